@@ -1,0 +1,35 @@
+# make        build every program into build/bin
+# make test   build and run every test, then again under ASan and UBSan (build-asan/)
+# make bench  build and run the benchmarks (build-bench/)
+# make demo   build, then run the bundled example into build/demo
+BUILD      := build
+ASAN_BUILD := build-asan
+BENCH_BUILD:= build-bench
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all test test-plain test-asan bench demo clean
+
+all:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: test-plain test-asan
+
+test-plain: all
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROFKIT_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROFKIT_BENCH=ON -DPROFKIT_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	./bench/run.sh $(BENCH_BUILD)
+
+demo: all
+	./examples/demo.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

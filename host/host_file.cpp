@@ -1,0 +1,300 @@
+#include "host/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "host/host_fault.h"
+
+namespace {
+
+struct OpenFile {
+  int fd = -1;
+  bool writeThrough = false;
+};
+
+// Index 0 is never handed out, so a zero handle always means "none".
+std::vector<OpenFile>& Table() {
+  static std::vector<OpenFile> table(1);
+  return table;
+}
+
+constexpr size_t kMaxFiles = 65535;
+
+OpenFile* Lookup(HostFile file) {
+  auto& table = Table();
+  if (file == HOST_NO_FILE || file >= table.size() || table[file].fd < 0) return nullptr;
+  return &table[file];
+}
+
+HostError LastError() { return HostErrorFromErrno(errno); }
+
+// --- fault seam -----------------------------------------------------------------------
+
+struct ArmedFault {
+  HostFaultOp op;
+  uint32_t nth;
+  HostFaultKind kind;
+  bool persistent;
+};
+
+struct FaultState {
+  uint32_t counts[5] = {0, 0, 0, 0, 0};
+  std::vector<ArmedFault> armed;
+  bool fired = false;
+  std::optional<uint32_t> freeSpace;
+};
+
+FaultState& Faults() {
+  static FaultState state;
+  return state;
+}
+
+// Counts one call of op and tells whether a fault applies to it.
+std::optional<HostFaultKind> NextCall(HostFaultOp op) {
+  auto& st = Faults();
+  uint32_t n = ++st.counts[static_cast<int>(op)];
+  for (const auto& f : st.armed) {
+    if (f.op == op && (n == f.nth || (f.persistent && n > f.nth))) {
+      st.fired = true;
+      return f.kind;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void HostFaultArm(HostFaultOp op, uint32_t nth, HostFaultKind kind, bool persistent) {
+  Faults().armed.push_back({op, nth, kind, persistent});
+}
+
+void HostFaultReset() {
+  auto& st = Faults();
+  st = FaultState{};
+}
+
+uint32_t HostFaultCount(HostFaultOp op) { return Faults().counts[static_cast<int>(op)]; }
+bool HostFaultFired() { return Faults().fired; }
+void HostFaultSetFreeSpace(std::optional<uint32_t> bytes) { Faults().freeSpace = bytes; }
+
+// --- files ----------------------------------------------------------------------------
+
+HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
+  HostOpenResult result;
+  if (path == nullptr || path[0] == '\0') {
+    result.error = HOST_FILE_NOT_FOUND;
+    return result;
+  }
+  auto& table = Table();
+  size_t slot = 1;
+  while (slot < table.size() && table[slot].fd >= 0) ++slot;
+  if (slot > kMaxFiles) {
+    result.error = HOST_TOO_MANY_OPEN_FILES;
+    return result;
+  }
+
+  int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
+  int fd = -1;
+  bool created = false;
+  switch (options.action) {
+    case HostOpenAction::kOpenExisting:
+      fd = ::open(path, flags);
+      break;
+    case HostOpenAction::kCreateNew:
+      fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+      created = fd >= 0;
+      break;
+    case HostOpenAction::kOpenOrCreate:
+      // Tell "opened" from "created" exactly: try the existing file first, then create it
+      // exclusively, and go round again if another process created it in between.
+      for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        fd = ::open(path, flags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+          created = true;
+        } else if (errno != EEXIST) {
+          break;
+        }
+      }
+      break;
+  }
+  if (fd < 0) {
+    result.error = LastError();
+    return result;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    result.error = HOST_ACCESS_DENIED;
+    return result;
+  }
+
+  if (options.denyWrite) {
+    struct flock lock = {};
+    lock.l_type = options.access == HostAccess::kReadWrite ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however long it grows
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      int err = errno;
+      ::close(fd);
+      result.error = (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION
+                                                      : HostErrorFromErrno(err);
+      return result;
+    }
+  }
+
+  if (slot == table.size()) table.emplace_back();
+  table[slot].fd = fd;
+  table[slot].writeThrough = options.writeThrough;
+  result.handle = static_cast<HostFile>(slot);
+  result.created = created;
+  return result;
+}
+
+HostError HostClose(HostFile file) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  int fd = f->fd;
+  f->fd = -1;
+  f->writeThrough = false;
+  // Closing the descriptor drops its lock as well.
+  return ::close(fd) == 0 ? HOST_OK : LastError();
+}
+
+HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  auto fault = NextCall(HostFaultOp::kSeek);
+  if (fault == HostFaultKind::kFail) {
+    if (reached != nullptr) *reached = 0;
+    return HOST_GEN_FAILURE;
+  }
+  uint32_t target = offset;
+  if (fault == HostFaultKind::kShort && target > 0) --target;
+  off_t pos = ::lseek(f->fd, static_cast<off_t>(target), SEEK_SET);
+  if (pos < 0) return LastError();
+  if (reached != nullptr) *reached = static_cast<uint32_t>(pos);
+  return HOST_OK;
+}
+
+HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got) {
+  if (got != nullptr) *got = 0;
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  auto fault = NextCall(HostFaultOp::kRead);
+  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  if (fault == HostFaultKind::kShort) length /= 2;
+  uint32_t done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < length) {
+    ssize_t n = ::read(f->fd, out + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (got != nullptr) *got = done;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (got != nullptr) *got = done;
+  return HOST_OK;
+}
+
+HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  auto fault = NextCall(HostFaultOp::kWrite);
+  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  if (fault == HostFaultKind::kShort) length /= 2;
+  uint32_t done = 0;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (done < length) {
+    ssize_t n = ::write(f->fd, in + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return LastError();
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (f->writeThrough && done > 0) ::fdatasync(f->fd);
+  if (written != nullptr) *written = done;
+  return HOST_OK;
+}
+
+HostError HostSetSize(HostFile file, uint32_t size) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  if (NextCall(HostFaultOp::kSetSize) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  return ::ftruncate(f->fd, static_cast<off_t>(size)) == 0 ? HOST_OK : LastError();
+}
+
+HostError HostFlush(HostFile file) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  if (NextCall(HostFaultOp::kFlush) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  return ::fdatasync(f->fd) == 0 ? HOST_OK : LastError();
+}
+
+HostError HostSetWriteThrough(HostFile file, bool on) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  f->writeThrough = on;
+  return HOST_OK;
+}
+
+HostError HostFileSize(HostFile file, uint64_t* size) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return LastError();
+  *size = static_cast<uint64_t>(st.st_size);
+  return HOST_OK;
+}
+
+HostError HostFreeSpace(HostFile file, uint32_t* bytes) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  if (Faults().freeSpace.has_value()) {
+    *bytes = *Faults().freeSpace;
+    return HOST_OK;
+  }
+  struct statvfs vfs;
+  if (::fstatvfs(f->fd, &vfs) != 0) return LastError();
+  uint64_t total = 0;
+  bool overflow = __builtin_mul_overflow(static_cast<uint64_t>(vfs.f_bavail),
+                                         static_cast<uint64_t>(vfs.f_frsize), &total);
+  *bytes = (overflow || total > 0xFFFFFFFFu) ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
+  return HOST_OK;
+}
+
+HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
+  if (path == nullptr || path[0] == '\0') return HOST_FILE_NOT_FOUND;
+  struct stat st;
+  if (::stat(path, &st) != 0) return LastError();
+  uint32_t attrs = 0;
+  if (S_ISDIR(st.st_mode)) attrs |= HOST_ATTR_DIRECTORY;
+  if (::access(path, W_OK) != 0) attrs |= HOST_ATTR_READONLY;
+  if (attributes != nullptr) *attributes = attrs;
+  return HOST_OK;
+}
+
+HostError HostRename(const char* from, const char* to) {
+  // The host refuses to rename over an existing file.
+  struct stat st;
+  if (::lstat(to, &st) == 0) return HOST_ACCESS_DENIED;
+  return ::rename(from, to) == 0 ? HOST_OK : LastError();
+}
+
+HostError HostDelete(const char* path) {
+  return ::unlink(path) == 0 ? HOST_OK : LastError();
+}

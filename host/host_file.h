@@ -1,0 +1,70 @@
+// Host files: the Linux stand-in for the emulated host's file services.
+//
+// Files are named by small integer handles (1..HOST_MAX_FILES; 0 is never a handle) kept in
+// a process-wide table, so that layers above can store a handle in 16 bits as the profile
+// formats expect. Every call returns a HostError (host_error.h); on failure the out
+// parameters are left as documented per call.
+//
+// Sharing: an open with deny-write takes an exclusive open-file-description lock over the
+// whole file for as long as the handle is open; an open that meets such a lock, or that asks
+// for deny-write while another handle of any process has the file open with deny-write,
+// fails with HOST_SHARING_VIOLATION. Read-only opens without deny-write are never refused
+// for sharing.
+//
+// Every seek, read and write passes through the fault seam (host_fault.h) so that tests can
+// make the Nth one fail or come up short.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_error.h"
+
+using HostFile = uint16_t;
+constexpr HostFile HOST_NO_FILE = 0;
+
+enum class HostAccess { kReadOnly, kReadWrite };
+
+enum class HostOpenAction {
+  kOpenExisting,  // fail with HOST_FILE_NOT_FOUND when missing
+  kCreateNew,     // fail with HOST_FILE_EXISTS when present
+  kOpenOrCreate,  // open when present, else create empty
+};
+
+struct HostOpenOptions {
+  HostAccess access = HostAccess::kReadWrite;
+  HostOpenAction action = HostOpenAction::kOpenExisting;
+  bool denyWrite = true;      // exclusive lock while open
+  bool writeThrough = false;  // fdatasync after each write
+};
+
+struct HostOpenResult {
+  HostError error = HOST_OK;
+  HostFile handle = HOST_NO_FILE;
+  bool created = false;  // true when kOpenOrCreate or kCreateNew made a new file
+};
+
+HostOpenResult HostOpen(const char* path, const HostOpenOptions& options);
+HostError HostClose(HostFile file);
+
+// Sets the position from the start of the file; *reached receives the position the file is
+// at afterwards (the requested one unless the seam or the host says otherwise).
+HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached);
+// Reads up to length bytes at the current position; *got receives the count read (0 at EOF).
+HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got);
+// Writes length bytes at the current position; *written receives the count written.
+HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written);
+HostError HostSetSize(HostFile file, uint32_t size);
+HostError HostFlush(HostFile file);
+HostError HostSetWriteThrough(HostFile file, bool on);
+HostError HostFileSize(HostFile file, uint64_t* size);
+// Free bytes of the file system holding the open file, saturated at 2^32 - 1 (or the value
+// set through HostFaultSetFreeSpace).
+HostError HostFreeSpace(HostFile file, uint32_t* bytes);
+
+// Path operations.
+constexpr uint32_t HOST_ATTR_DIRECTORY = 0x10;
+constexpr uint32_t HOST_ATTR_READONLY = 0x01;
+// Succeeds when the path exists; *attributes receives HOST_ATTR_* bits.
+HostError HostQueryAttributes(const char* path, uint32_t* attributes);
+HostError HostRename(const char* from, const char* to);
+HostError HostDelete(const char* path);
