@@ -1,0 +1,2 @@
+// Implementation comes with the text helpers.
+#include "common/nls.h"
