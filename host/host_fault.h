@@ -1,5 +1,6 @@
 // Test seam of the host file layer: make the Nth seek, read or write fail or come up
-// short, count the calls, and pin the free space that HostFreeSpace reports.
+// short, make the Nth rename or delete fail, count the calls, and pin the free space that
+// HostFreeSpace reports.
 //
 // TEST ONLY. Production code never arms a fault; with nothing armed every call goes to the
 // real file unchanged. Calls are counted over all files from the last HostFaultReset().
@@ -8,11 +9,12 @@
 #include <cstdint>
 #include <optional>
 
-enum class HostFaultOp { kSeek, kRead, kWrite, kFlush, kSetSize };
+enum class HostFaultOp { kSeek, kRead, kWrite, kFlush, kSetSize, kRename, kDelete };
 
 enum class HostFaultKind {
   kFail,   // the call does nothing and returns HOST_GEN_FAILURE (a seek reports position 0)
-  kShort,  // reads and writes move half the bytes (rounded down); a seek lands one byte short
+  kShort,  // reads and writes move half the bytes (rounded down); a seek lands one byte short;
+           // a rename or delete has no short form and fails as with kFail
 };
 
 // Arms a fault on the nth call (1-based, counted from the last reset) of op. With

@@ -44,7 +44,7 @@ struct ArmedFault {
 };
 
 struct FaultState {
-  uint32_t counts[5] = {0, 0, 0, 0, 0};
+  uint32_t counts[7] = {0, 0, 0, 0, 0, 0, 0};
   std::vector<ArmedFault> armed;
   bool fired = false;
   std::optional<uint32_t> freeSpace;
@@ -289,6 +289,7 @@ HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
 }
 
 HostError HostRename(const char* from, const char* to) {
+  if (NextCall(HostFaultOp::kRename)) return HOST_GEN_FAILURE;
   // The host refuses to rename over an existing file.
   struct stat st;
   if (::lstat(to, &st) == 0) return HOST_ACCESS_DENIED;
@@ -296,5 +297,6 @@ HostError HostRename(const char* from, const char* to) {
 }
 
 HostError HostDelete(const char* path) {
+  if (NextCall(HostFaultOp::kDelete)) return HOST_GEN_FAILURE;
   return ::unlink(path) == 0 ? HOST_OK : LastError();
 }

@@ -11,8 +11,8 @@
 // fails with HOST_SHARING_VIOLATION. Read-only opens without deny-write are never refused
 // for sharing.
 //
-// Every seek, read and write passes through the fault seam (host_fault.h) so that tests can
-// make the Nth one fail or come up short.
+// Every seek, read, write, rename and delete passes through the fault seam (host_fault.h) so
+// that tests can make the Nth one fail (or a read or write come up short).
 #pragma once
 
 #include <cstdint>
