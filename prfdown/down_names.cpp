@@ -1,0 +1,27 @@
+#include "prfdown/down_names.h"
+
+#include <cstdint>
+
+size_t FindLastDot(const NlsInfo& nls, const std::string& path) {
+  size_t last = std::string::npos;
+  size_t i = 0;
+  while (i < path.size()) {
+    uint8_t b = static_cast<uint8_t>(path[i]);
+    if (nls.doubleByte != 0 && IsLeadByte(nls, b)) {
+      // A lead byte and its trail form one character; the trail is never a "." of its own.
+      // A lead byte at the very end stands alone.
+      i += 2;
+      continue;
+    }
+    if (b == '.') last = i;
+    ++i;
+  }
+  return last;
+}
+
+std::string DeriveSideName(const NlsInfo& nls, const std::string& path, const char* suffix) {
+  size_t dot = FindLastDot(nls, path);
+  std::string name = dot == std::string::npos ? path : path.substr(0, dot);
+  name += suffix;
+  return name;
+}

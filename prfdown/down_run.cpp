@@ -1,0 +1,201 @@
+#include "prfdown/down_run.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "host/host_file.h"
+#include "host/host_memory.h"
+#include "prfdown/convert.h"
+#include "prfdown/down_names.h"
+#include "prfdown/newer_format.h"
+#include "prfdown/replace_file.h"
+
+namespace {
+
+const char* HostErrorName(HostError err) {
+  switch (err) {
+    case HOST_FILE_NOT_FOUND:
+      return "file not found";
+    case HOST_PATH_NOT_FOUND:
+      return "path not found";
+    case HOST_TOO_MANY_OPEN_FILES:
+      return "too many open files";
+    case HOST_ACCESS_DENIED:
+      return "access denied";
+    case HOST_INVALID_HANDLE:
+      return "invalid handle";
+    case HOST_NOT_ENOUGH_MEMORY:
+      return "not enough memory";
+    case HOST_NOT_SAME_DEVICE:
+      return "not same device";
+    case HOST_SHARING_VIOLATION:
+      return "sharing violation";
+    case HOST_FILE_EXISTS:
+      return "file exists";
+    case HOST_INVALID_PARAMETER:
+      return "invalid parameter";
+    case HOST_INTERRUPTED:
+      return "interrupted";
+    case HOST_DISK_FULL:
+      return "disk full";
+    default:
+      return "general failure";
+  }
+}
+
+std::string Describe(HostError err) {
+  return "host error " + std::to_string(err) + " (" + HostErrorName(err) + ")";
+}
+
+std::string Hex32(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
+  return text;
+}
+
+std::string FormatReason(const ConvertReport& r) {
+  std::string at = " at offset " + std::to_string(r.offset);
+  switch (r.fault) {
+    case ConvertFault::kNone:
+      break;
+    case ConvertFault::kBadMagic:
+      return "not in the newer profile format: no magic 0xAABBCCDD at offset 0";
+    case ConvertFault::kWrongTag:
+      return "not in the newer profile format: record of tag " + Hex32(r.tag) + at +
+             " where an application record must stand";
+    case ConvertFault::kTruncated:
+      return "not in the newer profile format: record" + at + " runs past the end of the file";
+    case ConvertFault::kNameTooLong:
+      return "cannot convert: name of " + std::to_string(r.length) + " bytes in the record" + at +
+             " is longer than the classic format holds (" + std::to_string(NEWER_MAX_NAME) + ")";
+    case ConvertFault::kValueTooLong:
+      return "cannot convert: value of " + std::to_string(r.length) + " bytes in the record" + at +
+             " is longer than the classic format holds (" + std::to_string(NEWER_MAX_VALUE) + ")";
+    case ConvertFault::kTooLarge:
+      return "cannot convert: the output passes the 4 GB limit of the classic format";
+    case ConvertFault::kOutputFull:
+      return "internal error: output buffer too small";
+  }
+  return "cannot convert";
+}
+
+std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length,
+                          const std::string& path, const std::string& temp) {
+  std::string code = Describe(err);
+  switch (r.step) {
+    case ReplaceStep::kNone:
+      break;
+    case ReplaceStep::kWrite:
+      if (err == HOST_DISK_FULL && r.written != length) {
+        return "wrote only " + std::to_string(r.written) + " of " + std::to_string(length) +
+               " bytes to the temporary file " + temp + "; the file is unchanged";
+      }
+      return "cannot write the temporary file " + temp + ": " + code + "; the file is unchanged";
+    case ReplaceStep::kFlush:
+      return "cannot flush the temporary file " + temp + ": " + code + "; the file is unchanged";
+    case ReplaceStep::kCloseTemp:
+      return "cannot close the temporary file " + temp + ": " + code + "; the file is unchanged";
+    case ReplaceStep::kCloseInput:
+      return "cannot close: " + code + "; the file is unchanged, the converted file is " + temp;
+    case ReplaceStep::kRenameInput:
+      return "cannot rename it to the backup " + r.backupName + ": " + code +
+             "; the file is unchanged, the converted file is " + temp;
+    case ReplaceStep::kRenameTemp:
+      return "cannot rename the converted file " + temp + " to it: " + code +
+             "; the original is kept as " + r.backupName;
+    case ReplaceStep::kDeleteBackup:
+      return "converted, but cannot delete the backup " + r.backupName + ": " + code;
+  }
+  (void)path;
+  return code;
+}
+
+// Holds the run's handles and closes whatever is still open when the run ends.
+struct Handles {
+  HostFile input = HOST_NO_FILE;
+  HostFile temp = HOST_NO_FILE;
+  ~Handles() {
+    if (temp != HOST_NO_FILE) HostClose(temp);
+    if (input != HOST_NO_FILE) HostClose(input);
+  }
+};
+
+DownOutcome Fail(const std::string& path, int status, const std::string& reason) {
+  return DownOutcome{status, "prfdown: " + path + ": " + reason};
+}
+
+}  // namespace
+
+DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
+  std::string tempName = DeriveSideName(nls, path, DOWN_TEMP_SUFFIX);
+  Handles h;
+
+  HostOpenOptions inputMode;
+  inputMode.access = HostAccess::kReadWrite;
+  inputMode.action = HostOpenAction::kOpenExisting;
+  inputMode.denyWrite = true;
+  inputMode.writeThrough = true;
+  HostOpenResult opened = HostOpen(path.c_str(), inputMode);
+  if (opened.error != HOST_OK)
+    return Fail(path, opened.error, "cannot open: " + Describe(opened.error));
+  h.input = opened.handle;
+
+  // ReplaceFile flushes the one write explicitly, which is what write-through would do, but
+  // with the flush's own error reported.
+  HostOpenOptions tempMode = inputMode;
+  tempMode.action = HostOpenAction::kCreateNew;
+  tempMode.writeThrough = false;
+  opened = HostOpen(tempName.c_str(), tempMode);
+  if (opened.error != HOST_OK) {
+    return Fail(path, opened.error,
+                "cannot create the temporary file " + tempName + ": " + Describe(opened.error));
+  }
+  h.temp = opened.handle;
+
+  uint64_t size = 0;
+  HostError err = HostFileSize(h.input, &size);
+  if (err != HOST_OK) return Fail(path, err, "cannot query the size: " + Describe(err));
+  if (size == 0) return Fail(path, DOWN_BAD_FORMAT, "not in the newer profile format: empty file");
+  // The classic format addresses at most 4 GB; so does one host read.
+  if (size > 0xFFFFFFFFu) {
+    return Fail(path, DOWN_BAD_FORMAT,
+                "cannot convert: the file passes the 4 GB limit of the classic format");
+  }
+  uint32_t inSize = static_cast<uint32_t>(size);
+
+  HostBlock in;
+  if (!HostResizeBlock(in, inSize)) {
+    return Fail(
+        path, HOST_NOT_ENOUGH_MEMORY,
+        "cannot read " + std::to_string(inSize) + " bytes: " + Describe(HOST_NOT_ENOUGH_MEMORY));
+  }
+  uint32_t got = 0;
+  err = HostRead(h.input, in.data(), inSize, &got);
+  if (err != HOST_OK) return Fail(path, err, "cannot read: " + Describe(err));
+  // Converting part of a file would lose the rest without a word.
+  if (got != inSize) {
+    return Fail(path, HOST_GEN_FAILURE,
+                "read only " + std::to_string(got) + " of " + std::to_string(inSize) + " bytes");
+  }
+  if (!HasNewerMagic(in.data(), inSize)) {
+    ConvertReport bad;
+    bad.fault = ConvertFault::kBadMagic;
+    return Fail(path, DOWN_BAD_FORMAT, FormatReason(bad));
+  }
+
+  HostBlock out;
+  size_t outSize = ConvertBound(inSize);
+  if (!HostResizeBlock(out, outSize)) {
+    return Fail(path, HOST_NOT_ENOUGH_MEMORY,
+                "cannot hold the " + std::to_string(outSize) +
+                    "-byte output: " + Describe(HOST_NOT_ENOUGH_MEMORY));
+  }
+  ConvertReport report;
+  uint32_t length = Convert(nls, in.data(), inSize, out.data(), outSize, &report);
+  if (length == 0) return Fail(path, DOWN_BAD_FORMAT, FormatReason(report));
+
+  ReplaceReport replace;
+  err = ReplaceFile(nls, h.input, h.temp, out.data(), length, path, tempName, &replace);
+  if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, path, tempName));
+  return DownOutcome{};
+}

@@ -1,0 +1,35 @@
+// RunDown: the converter's whole run over one profile file, as the program does it, callable
+// in-process so that tests can drive the host's fault seams.
+//
+//   1. derive the temporary name (".!!!", down_names.h)
+//   2. open the input for reading and writing with deny-write sharing (it must exist), then
+//      create the temporary file (it must not exist)
+//   3. query the input's size, allocate that much and read the whole input
+//   4. check the magic
+//   5. allocate the output (ConvertBound) and Convert
+//   6. ReplaceFile
+//
+// Status: 0 on success; the host code of the step that failed; DOWN_BAD_FORMAT (65) for an
+// input that is not a convertible profile in the newer format (wrong magic, bad or truncated
+// record, a name or value too long for the classic format, an empty or oversized file). A
+// failure before ReplaceFile leaves the input unchanged and the temporary file behind (once
+// created); ReplaceFile documents what its failures leave. Every failure comes with one line
+// of text naming the file and the reason; success with none. Both handles are closed before
+// RunDown returns.
+#pragma once
+
+#include <string>
+
+#include "common/nls.h"
+
+// Exit statuses of our own; every other non-zero status is a host code (host_error.h).
+inline constexpr int DOWN_OK = 0;
+inline constexpr int DOWN_USAGE = 64;       // no file named on the command line
+inline constexpr int DOWN_BAD_FORMAT = 65;  // not a convertible profile in the newer format
+
+struct DownOutcome {
+  int status = DOWN_OK;
+  std::string message;  // "prfdown: FILE: reason", empty on success
+};
+
+DownOutcome RunDown(const NlsInfo& nls, const std::string& path);

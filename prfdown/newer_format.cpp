@@ -1,0 +1,57 @@
+#include "prfdown/newer_format.h"
+
+#include "prfdown/le_bytes.h"
+
+bool HasNewerMagic(const uint8_t* in, size_t size) {
+  return size >= 4 && GetLe32(in) == NEWER_MAGIC;
+}
+
+NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_t* raw) {
+  if (pos > size || size - pos < 4) return NewerTag::kTruncated;
+  uint32_t tag = GetLe32(in + pos);
+  if (raw != nullptr) *raw = tag;
+  if (tag == NEWER_TAG_APPN) return NewerTag::kApp;
+  if (tag == NEWER_TAG_KEYV) return NewerTag::kKey;
+  return NewerTag::kOther;
+}
+
+namespace {
+
+// True when count bytes from pos lie inside the input. 64-bit sums: pos and the 32-bit
+// lengths read from the file cannot wrap.
+bool Fits(size_t size, size_t pos, uint64_t count) {
+  return pos <= size && count <= static_cast<uint64_t>(size - pos);
+}
+
+}  // namespace
+
+NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* app) {
+  if (!Fits(size, pos, NEWER_APPN_FIXED)) return NewerFault::kTruncated;
+  uint32_t n = GetLe32(in + pos + 16);
+  app->nameLength = n;
+  if (n > NEWER_MAX_NAME) return NewerFault::kNameTooLong;
+  uint64_t total = NEWER_APPN_FIXED + static_cast<uint64_t>(n) + 1;
+  if (!Fits(size, pos, total)) return NewerFault::kTruncated;
+  app->nameStart = pos + NEWER_APPN_FIXED;
+  app->size = static_cast<size_t>(total);
+  return NewerFault::kNone;
+}
+
+NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* key) {
+  if (!Fits(size, pos, NEWER_KEYV_FIXED)) return NewerFault::kTruncated;
+  uint32_t v = GetLe32(in + pos + 12);
+  bool hasValue = GetLe32(in + pos + 16) == 0;
+  uint32_t k = GetLe32(in + pos + 24);
+  key->nameLength = k;
+  key->valueLength = v;
+  key->hasValue = hasValue;
+  if (k > NEWER_MAX_NAME) return NewerFault::kNameTooLong;
+  // Without value bytes the length is not carried into the output, so it may be anything.
+  if (hasValue && v > NEWER_MAX_VALUE) return NewerFault::kValueTooLong;
+  uint64_t total = NEWER_KEYV_FIXED + static_cast<uint64_t>(k) + 1 + (hasValue ? v : 0);
+  if (!Fits(size, pos, total)) return NewerFault::kTruncated;
+  key->nameStart = pos + NEWER_KEYV_FIXED;
+  key->valueStart = key->nameStart + k + 1;
+  key->size = static_cast<size_t>(total);
+  return NewerFault::kNone;
+}
