@@ -32,7 +32,9 @@ OpenFile* Lookup(HostFile file) {
   return &table[file];
 }
 
-HostError LastError() { return HostErrorFromErrno(errno); }
+HostError LastError() {
+  return HostErrorFromErrno(errno);
+}
 
 // --- fault seam -----------------------------------------------------------------------
 
@@ -79,9 +81,15 @@ void HostFaultReset() {
   st = FaultState{};
 }
 
-uint32_t HostFaultCount(HostFaultOp op) { return Faults().counts[static_cast<int>(op)]; }
-bool HostFaultFired() { return Faults().fired; }
-void HostFaultSetFreeSpace(std::optional<uint32_t> bytes) { Faults().freeSpace = bytes; }
+uint32_t HostFaultCount(HostFaultOp op) {
+  return Faults().counts[static_cast<int>(op)];
+}
+bool HostFaultFired() {
+  return Faults().fired;
+}
+void HostFaultSetFreeSpace(std::optional<uint32_t> bytes) {
+  Faults().freeSpace = bytes;
+}
 
 // --- files ----------------------------------------------------------------------------
 
@@ -136,6 +144,20 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     return result;
   }
 
+  if (!options.denyWrite && options.access == HostAccess::kReadWrite) {
+    // A writer without deny-write of its own must still be refused by a handle that denies
+    // writing: probe for any lock another open file description holds.
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+      ::close(fd);
+      result.error = HOST_SHARING_VIOLATION;
+      return result;
+    }
+  }
   if (options.denyWrite) {
     struct flock lock = {};
     lock.l_type = options.access == HostAccess::kReadWrite ? F_WRLCK : F_RDLCK;
@@ -145,8 +167,8 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
       int err = errno;
       ::close(fd);
-      result.error = (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION
-                                                      : HostErrorFromErrno(err);
+      result.error =
+          (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION : HostErrorFromErrno(err);
       return result;
     }
   }
@@ -226,8 +248,10 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
     }
     done += static_cast<uint32_t>(n);
   }
-  if (f->writeThrough && done > 0) ::fdatasync(f->fd);
   if (written != nullptr) *written = done;
+  // With write-through on, a write is complete only once it is on the device: a failed
+  // sync is the write's failure, even though the bytes were handed over.
+  if (f->writeThrough && done > 0 && ::fdatasync(f->fd) != 0) return LastError();
   return HOST_OK;
 }
 

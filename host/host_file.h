@@ -1,15 +1,17 @@
 // Host files: the Linux stand-in for the emulated host's file services.
 //
-// Files are named by small integer handles (1..HOST_MAX_FILES; 0 is never a handle) kept in
+// Files are named by small integer handles (1..65535; 0 is never a handle) kept in
 // a process-wide table, so that layers above can store a handle in 16 bits as the profile
 // formats expect. Every call returns a HostError (host_error.h); on failure the out
 // parameters are left as documented per call.
 //
-// Sharing: an open with deny-write takes an exclusive open-file-description lock over the
-// whole file for as long as the handle is open; an open that meets such a lock, or that asks
-// for deny-write while another handle of any process has the file open with deny-write,
-// fails with HOST_SHARING_VIOLATION. Read-only opens without deny-write are never refused
-// for sharing.
+// Sharing: an open with deny-write takes an open-file-description lock over the whole file
+// for as long as the handle is open (exclusive for a read/write handle, shared for a
+// read-only one, since two readers that both deny writing do not conflict). A later open
+// for read/write, with or without deny-write, that meets such a lock of another handle (of
+// any process, this one included) fails with HOST_SHARING_VIOLATION, and so does a
+// read-only deny-write open that meets a read/write deny-write handle. Read-only opens
+// without deny-write are never refused for sharing.
 //
 // Every seek, read, write, rename and delete passes through the fault seam (host_fault.h) so
 // that tests can make the Nth one fail (or a read or write come up short).

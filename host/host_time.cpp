@@ -1,0 +1,8 @@
+#include "host/host_time.h"
+
+#include <chrono>
+#include <thread>
+
+void HostSleep(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,7 @@
+// Waiting: the host's sleep service. The only way the layers above pause.
+#pragma once
+
+#include <cstdint>
+
+// Suspends the calling thread for at least the given number of milliseconds.
+void HostSleep(uint32_t milliseconds);

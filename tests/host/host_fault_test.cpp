@@ -1,0 +1,169 @@
+// The fault seam of the host file layer: the Nth seek, read or write fails or comes up
+// short, exactly once or from then on, and every call is counted.
+#include "host/host_fault.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "host/host_file.h"
+#include "temp_dir.h"
+
+namespace {
+
+class HostFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostFaultReset();
+    path_ = dir_.File("f.ini");
+    std::ofstream(path_, std::ios::binary) << "0123456789abcdef";
+    HostOpenOptions options;
+    HostOpenResult r = HostOpen(path_.c_str(), options);
+    ASSERT_EQ(r.error, HOST_OK);
+    file_ = r.handle;
+  }
+  void TearDown() override {
+    HostClose(file_);
+    HostFaultReset();
+  }
+
+  // One seek, read or write of 8 bytes at offset 0; returns the error and the count moved
+  // (for a seek: the position reached, asked for 8).
+  std::pair<HostError, uint32_t> Call(HostFaultOp op) {
+    uint32_t n = 12345;
+    char buf[8] = {'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W'};
+    HostError e = HOST_OK;
+    switch (op) {
+      case HostFaultOp::kSeek:
+        e = HostSeek(file_, 8, &n);
+        break;
+      case HostFaultOp::kRead:
+        HostSeek(file_, 0, &n);
+        e = HostRead(file_, buf, 8, &n);
+        break;
+      case HostFaultOp::kWrite:
+        HostSeek(file_, 0, &n);
+        e = HostWrite(file_, buf, 8, &n);
+        break;
+      default:
+        ADD_FAILURE() << "not a positioned call";
+    }
+    return {e, n};
+  }
+
+  TempDir dir_;
+  std::string path_;
+  HostFile file_ = HOST_NO_FILE;
+};
+
+struct FaultCase {
+  const char* name;
+  HostFaultOp op;
+  HostFaultKind kind;
+  HostError error;  // of the faulted call
+  uint32_t moved;   // position reached or bytes moved by the faulted call
+};
+
+const FaultCase kFaultCases[] = {
+    {"seek_fails", HostFaultOp::kSeek, HostFaultKind::kFail, HOST_GEN_FAILURE, 0},
+    {"seek_short", HostFaultOp::kSeek, HostFaultKind::kShort, HOST_OK, 7},
+    {"read_fails", HostFaultOp::kRead, HostFaultKind::kFail, HOST_GEN_FAILURE, 0},
+    {"read_short", HostFaultOp::kRead, HostFaultKind::kShort, HOST_OK, 4},
+    {"write_fails", HostFaultOp::kWrite, HostFaultKind::kFail, HOST_GEN_FAILURE, 0},
+    {"write_short", HostFaultOp::kWrite, HostFaultKind::kShort, HOST_OK, 4},
+};
+
+class HostFaultCaseTest : public HostFaultTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(HostFaultCaseTest, OnlyTheNthCallIsHit) {
+  const FaultCase& c = GetParam();
+  HostFaultArm(c.op, 3, c.kind);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(Call(c.op), std::make_pair(HOST_OK, 8u)) << "call " << i;
+  }
+  EXPECT_FALSE(HostFaultFired());
+  EXPECT_EQ(Call(c.op), std::make_pair(c.error, c.moved));
+  EXPECT_TRUE(HostFaultFired());
+  EXPECT_EQ(Call(c.op), std::make_pair(HOST_OK, 8u));
+  EXPECT_EQ(HostFaultCount(c.op), 4u);
+}
+
+TEST_P(HostFaultCaseTest, PersistentFaultHitsEveryLaterCall) {
+  const FaultCase& c = GetParam();
+  HostFaultArm(c.op, 2, c.kind, /*persistent=*/true);
+  EXPECT_EQ(Call(c.op), std::make_pair(HOST_OK, 8u));
+  for (int i = 2; i <= 4; ++i) {
+    EXPECT_EQ(Call(c.op), std::make_pair(c.error, c.moved)) << "call " << i;
+  }
+  HostFaultReset();
+  EXPECT_EQ(HostFaultCount(c.op), 0u);
+  EXPECT_FALSE(HostFaultFired());
+  EXPECT_EQ(Call(c.op), std::make_pair(HOST_OK, 8u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostFaultCaseTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostFaultTest, FailedAndShortWritesChangeOnlyWhatTheyReport) {
+  uint32_t n = 0;
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail);
+  HostFaultArm(HostFaultOp::kWrite, 2, HostFaultKind::kShort);
+  ASSERT_EQ(HostSeek(file_, 0, &n), HOST_OK);
+  EXPECT_EQ(HostWrite(file_, "ABCDEFGH", 8, &n), HOST_GEN_FAILURE);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(HostSeek(file_, 0, &n), HOST_OK);
+  EXPECT_EQ(HostWrite(file_, "ABCDEFGH", 8, &n), HOST_OK);
+  EXPECT_EQ(n, 4u);
+  std::ifstream in(path_, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "ABCD456789abcdef");
+}
+
+TEST_F(HostFaultTest, ShortSeekLeavesTheFileWhereItReports) {
+  uint32_t n = 0;
+  HostFaultArm(HostFaultOp::kSeek, 1, HostFaultKind::kShort);
+  ASSERT_EQ(HostSeek(file_, 10, &n), HOST_OK);
+  EXPECT_EQ(n, 9u);
+  char c = 0;
+  ASSERT_EQ(HostRead(file_, &c, 1, &n), HOST_OK);
+  EXPECT_EQ(c, '9');
+}
+
+TEST_F(HostFaultTest, CountsAreKeptPerOperation) {
+  uint32_t n = 0;
+  char buf[4];
+  HostSeek(file_, 0, &n);
+  HostSeek(file_, 1, &n);
+  HostRead(file_, buf, 4, &n);
+  HostFlush(file_);
+  HostSetSize(file_, 16);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kSeek), 2u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kRead), 1u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 0u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kSetSize), 1u);
+}
+
+TEST_F(HostFaultTest, FlushSetSizeRenameAndDeleteCanFail) {
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kFail);
+  HostFaultArm(HostFaultOp::kSetSize, 1, HostFaultKind::kFail);
+  HostFaultArm(HostFaultOp::kRename, 1, HostFaultKind::kFail);
+  HostFaultArm(HostFaultOp::kDelete, 1, HostFaultKind::kShort);  // no short form: fails
+  EXPECT_EQ(HostFlush(file_), HOST_GEN_FAILURE);
+  EXPECT_EQ(HostSetSize(file_, 0), HOST_GEN_FAILURE);
+  uint64_t size = 0;
+  ASSERT_EQ(HostFileSize(file_, &size), HOST_OK);
+  EXPECT_EQ(size, 16u);
+  std::string moved = dir_.File("g.ini");
+  EXPECT_EQ(HostRename(path_.c_str(), moved.c_str()), HOST_GEN_FAILURE);
+  EXPECT_TRUE(std::filesystem::exists(path_));
+  EXPECT_EQ(HostDelete(path_.c_str()), HOST_GEN_FAILURE);
+  EXPECT_TRUE(std::filesystem::exists(path_));
+  // Second calls go through.
+  EXPECT_EQ(HostFlush(file_), HOST_OK);
+  EXPECT_EQ(HostRename(path_.c_str(), moved.c_str()), HOST_OK);
+  EXPECT_EQ(HostDelete(moved.c_str()), HOST_OK);
+}
+
+}  // namespace
