@@ -1,0 +1,33 @@
+// C-style escaping and hex for prftool's text forms.
+//
+// Profile names and values are byte strings; prftool shows them in text (dump, apply batch
+// fields) through one escape syntax so that any byte can be written and read back:
+//   \\  backslash    \t  tab    \n  line feed    \r  carriage return    \0  NUL
+//   \"  double quote (accepted when reading; written inside quoted values)
+//   \xHH  any byte, exactly two hex digits (either case)
+// Everything else stands for itself. Hex is two digits per byte, lower case when written,
+// either case when read, no separators.
+//
+// All functions are pure: they take views and return new strings. A failed decode leaves
+// the output unspecified and puts a one-line reason into *reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Which bytes CEscape writes as escapes besides backslash and the control bytes.
+struct EscapeOptions {
+  bool quote = false;     // escape '"' (for double-quoted values)
+  bool nameSafe = false;  // escape '[', ']' and '=' (for names in the dump form)
+};
+
+// Escapes every byte outside 0x20..0x7E, and the backslash, so the result is printable ASCII.
+std::string CEscape(std::string_view bytes, EscapeOptions options = {});
+
+// Reverses CEscape (and accepts \" anywhere). Fails on a lone backslash at the end, an
+// unknown escape letter, or \x without two hex digits.
+bool CUnescape(std::string_view text, std::string* bytes, std::string* reason);
+
+std::string HexEncode(std::string_view bytes);
+// Fails on an odd number of digits or a character that is not a hex digit.
+bool HexDecode(std::string_view hex, std::string* bytes, std::string* reason);

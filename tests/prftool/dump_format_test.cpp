@@ -1,0 +1,148 @@
+// The dump forms: exact text lines, exact JSON, and JSON read back for arbitrary bytes.
+#include "prftool/dump_format.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "json_reader.h"
+#include "prftool/text_escape.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(DumpValue, ShowsTextQuotedAndEverythingElseAsHex) {
+  const struct {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"abc\0"s, "\"abc\""},
+      {"abc"s, "\"abc\" (no NUL)"},
+      {""s, "\"\" (no NUL)"},
+      {"\0"s, "\"\""},
+      {"tab\there\r\n\0"s, "\"tab\\there\\r\\n\""},
+      {"say \"hi\" \\ [x] = y\0"s, "\"say \\\"hi\\\" \\\\ [x] = y\""},
+      {"a\0b\0"s,
+       "610062"
+       "00"},
+      {"\0\0"s, "0000"},
+      {"\x01\x02"s, "0102"},
+      {"caf\xe9\0"s, "636166e900"},
+      {"\x7f"s, "7f"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatDumpValue(c.value), c.shown) << HexEncode(c.value);
+  }
+}
+
+TEST(DumpText, WritesAppLinesThenKeyLinesInOrder) {
+  const ProfileContents contents = {
+      {"Zeta", {{"b", "2\0"s}, {"a", "\x01"s}}},
+      {"[odd]=name\n", {{"k = v", ""s}}},
+      {"Empty", {}},
+  };
+  EXPECT_EQ(FormatDumpText(contents),
+            "[Zeta]\n"
+            "b = \"2\"\n"
+            "a = 01\n"
+            "[\\x5bodd\\x5d\\x3dname\\n]\n"
+            "k \\x3d v = \"\" (no NUL)\n"
+            "[Empty]\n");
+  EXPECT_EQ(FormatDumpText({}), "");
+}
+
+TEST(DumpJson, WritesTheDocumentedLayout) {
+  const ProfileContents contents = {{"App", {{"Key", "hi\0"s}, {"Bin", "\xff"s}}}};
+  EXPECT_EQ(FormatDumpJson(contents),
+            "{\n"
+            "  \"format\": \"prftool-dump\",\n"
+            "  \"version\": 1,\n"
+            "  \"applications\": [\n"
+            "    {\n"
+            "      \"name\": \"App\",\n"
+            "      \"nameHex\": \"417070\",\n"
+            "      \"keys\": [\n"
+            "        {\n"
+            "          \"name\": \"Key\",\n"
+            "          \"nameHex\": \"4b6579\",\n"
+            "          \"length\": 3,\n"
+            "          \"hex\": \"686900\",\n"
+            "          \"nul\": true,\n"
+            "          \"text\": \"hi\"\n"
+            "        },\n"
+            "        {\n"
+            "          \"name\": \"Bin\",\n"
+            "          \"nameHex\": \"42696e\",\n"
+            "          \"length\": 1,\n"
+            "          \"hex\": \"ff\",\n"
+            "          \"nul\": false\n"
+            "        }\n"
+            "      ]\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+}
+
+// Reads a --json document back into contents; fails the test on any inconsistency
+// between the hex and text forms.
+ProfileContents FromJson(const std::string& json) {
+  JsonValue doc;
+  std::string error;
+  EXPECT_TRUE(ParseJson(json, &doc, &error)) << error;
+  ProfileContents contents;
+  const JsonValue* apps = doc.Find("applications");
+  EXPECT_NE(apps, nullptr);
+  if (apps == nullptr) return contents;
+  auto name = [](const JsonValue& v) {
+    std::string bytes, reason;
+    EXPECT_TRUE(HexDecode(v.Find("nameHex")->string, &bytes, &reason)) << reason;
+    if (const JsonValue* text = v.Find("name")) {
+      EXPECT_EQ(text->string, bytes);
+    }
+    return bytes;
+  };
+  for (const JsonValue& a : apps->array) {
+    ProfileApp app{name(a), {}};
+    for (const JsonValue& k : a.Find("keys")->array) {
+      ProfileKey key{name(k), {}};
+      std::string reason;
+      EXPECT_TRUE(HexDecode(k.Find("hex")->string, &key.value, &reason)) << reason;
+      EXPECT_EQ(k.Find("length")->number, key.value.size());
+      const bool nul = k.Find("nul")->boolean;
+      EXPECT_EQ(nul, !key.value.empty() && key.value.back() == '\0');
+      if (const JsonValue* text = k.Find("text")) {
+        EXPECT_EQ(text->string + (nul ? "\0"s : ""s), key.value);
+      }
+      app.keys.push_back(std::move(key));
+    }
+    contents.push_back(std::move(app));
+  }
+  return contents;
+}
+
+TEST(DumpJson, ReadsBackToTheSameBytes) {
+  std::mt19937 rng(3);
+  const std::string alphabet = "aZ09 \"\\\t\n\x01\x7f\xc3\xa9\xff\x80"s + '\0';
+  auto randomBytes = [&](size_t most, bool allowNul) {
+    std::string s(rng() % (most + 1), 'x');
+    for (char& c : s) {
+      do c = alphabet[rng() % alphabet.size()];
+      while (!allowNul && c == '\0');
+    }
+    return s;
+  };
+  for (int round = 0; round < 50; ++round) {
+    ProfileContents contents;
+    for (int a = rng() % 4; a > 0; --a) {
+      ProfileApp app{randomBytes(8, false), {}};
+      for (int k = rng() % 4; k > 0; --k)
+        app.keys.push_back({randomBytes(8, false), randomBytes(20, true)});
+      contents.push_back(std::move(app));
+    }
+    ASSERT_EQ(FromJson(FormatDumpJson(contents)), contents);
+  }
+}
+
+}  // namespace
