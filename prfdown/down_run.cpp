@@ -80,7 +80,7 @@ std::string FormatReason(const ConvertReport& r) {
 }
 
 std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length,
-                          const std::string& path, const std::string& temp) {
+                          const std::string& temp) {
   std::string code = Describe(err);
   switch (r.step) {
     case ReplaceStep::kNone:
@@ -91,8 +91,6 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
                " bytes to the temporary file " + temp + "; the file is unchanged";
       }
       return "cannot write the temporary file " + temp + ": " + code + "; the file is unchanged";
-    case ReplaceStep::kFlush:
-      return "cannot flush the temporary file " + temp + ": " + code + "; the file is unchanged";
     case ReplaceStep::kCloseTemp:
       return "cannot close the temporary file " + temp + ": " + code + "; the file is unchanged";
     case ReplaceStep::kCloseInput:
@@ -106,7 +104,6 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
     case ReplaceStep::kDeleteBackup:
       return "converted, but cannot delete the backup " + r.backupName + ": " + code;
   }
-  (void)path;
   return code;
 }
 
@@ -140,11 +137,10 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
     return Fail(path, opened.error, "cannot open: " + Describe(opened.error));
   h.input = opened.handle;
 
-  // ReplaceFile flushes the one write explicitly, which is what write-through would do, but
-  // with the flush's own error reported.
+  // The same mode: write-through puts the converted bytes on disk before the input loses
+  // its name.
   HostOpenOptions tempMode = inputMode;
   tempMode.action = HostOpenAction::kCreateNew;
-  tempMode.writeThrough = false;
   opened = HostOpen(tempName.c_str(), tempMode);
   if (opened.error != HOST_OK) {
     return Fail(path, opened.error,
@@ -196,6 +192,6 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
 
   ReplaceReport replace;
   err = ReplaceFile(nls, h.input, h.temp, out.data(), length, path, tempName, &replace);
-  if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, path, tempName));
+  if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, tempName));
   return DownOutcome{};
 }

@@ -26,9 +26,6 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp, const
   if (err != HOST_OK) return Failed(report, ReplaceStep::kWrite, err);
   // The host reported no error yet stored less: the disk took no more.
   if (report->written != length) return Failed(report, ReplaceStep::kWrite, HOST_DISK_FULL);
-  // The converted file must be on disk before the original loses its name.
-  err = HostFlush(temp);
-  if (err != HOST_OK) return Failed(report, ReplaceStep::kFlush, err);
 
   err = CloseHandle(temp);
   if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseTemp, err);

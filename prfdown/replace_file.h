@@ -2,8 +2,9 @@
 // under a backup name until the swap is complete.
 //
 // Steps, each only when the one before succeeded:
-//   1. write the output to the temporary file and flush it to disk; a write that stores
-//      fewer bytes than asked fails with HOST_DISK_FULL
+//   1. write the output to the temporary file (opened with write-through, so the bytes are
+//      on disk when the write returns); a write that stores fewer bytes than asked fails
+//      with HOST_DISK_FULL
 //   2. close the temporary file, then the input
 //   3. derive the backup name (input name, last "." on, replaced by ".@@@")
 //   4. rename the input to the backup name (the host refuses when that name exists)
@@ -32,7 +33,6 @@
 enum class ReplaceStep {
   kNone,
   kWrite,
-  kFlush,
   kCloseTemp,
   kCloseInput,
   kRenameInput,  // input -> backup
