@@ -1,5 +1,6 @@
 #include "common/nls.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "host/host_env.h"
@@ -15,6 +16,9 @@ void InitNls(uint16_t country, uint16_t codePage, NlsInfo* info) {
   if (codePage == 0) codePage = kFallbackCodePage;
   info->country = country;
   info->codePage = codePage;
+  // The host writes only the pairs it has and their 0,0 end; the bytes after stay zero, so
+  // an info reused for another page keeps nothing of the old list.
+  std::memset(info->leadRanges, 0, sizeof info->leadRanges);
   if (HostDbcsRanges(codePage, info->leadRanges, sizeof info->leadRanges) != HOST_OK) {
     std::memset(info->leadRanges, 0, sizeof info->leadRanges);
   }
@@ -51,6 +55,8 @@ void CopyChars(const NlsInfo& info, char* destination, const char* source, size_
       }
       destination[i] = c;
       destination[i + 1] = source[i + 1];  // the trail byte, even a NUL
+      // A NUL trail byte ends the source text: nothing after it may be read.
+      if (source[i + 1] == '\0') return;
       i += 2;
       continue;
     }
@@ -67,14 +73,18 @@ void CopyChars(uint16_t codePage, char* destination, const char* source, size_t 
 }
 
 const char* PrevChar(const NlsInfo& info, const char* textStart, const char* position) {
+  assert(position > textStart);
   if (info.doubleByte == 0) return position - 1;
-  const char* walk = textStart;
-  const char* last = nullptr;
-  while (walk < position) {
+  // Walk by offsets: a lead byte just before position steps the walk past position, and a
+  // pointer there may not be formed.
+  const size_t end = static_cast<size_t>(position - textStart);
+  size_t walk = 0;
+  size_t last = 0;
+  while (walk < end) {
     last = walk;
-    walk += IsLeadByte(info, static_cast<uint8_t>(*walk)) ? 2 : 1;
+    walk += IsLeadByte(info, static_cast<uint8_t>(textStart[walk])) ? 2 : 1;
   }
-  return last != nullptr ? last : position - 1;
+  return textStart + last;
 }
 
 const char* FindChar(const NlsInfo& info, const char* text, char byte) {

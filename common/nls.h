@@ -10,9 +10,9 @@
 #include <cstdint>
 
 struct NlsInfo {
-  uint16_t doubleByte = 0;  // non-zero when leadRanges holds at least one range
-  uint16_t country = 0;     // country it was made for (0 = the current one)
-  uint16_t codePage = 0;    // code page it was made for
+  uint16_t doubleByte = 0;                     // non-zero when leadRanges holds at least one range
+  uint16_t country = 0;                        // country it was made for (0 = the current one)
+  uint16_t codePage = 0;                       // code page it was made for
   uint8_t leadRanges[6] = {0, 0, 0, 0, 0, 0};  // up to two (first, last) pairs, then 0,0
 };
 
@@ -23,13 +23,14 @@ void InitNls(uint16_t country, uint16_t codePage, NlsInfo* info);
 bool IsLeadByte(const NlsInfo& info, uint8_t byte);
 
 // Copies at most count bytes, stopping after the NUL; never splits a double-byte character
-// (a lead byte with one byte of room left becomes a NUL). Adds no terminator when count
-// runs out first.
+// (a lead byte with one byte of room left becomes a NUL; a lead byte is copied with the byte
+// after it, and when that byte is the NUL the copy ends there). Adds no terminator when
+// count runs out first.
 void CopyChars(const NlsInfo& info, char* destination, const char* source, size_t count);
 // The same, for the ranges of a code page (builds the info itself).
 void CopyChars(uint16_t codePage, char* destination, const char* source, size_t count);
 
-// Start of the character before position (position - 1 when none precedes it).
+// Start of the character that begins before position. REQUIRES: position > textStart.
 const char* PrevChar(const NlsInfo& info, const char* textStart, const char* position);
 
 // First occurrence of a single-byte character, or nullptr; searching for NUL finds none.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "env_guard.h"
+#include "support/env_guard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/host_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/host_fault.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
