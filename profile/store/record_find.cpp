@@ -1,0 +1,137 @@
+#include "profile/store/record_find.h"
+
+#include <cstring>
+
+#include "profile/store/record_release.h"
+#include "profile/store/space_allocator.h"
+#include "profile/store/store_io.h"
+#include "profile/store/store_links.h"
+#include "profile/store/store_state.h"
+
+namespace {
+uint8_t gNameBuffer[NAME_COMPARE_LIMIT];
+}  // namespace
+
+bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_t storedOffset,
+                 uint32_t fileEnd) {
+  Store().statusWord = PRF_OK;
+  const size_t callerLength = std::strlen(name) + 1;
+  const uint32_t stored = storedLength < NAME_COMPARE_LIMIT ? storedLength : NAME_COMPARE_LIMIT;
+  if (callerLength != stored) return false;
+  if (!CheckBlock(storedOffset, stored, fileEnd)) return false;
+  if (!StoreRead(file, storedOffset, gNameBuffer, static_cast<uint16_t>(stored))) return false;
+  // The caller's NUL at index stored-1 bounds the comparison even when the stored bytes
+  // carry no NUL of their own.
+  for (uint32_t i = 0; i < stored; ++i) {
+    if (gNameBuffer[i] != static_cast<uint8_t>(name[i])) return false;
+    if (gNameBuffer[i] == 0) return true;
+  }
+  return false;
+}
+
+bool FindApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset,
+             uint32_t* fileEnd) {
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
+  ProfileHeader h;
+  if (!ReadHeader(file, h)) return false;
+  if (fileEnd != nullptr) *fileEnd = h.fileEnd;
+  ChainGuard guard = MakeChainGuard(h.fileEnd, APP_RECORD_SIZE);
+  for (uint32_t at = h.firstApp; at != 0;) {
+    AppRecord r;
+    if (!ChainStep(guard, at) || !ReadAppRecord(file, at, r)) return false;
+    if (NameMatches(file, name, r.nameLength, r.nameOffset, h.fileEnd)) {
+      if (!ReadAppRecord(file, at, r)) return false;
+      *app = r;
+      *appOffset = at;
+      return true;
+    }
+    if (st.statusWord != PRF_OK) return false;
+    at = r.nextApp;
+  }
+  return false;
+}
+
+bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord* key,
+             uint32_t* keyOffset, uint32_t* fileEndOut) {
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
+  AppRecord app;
+  uint32_t appOffset = 0;
+  uint32_t fileEnd = 0;
+  if (!FindApp(file, appName, &app, &appOffset, &fileEnd)) return false;
+  if (fileEndOut != nullptr) *fileEndOut = fileEnd;
+  ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
+  for (uint32_t at = app.firstKey; at != 0;) {
+    KeyRecord r;
+    if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, r)) return false;
+    if (NameMatches(file, keyName, r.nameLength, r.nameOffset, fileEnd)) {
+      if (!ReadKeyRecord(file, at, r)) return false;
+      *key = r;
+      *keyOffset = at;
+      return true;
+    }
+    if (st.statusWord != PRF_OK) return false;
+    at = r.nextKey;
+  }
+  return false;
+}
+
+bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset) {
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
+  const size_t length = std::strlen(name) + 1;
+  if (length > 0xFFFFu) {
+    st.statusWord = PRF_INVALID_PARAMETER;
+    return false;
+  }
+  const uint16_t nameLength = static_cast<uint16_t>(length);
+  ProfileHeader h;
+  if (!ReadHeader(file, h)) return false;
+  AppRecord r;
+  uint32_t at = 0;
+  if (h.firstApp == 0) {
+    at = AllocSpace(file, APP_RECORD_SIZE);
+    if (at == 0) return false;
+    h.firstApp = at;
+    if (!WriteChainHeader(file, h)) return false;
+  } else {
+    ChainGuard guard = MakeChainGuard(h.fileEnd, APP_RECORD_SIZE);
+    uint32_t walk = h.firstApp;
+    for (;;) {
+      if (!ChainStep(guard, walk) || !ReadAppRecord(file, walk, r)) return false;
+      if (NameMatches(file, name, r.nameLength, r.nameOffset, h.fileEnd)) {
+        at = walk;
+        break;
+      }
+      if (st.statusWord != PRF_OK) return false;
+      if (r.nextApp == 0) {
+        // New applications always go to the end of the chain.
+        at = AllocSpace(file, APP_RECORD_SIZE);
+        if (at == 0) return false;
+        r.nextApp = at;
+        if (!WriteAppRecord(file, walk, r)) return false;
+        r = AppRecord{};
+        break;
+      }
+      walk = r.nextApp;
+    }
+  }
+  r.reserved = 0;
+  r.nameLength = nameLength;
+  if (nameLength <= r.nameCapacity) {
+    if (!CheckBlock(r.nameOffset, nameLength, h.fileEnd)) return false;
+    if (!StoreWrite(file, r.nameOffset, name, nameLength)) return false;
+  } else {
+    if (!ReleaseAppName(file, r)) return false;
+    // ReleaseAppName cleared the name fields of the copy.
+    r.nameLength = nameLength;
+    r.nameOffset = AllocAndWrite(file, name, nameLength);
+    if (r.nameOffset == 0) return false;
+    r.nameCapacity = nameLength;
+  }
+  if (!WriteAppRecord(file, at, r)) return false;
+  *app = r;
+  *appOffset = at;
+  return true;
+}

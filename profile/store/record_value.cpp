@@ -1,0 +1,108 @@
+#include "profile/store/record_value.h"
+
+#include <cstring>
+
+#include "profile/store/record_find.h"
+#include "profile/store/record_release.h"
+#include "profile/store/space_allocator.h"
+#include "profile/store/store_io.h"
+#include "profile/store/store_links.h"
+#include "profile/store/store_state.h"
+
+bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* buffer,
+                 uint16_t* size) {
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
+  if (appName == nullptr || keyName == nullptr || size == nullptr) {
+    st.statusWord = PRF_INVALID_PARAMETER;
+    return false;
+  }
+  KeyRecord key;
+  uint32_t keyOffset = 0;
+  uint32_t fileEnd = 0;
+  if (!FindKey(file, appName, keyName, &key, &keyOffset, &fileEnd)) return false;
+  if (*size > key.dataLength) *size = key.dataLength;
+  if (*size == 0) return true;
+  if (buffer == nullptr) {
+    st.statusWord = PRF_INVALID_PARAMETER;
+    return false;
+  }
+  // The value must lie inside the file the header describes.
+  if (!CheckBlock(key.dataOffset, *size, fileEnd)) return false;
+  return StoreRead(file, key.dataOffset, buffer, *size);
+}
+
+bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const void* value,
+                  uint16_t length) {
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
+  if (appName == nullptr || keyName == nullptr || (value == nullptr && length != 0) ||
+      std::strlen(appName) >= 0xFFFFu || std::strlen(keyName) >= 0xFFFFu) {
+    st.statusWord = PRF_INVALID_PARAMETER;
+    return false;
+  }
+  const uint16_t keyNameLength = static_cast<uint16_t>(std::strlen(keyName) + 1);
+
+  AppRecord app;
+  uint32_t appOffset = 0;
+  uint32_t fileEnd = 0;
+  if (!FindApp(file, appName, &app, &appOffset, &fileEnd)) {
+    if (st.statusWord != PRF_OK) return false;
+    if (!FindOrAddApp(file, appName, &app, &appOffset)) return false;
+  }
+
+  KeyRecord key;
+  uint32_t keyOffset = 0;
+  bool isNew = true;
+  if (app.firstKey == 0) {
+    keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
+    if (keyOffset == 0) return false;
+    app.firstKey = keyOffset;
+    if (!WriteAppRecord(file, appOffset, app)) return false;
+  } else {
+    ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
+    uint32_t at = app.firstKey;
+    for (;;) {
+      if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, key)) return false;
+      if (NameMatches(file, keyName, key.nameLength, key.nameOffset, fileEnd)) {
+        keyOffset = at;
+        isNew = false;
+        break;
+      }
+      if (st.statusWord != PRF_OK) return false;
+      if (key.nextKey == 0) {
+        // New keys always go to the end of the chain.
+        keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
+        if (keyOffset == 0) return false;
+        key.nextKey = keyOffset;
+        if (!WriteKeyRecord(file, at, key)) return false;
+        break;
+      }
+      at = key.nextKey;
+    }
+  }
+
+  if (isNew) {
+    key = KeyRecord{};
+    key.nameCapacity = keyNameLength;
+    key.nameLength = keyNameLength;
+    key.nameOffset = AllocAndWrite(file, keyName, keyNameLength);
+    if (key.nameOffset == 0) return false;
+  }
+
+  if (length > key.dataCapacity) {
+    if (!ReleaseKeyData(file, key)) return false;
+    key.dataOffset = AllocSpace(file, length);
+    if (key.dataOffset == 0) return false;
+    key.dataCapacity = length;
+  } else if (length != 0) {
+    // Rewritten in place: the block named by the file must be one the file holds. Only an
+    // existing key of an existing application gets here, so fileEnd is the one FindApp
+    // read and nothing has been given back since.
+    if (!CheckBlock(key.dataOffset, length, fileEnd)) return false;
+  }
+
+  if (!StoreWrite(file, key.dataOffset, value, length)) return false;
+  key.dataLength = length;
+  return WriteKeyRecord(file, keyOffset, key);
+}

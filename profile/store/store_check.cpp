@@ -1,0 +1,254 @@
+#include "profile/store/store_check.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "profile/store/profile_records.h"
+
+namespace {
+
+// A block of the file claimed by one part of the structure.
+struct Region {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string what;
+};
+
+struct Checker {
+  const uint8_t* bytes = nullptr;
+  uint64_t size = 0;
+  uint32_t fileEnd = 0;
+  CheckReport report;
+  std::vector<Region> regions;
+
+  void Problem(uint64_t offset, std::string message) {
+    report.problems.push_back({static_cast<uint32_t>(offset), std::move(message)});
+  }
+
+  // Checks that [offset, offset + length) is a block the file holds; field names the link
+  // (for the message), fieldAt is where that link is stored.
+  bool Block(uint64_t fieldAt, const std::string& field, uint32_t offset, uint64_t length) {
+    const uint64_t end = uint64_t{offset} + length;
+    if (offset < PROFILE_HEADER_SIZE) {
+      Problem(fieldAt, field + " " + std::to_string(offset) + " points into the header");
+      return false;
+    }
+    if (end > fileEnd) {
+      Problem(fieldAt, field + " " + std::to_string(offset) + " (" + std::to_string(length) +
+                           " bytes) reaches past fileEnd " + std::to_string(fileEnd));
+      return false;
+    }
+    if (end > size) {
+      Problem(fieldAt, field + " " + std::to_string(offset) + " (" + std::to_string(length) +
+                           " bytes) reaches past the end of the file");
+      return false;
+    }
+    return true;
+  }
+
+  void Claim(uint64_t start, uint64_t length, std::string what) {
+    if (length != 0) regions.push_back({start, start + length, std::move(what)});
+  }
+
+  static std::string At(const char* what, uint32_t offset) {
+    return std::string(what) + " at " + std::to_string(offset);
+  }
+
+  // A stored name: checks its block and bytes and claims it.
+  void Name(uint32_t fieldAt, const std::string& owner, uint16_t capacity,
+            uint16_t length, uint32_t offset) {
+    if (length == 0) {
+      Problem(fieldAt, owner + ": name length 0 (a stored name holds at least its NUL)");
+    }
+    if (capacity != length) {
+      Problem(fieldAt, owner + ": name capacity " + std::to_string(capacity) +
+                           " differs from name length " + std::to_string(length));
+    }
+    const uint16_t block = std::max(capacity, length);
+    if (block == 0) return;
+    if (!Block(fieldAt + 4, owner + ": nameOffset", offset, block)) return;
+    if (length != 0 && bytes[offset + length - 1] != 0) {
+      Problem(offset, owner + ": name does not end in NUL");
+    }
+    Claim(offset, block, "name of " + owner);
+  }
+
+  void Header() {
+    const ProfileHeader h = DecodeProfileHeader(bytes);
+    fileEnd = h.fileEnd;
+    if (h.signature != PROFILE_SIGNATURE) Problem(0, "signature is not 0xFFFFFFFF");
+    if (h.fileEnd < PROFILE_HEADER_SIZE) {
+      Problem(8, "fileEnd " + std::to_string(h.fileEnd) + " is inside the header");
+    }
+    if (h.fileEnd != size) {
+      Problem(8, "fileEnd " + std::to_string(h.fileEnd) + " differs from the file length " +
+                     std::to_string(size));
+    }
+    Claim(0, PROFILE_HEADER_SIZE, "header");
+  }
+
+  void Keys(uint32_t appAt, uint32_t firstKey,
+            std::unordered_map<uint32_t, uint32_t>& keyOwner) {
+    uint64_t fieldAt = appAt + 4;
+    std::string field = At("application record", appAt) + ": firstKey";
+    for (uint32_t at = firstKey; at != 0;) {
+      if (!Block(fieldAt, field, at, KEY_RECORD_SIZE)) return;
+      auto seen = keyOwner.find(at);
+      if (seen != keyOwner.end()) {
+        Problem(fieldAt, seen->second == appAt
+                             ? field + " " + std::to_string(at) + " loops back in the key chain"
+                             : field + " " + std::to_string(at) +
+                                   " joins the key chain of the application record at " +
+                                   std::to_string(seen->second));
+        return;
+      }
+      keyOwner.emplace(at, appAt);
+      ++report.keys;
+      const KeyRecord k = DecodeKeyRecord(bytes + at);
+      const std::string owner = At("key record", at);
+      Claim(at, KEY_RECORD_SIZE, owner);
+      Name(at + 8, owner, k.nameCapacity, k.nameLength, k.nameOffset);
+      if (k.dataLength > k.dataCapacity) {
+        Problem(at + 16, owner + ": dataLength " + std::to_string(k.dataLength) +
+                             " exceeds dataCapacity " + std::to_string(k.dataCapacity));
+      }
+      if (k.dataCapacity != 0) {
+        if (Block(at + 20, owner + ": dataOffset", k.dataOffset, k.dataCapacity)) {
+          Claim(k.dataOffset, k.dataCapacity, "value of " + owner);
+        }
+      }
+      fieldAt = at;
+      field = owner + ": nextKey";
+      at = k.nextKey;
+    }
+  }
+
+  void Applications() {
+    const ProfileHeader h = DecodeProfileHeader(bytes);
+    std::unordered_set<uint32_t> seen;
+    std::unordered_map<uint32_t, uint32_t> keyOwner;
+    uint64_t fieldAt = 4;
+    std::string field = "header: firstApp";
+    for (uint32_t at = h.firstApp; at != 0;) {
+      if (!Block(fieldAt, field, at, APP_RECORD_SIZE)) return;
+      if (!seen.insert(at).second) {
+        Problem(fieldAt, field + " " + std::to_string(at) + " loops back in the application chain");
+        return;
+      }
+      ++report.applications;
+      const AppRecord a = DecodeAppRecord(bytes + at);
+      const std::string owner = At("application record", at);
+      Claim(at, APP_RECORD_SIZE, owner);
+      Name(at + 12, owner, a.nameCapacity, a.nameLength, a.nameOffset);
+      Keys(at, a.firstKey, keyOwner);
+      fieldAt = at;
+      field = owner + ": nextApp";
+      at = a.nextApp;
+    }
+  }
+
+  void FreeList() {
+    const ProfileHeader h = DecodeProfileHeader(bytes);
+    std::unordered_set<uint32_t> seen;
+    uint64_t fieldAt = 16;
+    std::string field = "header: firstFree";
+    bool havePrevious = false;
+    uint32_t previousStart = 0;
+    uint32_t previousAt = 0;
+    for (uint32_t at = h.firstFree; at != 0;) {
+      if (!Block(fieldAt, field, at, FREE_DESCRIPTOR_SIZE)) break;
+      if (!seen.insert(at).second) {
+        Problem(fieldAt, field + " " + std::to_string(at) + " loops back in the free list");
+        break;
+      }
+      ++report.descriptors;
+      const FreeDescriptor d = DecodeFreeDescriptor(bytes + at);
+      const std::string owner = At("free descriptor", at);
+      Claim(at, FREE_DESCRIPTOR_SIZE, owner);
+      if (d.isEmpty > 1) {
+        Problem(at + 12, owner + ": isEmpty is " + std::to_string(d.isEmpty) + ", not 0 or 1");
+      }
+      if (d.isEmpty != 0) {
+        ++report.emptyDescriptors;
+        if (d.blockStart != 0 || d.blockSize != 0) {
+          Problem(at + 4, owner + ": empty, yet describes block " +
+                              std::to_string(d.blockStart) + " of " +
+                              std::to_string(d.blockSize) + " bytes");
+        }
+      } else {
+        if (d.blockSize == 0) {
+          Problem(at + 8, owner + ": describes a block of 0 bytes");
+        } else if (Block(at + 4, owner + ": blockStart", d.blockStart, d.blockSize)) {
+          Claim(d.blockStart, d.blockSize, "free block of " + owner);
+        }
+        report.freeBlockBytes += d.blockSize;
+        if (havePrevious && d.blockStart <= previousStart) {
+          Problem(at + 4, owner + ": blockStart " + std::to_string(d.blockStart) +
+                              " is not above blockStart " + std::to_string(previousStart) +
+                              " of the free descriptor at " + std::to_string(previousAt));
+        }
+        havePrevious = true;
+        previousStart = d.blockStart;
+        previousAt = at;
+      }
+      fieldAt = at;
+      field = owner + ": nextFree";
+      at = d.nextFree;
+    }
+    if (report.freeBlockBytes != h.freeBytes) {
+      Problem(12, "freeBytes " + std::to_string(h.freeBytes) +
+                      " differs from the sum of the free blocks " +
+                      std::to_string(report.freeBlockBytes));
+    }
+  }
+
+  void Overlaps() {
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+      return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    const uint64_t limit = std::min<uint64_t>(std::max<uint32_t>(fileEnd, PROFILE_HEADER_SIZE), size);
+    uint64_t covered = 0;  // end of the furthest region so far
+    size_t furthest = 0;
+    for (size_t i = 0; i < regions.size(); ++i) {
+      const Region& r = regions[i];
+      if (i != 0 && r.start < covered) {
+        Problem(r.start, r.what + " overlaps " + regions[furthest].what);
+      }
+      if (r.start > covered && covered < limit) {
+        const uint64_t gapEnd = std::min(r.start, limit);
+        if (gapEnd > covered) {
+          report.unownedBytes += gapEnd - covered;
+          ++report.unownedRanges;
+        }
+      }
+      if (r.end > covered) {
+        covered = r.end;
+        furthest = i;
+      }
+    }
+    if (covered < limit) {
+      report.unownedBytes += limit - covered;
+      ++report.unownedRanges;
+    }
+  }
+};
+
+}  // namespace
+
+CheckReport CheckProfileBytes(const uint8_t* bytes, size_t size) {
+  Checker c;
+  c.bytes = bytes;
+  c.size = size;
+  if (bytes == nullptr || size < PROFILE_HEADER_SIZE) {
+    c.report.problems.push_back({0, "file is " + std::to_string(size) +
+                                        " bytes long, too short for the 20-byte header"});
+    return c.report;
+  }
+  c.report.readable = true;
+  c.Header();
+  c.Applications();
+  c.FreeList();
+  c.Overlaps();
+  return c.report;
+}
