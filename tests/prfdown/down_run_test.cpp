@@ -1,0 +1,234 @@
+// The converter's run in-process: every failure point, through the host's fault seams or a
+// real condition, with the status, the line it gives and the files it leaves.
+#include "prfdown/down_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/host_fault.h"
+#include "host/host_file.h"
+#include "host/host_memory.h"
+#include "prfdown/convert.h"
+#include "temp_tree.h"
+
+namespace {
+
+using Files = std::map<std::string, Bytes>;
+
+Bytes Original() {
+  return NewerInput{}.App("ab").Key("k", "v").Key("kk", "xyz").App("c").Key("z", "1").bytes;
+}
+
+Bytes Converted() {
+  Bytes in = Original();
+  Bytes out(ConvertBound(in.size()));
+  out.resize(Convert(NlsInfo{}, in.data(), in.size(), out.data(), out.size()));
+  return out;
+}
+
+Bytes FirstHalf(const Bytes& b) {
+  return Bytes(b.begin(), b.begin() + b.size() / 2);
+}
+
+class DownRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tree.path.empty());
+    HostFaultReset();
+    HostMemoryFaultReset();
+  }
+  void TearDown() override {
+    HostFaultReset();
+    HostMemoryFaultReset();
+  }
+
+  DownOutcome Down(const std::string& name) { return RunDown(NlsInfo{}, tree.File(name)); }
+
+  TempTree tree;
+};
+
+struct FailureCase {
+  const char* name;
+  std::function<void(const TempTree&)> setUp;  // arms a fault or makes a real condition
+  bool viaSeam;                                // the setup armed a seam that must fire
+  int status;
+  const char* reason;  // the message after "prfdown: <path>: ", up to its first ':' or ';'
+  std::function<Files()> files;
+};
+
+class DownRunFails : public DownRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownRunFails, LeavesTheDocumentedFiles) {
+  const FailureCase& c = GetParam();
+  tree.Put("user.ini", Original());
+  c.setUp(tree);
+  DownOutcome got = Down("user.ini");
+  if (c.viaSeam) {
+    EXPECT_TRUE(HostFaultFired());
+  }
+  EXPECT_EQ(got.status, c.status);
+  std::string prefix = "prfdown: " + tree.File("user.ini") + ": ";
+  ASSERT_EQ(got.message.substr(0, prefix.size()), prefix) << got.message;
+  EXPECT_EQ(got.message.substr(prefix.size(), std::string(c.reason).size()), c.reason)
+      << got.message;
+  EXPECT_EQ(got.message.find('\n'), std::string::npos);
+  HostFaultReset();
+  HostMemoryFaultReset();
+  EXPECT_EQ(tree.Files(), c.files());
+}
+
+void Arm(HostFaultOp op, uint32_t nth, HostFaultKind kind = HostFaultKind::kFail) {
+  HostFaultArm(op, nth, kind);
+}
+
+Files EmptyTemp() {
+  return {{"user.ini", Original()}, {"user.!!!", {}}};
+}
+Files CompleteTemp() {
+  return {{"user.ini", Original()}, {"user.!!!", Converted()}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, DownRunFails,
+    ::testing::Values(
+        FailureCase{"InputMissing",
+                    [](const TempTree& t) { std::filesystem::remove(t.File("user.ini")); }, false,
+                    2, "cannot open: host error 2 (file not found)", [] { return Files{}; }},
+        FailureCase{"TempLeftOver", [](const TempTree& t) { t.Put("user.!!!", Text("old")); },
+                    false, 80, "cannot create the temporary file",
+                    [] {
+                      return Files{{"user.ini", Original()}, {"user.!!!", Text("old")}};
+                    }},
+        FailureCase{"InputMemory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
+                    "cannot read", EmptyTemp},
+        FailureCase{"OutputMemory", [](const TempTree&) { HostMemoryFaultArm(2); }, false, 8,
+                    "cannot hold", EmptyTemp},
+        FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
+                    "cannot read: host error 31", EmptyTemp},
+        FailureCase{"ReadShort",
+                    [](const TempTree&) { Arm(HostFaultOp::kRead, 1, HostFaultKind::kShort); },
+                    true, 31, "read only", EmptyTemp},
+        FailureCase{"WrongMagic",
+                    [](const TempTree& t) { t.Put("user.ini", Text("not a profile")); }, false, 65,
+                    "not in the newer profile format",
+                    [] {
+                      return Files{{"user.ini", Text("not a profile")}, {"user.!!!", {}}};
+                    }},
+        FailureCase{"WriteFails", [](const TempTree&) { Arm(HostFaultOp::kWrite, 1); }, true, 31,
+                    "cannot write the temporary file", EmptyTemp},
+        FailureCase{"WriteShort",
+                    [](const TempTree&) { Arm(HostFaultOp::kWrite, 1, HostFaultKind::kShort); },
+                    true, 112, "wrote only",
+                    [] {
+                      return Files{{"user.ini", Original()}, {"user.!!!", FirstHalf(Converted())}};
+                    }},
+        // The host refuses to rename over an existing name: a backup left by an earlier run.
+        FailureCase{"BackupLeftOver", [](const TempTree& t) { t.Put("user.@@@", Text("old")); },
+                    false, 5, "cannot rename it to the backup",
+                    [] {
+                      Files f = CompleteTemp();
+                      f["user.@@@"] = Text("old");
+                      return f;
+                    }},
+        FailureCase{"RenameInputFails", [](const TempTree&) { Arm(HostFaultOp::kRename, 1); }, true,
+                    31, "cannot rename it to the backup", CompleteTemp},
+        FailureCase{"RenameTempFails", [](const TempTree&) { Arm(HostFaultOp::kRename, 2); }, true,
+                    31, "cannot rename the converted file",
+                    [] {
+                      return Files{{"user.@@@", Original()}, {"user.!!!", Converted()}};
+                    }},
+        FailureCase{"DeleteBackupFails", [](const TempTree&) { Arm(HostFaultOp::kDelete, 1); },
+                    true, 31, "converted, but cannot delete the backup",
+                    [] {
+                      return Files{{"user.ini", Converted()}, {"user.@@@", Original()}};
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownRun, ConvertsInPlaceAndLeavesNothingElse) {
+  tree.Put("user.ini", Original());
+  DownOutcome got = Down("user.ini");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.message, "");
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
+}
+
+TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
+  tree.Put("user.ini", Original());
+  ASSERT_EQ(Down("user.ini").status, 0);
+  DownOutcome got = Down("user.ini");
+  EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
+  EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") +
+                             ": not in the newer profile format: no magic 0xAABBCCDD at offset 0");
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}, {"user.!!!", {}}}));
+}
+
+TEST_F(DownRun, InputHeldWithDenyWriteIsASharingViolation) {
+  tree.Put("user.ini", Original());
+  HostOpenOptions other;  // read/write with deny-write, as another converter holds it
+  HostOpenResult held = HostOpen(tree.File("user.ini").c_str(), other);
+  ASSERT_EQ(held.error, HOST_OK);
+  DownOutcome got = Down("user.ini");
+  HostClose(held.handle);
+  EXPECT_EQ(got.status, 32);
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}}));
+}
+
+TEST_F(DownRun, TempInADirectoryNobodyCanWriteFailsAtItsCreation) {
+  // The last "." of this path is in "/proc/..", so the temporary file would be /proc/..!!!,
+  // and no one, root included, creates files in /proc. The input itself is reached through
+  // /proc/.. = /.
+  if (tree.path.string().find('.') != std::string::npos) GTEST_SKIP() << "dot in " << tree.path;
+  tree.Put("user", Original());
+  std::string path = "/proc/.." + tree.File("user");
+  DownOutcome got = RunDown(NlsInfo{}, path);
+  EXPECT_NE(got.status, 0);
+  EXPECT_EQ(
+      got.message.rfind("prfdown: " + path + ": cannot create the temporary file /proc/..!!!: ", 0),
+      0u)
+      << got.message;
+  EXPECT_FALSE(std::filesystem::exists("/proc/..!!!"));
+  EXPECT_EQ(tree.Files(), (Files{{"user", Original()}}));
+}
+
+TEST_F(DownRun, DotInADirectoryPutsTheSideFilesBesideIt) {
+  tree.Put("data.old/user", Original());
+  DownOutcome got = Down("data.old/user");
+  EXPECT_EQ(got.status, 0) << got.message;
+  EXPECT_EQ(tree.Files(), (Files{{"data.old/user", Converted()}}));
+  // The side files were data.!!! and data.@@@ in the parent: a left-over one stops the run.
+  tree.Put("data.old/user", Original());
+  tree.Put("data.!!!", {});
+  EXPECT_EQ(Down("data.old/user").status, 80);
+}
+
+TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
+  struct Case {
+    Bytes input;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Bytes{}, "not in the newer profile format: empty file"},
+      {NewerInput{}.Key("k", "v").bytes,
+       "not in the newer profile format: record of tag 0x5659454B at offset 4 where an "
+       "application record must stand"},
+      {NewerInput{}.App("a").Key("k", "v").Raw(Text("APP")).bytes,
+       "not in the newer profile format: record at offset 57 runs past the end of the file"},
+      {NewerInput{}.App("a").Key("big", std::string(65536, 'v')).bytes,
+       "cannot convert: value of 65536 bytes in the record at offset 26 is longer than the "
+       "classic format holds (65535)"},
+      {NewerInput{}.App(std::string(65535, 'n')).bytes,
+       "cannot convert: name of 65535 bytes in the record at offset 4 is longer than the "
+       "classic format holds (65534)"},
+  };
+  for (const Case& c : cases) {
+    tree.Put("user.ini", c.input);
+    std::filesystem::remove(tree.File("user.!!!"));
+    DownOutcome got = Down("user.ini");
+    EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
+    EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") + ": " + c.reason);
+    EXPECT_EQ(tree.Files(), (Files{{"user.ini", c.input}, {"user.!!!", {}}}));
+  }
+}
+
+}  // namespace
