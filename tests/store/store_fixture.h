@@ -1,0 +1,167 @@
+// Test fixture for the profile store: a profile file in a temporary directory, opened the
+// way the profile service opens it (the entry's image current, InitProfileFile for a new
+// file, LoadFileImage), plus byte helpers for building and comparing file contents.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host_fault.h"
+#include "host/host_file.h"
+#include "host/host_memory.h"
+#include "profile/store/profile_store.h"
+#include "profile/store/store_check.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// "FFFFFFFF 14000000 | 41 70 70 00": hex digits in pairs; spaces, '|' and newlines are
+// ignored so that fields and records can be laid out as in the format tables.
+inline Bytes Hex(const std::string& text) {
+  Bytes out;
+  int high = -1;
+  for (char c : text) {
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(high * 16 + v));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+inline std::string ToHex(const Bytes& b) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (i != 0 && i % 16 == 0) s += '\n';
+    s += digits[b[i] >> 4];
+    s += digits[b[i] & 15];
+    s += ' ';
+  }
+  return s;
+}
+
+inline Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string UniqueTempPath(const std::string& stem) {
+  static int counter = 0;
+  return testing::TempDir() + "/store_" + stem + "_" + std::to_string(::getpid()) + "_" +
+         std::to_string(++counter) + ".prf";
+}
+
+// One open profile: the handle and the image the service would keep in its entry.
+struct OpenStore {
+  std::string path;
+  HostFile handle = HOST_NO_FILE;
+  FileImage image;
+
+  // Opens (creating an empty profile when missing) and loads the image. False on failure.
+  bool Open(const std::string& p) {
+    path = p;
+    HostOpenOptions options;
+    options.action = HostOpenAction::kOpenOrCreate;
+    HostOpenResult r = HostOpen(path.c_str(), options);
+    if (r.error != HOST_OK) return false;
+    handle = r.handle;
+    image = FileImage{};
+    Store().current = &image;
+    if (r.created) InitProfileFile(handle);
+    if (LoadFileImage(handle, image) != PRF_OK) {
+      HostClose(handle);
+      handle = HOST_NO_FILE;
+      Store().current = nullptr;
+      return false;
+    }
+    return true;
+  }
+  // Opens a file holding exactly these bytes.
+  bool OpenWith(const std::string& p, const Bytes& bytes) {
+    WriteFileBytes(p, bytes);
+    return Open(p);
+  }
+  void Close() {
+    if (handle != HOST_NO_FILE) HostClose(handle);
+    handle = HOST_NO_FILE;
+    ReleaseFileImage(image);
+    if (Store().current == &image) Store().current = nullptr;
+  }
+  bool Reopen() {
+    Close();
+    return Open(path);
+  }
+  Bytes FileBytes() const { return ReadFileBytes(path); }
+  // True when the image is a prefix of the file, as the store promises.
+  bool ImageMatchesFile() const {
+    Bytes file = FileBytes();
+    if (image.imageLength > file.size()) return false;
+    return std::equal(image.data.begin(), image.data.begin() + image.imageLength, file.begin());
+  }
+  ~OpenStore() {
+    Close();
+    std::remove(path.c_str());
+  }
+};
+
+// Resets every seam and the store's global state between tests.
+class StoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    HostFaultReset();
+    HostMemoryFaultReset();
+    Store().statusWord = 0;
+    Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
+    Store().current = nullptr;
+  }
+  void TearDown() override {
+    HostFaultReset();
+    HostMemoryFaultReset();
+    Store().current = nullptr;
+  }
+  std::string Path(const std::string& stem) { return UniqueTempPath(stem); }
+};
+
+inline bool WriteText(HostFile f, const char* app, const char* key, const std::string& v) {
+  return WriteKeyData(f, app, key, v.data(), static_cast<uint16_t>(v.size()));
+}
+
+inline std::string ReadText(HostFile f, const char* app, const char* key) {
+  char buf[65535];
+  uint16_t size = sizeof buf;
+  if (!ReadKeyData(f, app, key, buf, &size)) return "<missing>";
+  return std::string(buf, size);
+}
+
+// Names of the list as strings (the buffer from a successful list call).
+inline std::vector<std::string> SplitList(const char* buf, uint16_t size) {
+  std::vector<std::string> names;
+  std::string cur;
+  for (uint16_t i = 0; i < size; ++i) {
+    if (buf[i] == 0) {
+      names.push_back(cur);
+      cur.clear();
+    } else {
+      cur += buf[i];
+    }
+  }
+  return names;
+}
