@@ -1,0 +1,200 @@
+// End-to-end runs of the built program: exit status, the exact line on standard error,
+// nothing on standard output, and the bytes of the files left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "temp_tree.h"
+
+namespace {
+
+using Files = std::map<std::string, Bytes>;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs build/bin/prfdown with args in directory dir; no shell, arguments as given.
+ProgramRun RunProgram(const std::string& dir, const std::vector<std::string>& args) {
+  std::string outFile = dir + "/../" + std::filesystem::path(dir).filename().string() + ".out";
+  std::string errFile = dir + "/../" + std::filesystem::path(dir).filename().string() + ".err";
+  std::string program = std::string(PROFKIT_BIN_DIR) + "/prfdown";
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    run.status = WEXITSTATUS(wstatus);
+  }
+  run.out = Slurp(outFile);
+  run.err = Slurp(errFile);
+  unlink(outFile.c_str());
+  unlink(errFile.c_str());
+  return run;
+}
+
+Bytes Original() {
+  return NewerInput{}
+      .App("ab")
+      .Key("k", std::string("v\0", 2))
+      .Key("kk", "xyz")
+      .App("c")
+      .Key("z", "1")
+      .bytes;
+}
+
+// The same profile in the classic layout, worked out by hand.
+Bytes Classic() {
+  return FromHex(
+      "FFFFFFFF 14000000 9B000000 00000000 00000000"
+      "68000000 2C000000 00000000 0300 0300 28000000 616200 00"
+      "49000000 00000000 0200 0200 44000000 0200 0200 47000000 6B00 00 7600"
+      "00000000 00000000 0300 0300 61000000 0300 0300 65000000 6B6B00 00 78797A"
+      "00000000 7F000000 00000000 0200 0200 7C000000 6300 00"
+      "00000000 00000000 0200 0200 97000000 0100 0100 9A000000 7A00 00 31");
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(tree.path.empty()); }
+  ProgramRun Run(const std::vector<std::string>& args) {
+    return RunProgram(tree.path.string(), args);
+  }
+  TempTree tree;
+};
+
+TEST_F(Program, ConvertsSilently) {
+  tree.Put("user.ini", Original());
+  ProgramRun run = Run({"user.ini"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}}));
+}
+
+TEST_F(Program, SecondRunFailsAtTheMagicAndKeepsTheFile) {
+  tree.Put("user.ini", Original());
+  ASSERT_EQ(Run({"user.ini"}).status, 0);
+  ProgramRun run = Run({"user.ini"});
+  EXPECT_EQ(run.status, 65);
+  EXPECT_EQ(run.err,
+            "prfdown: user.ini: not in the newer profile format: no magic 0xAABBCCDD at offset "
+            "0\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}, {"user.!!!", {}}}));
+}
+
+TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
+  struct Case {
+    const char* name;
+    Files before;
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+    Files after;
+  };
+  const Bytes oversized = NewerInput{}.App("a").Key("k", std::string(70000, 'v')).bytes;
+  const Bytes badTag = NewerInput{}.App("a").Raw(Text("APPX")).bytes;
+  const Case cases[] = {
+      {"NoArgument", {}, {}, 64, "usage: prfdown FILE\n", {}},
+      {"Missing",
+       {},
+       {"none.ini"},
+       2,
+       "prfdown: none.ini: cannot open: host error 2 (file not found)\n",
+       {}},
+      {"MissingDirectory",
+       {},
+       {"nodir/user.ini"},
+       2,
+       "prfdown: nodir/user.ini: cannot open: host error 2 (file not found)\n",
+       {}},
+      {"Empty",
+       {{"user.ini", {}}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: not in the newer profile format: empty file\n",
+       {{"user.ini", {}}, {"user.!!!", {}}}},
+      {"TempLeftOver",
+       {{"user.ini", Original()}, {"user.!!!", Text("x")}},
+       {"user.ini"},
+       80,
+       "prfdown: user.ini: cannot create the temporary file user.!!!: host error 80 (file "
+       "exists)\n",
+       {{"user.ini", Original()}, {"user.!!!", Text("x")}}},
+      {"BadTag",
+       {{"user.ini", badTag}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: not in the newer profile format: record of tag 0x58505041 at offset "
+       "26 where an application record must stand\n",
+       {{"user.ini", badTag}, {"user.!!!", {}}}},
+      {"ValueTooLong",
+       {{"user.ini", oversized}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: cannot convert: value of 70000 bytes in the record at offset 26 is "
+       "longer than the classic format holds (65535)\n",
+       {{"user.ini", oversized}, {"user.!!!", {}}}},
+      {"BackupLeftOver",
+       {{"user.ini", Original()}, {"user.@@@", Text("b")}},
+       {"user.ini"},
+       5,
+       "prfdown: user.ini: cannot rename it to the backup user.@@@: host error 5 (access "
+       "denied); the file is unchanged, the converted file is user.!!!\n",
+       {{"user.ini", Original()}, {"user.@@@", Text("b")}, {"user.!!!", Classic()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.path);
+    std::filesystem::create_directory(tree.path);
+    for (const auto& [name, bytes] : c.before) tree.Put(name, bytes);
+    ProgramRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(tree.Files(), c.after);
+  }
+}
+
+TEST_F(Program, PathIsOneArgumentOfAnyLengthAndExtraArgumentsAreIgnored) {
+  // Blanks stay inside the one argument; no word splitting happens anywhere.
+  std::string longDir;
+  for (int i = 0; i < 6; ++i) longDir += std::string(40, static_cast<char>('a' + i)) + "/";
+  const std::string names[] = {"my profile.ini", longDir + "user.ini"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(name.size(), 0u);
+    tree.Put(name, Original());
+    ProgramRun run = Run({name, "ignored", "--also"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(tree.Files().at(name), Classic());
+  }
+  EXPECT_GT((longDir + "user.ini").size(), 152u);
+  EXPECT_EQ(tree.Files().size(), 2u);
+}
+
+}  // namespace
