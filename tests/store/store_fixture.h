@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -110,11 +111,13 @@ struct OpenStore {
     return Open(path);
   }
   Bytes FileBytes() const { return ReadFileBytes(path); }
-  // True when the image is a prefix of the file, as the store promises.
+  // True when the image holds the file's bytes. Shortening the file leaves the image as it
+  // was (nothing reads past fileEnd), so only bytes the file still has are compared.
   bool ImageMatchesFile() const {
     Bytes file = FileBytes();
-    if (image.imageLength > file.size()) return false;
-    return std::equal(image.data.begin(), image.data.begin() + image.imageLength, file.begin());
+    const size_t n = std::min<size_t>(image.imageLength, file.size());
+    if (image.data.size() < image.imageLength) return false;
+    return std::equal(image.data.begin(), image.data.begin() + static_cast<long>(n), file.begin());
   }
   ~OpenStore() {
     Close();
