@@ -1,0 +1,48 @@
+#include "profile/service/error_hook.h"
+
+#include <new>
+
+namespace {
+
+struct HookRecord {
+  std::vector<ErrorHookCall> calls;
+  uint64_t total = 0;
+};
+
+HookRecord& Record() {
+  static HookRecord record;
+  return record;
+}
+
+void Keep(const ErrorHookCall& call) {
+  HookRecord& r = Record();
+  ++r.total;
+  // Bounded, so that a long run of failing requests cannot grow the process without end.
+  // The hook must never fail its caller: a record that cannot grow just stops growing.
+  if (r.calls.size() < ERROR_HOOK_RECORD_LIMIT) {
+    try {
+      r.calls.push_back(call);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+}
+
+}  // namespace
+
+void ErrorHook(uint16_t severity, uint16_t code) {
+  Keep({severity, code, 0});
+}
+
+void ErrorHookCell(uint32_t errorCell) {
+  Keep({static_cast<uint16_t>(errorCell >> 16), static_cast<uint16_t>(errorCell), ERROR_CELL_WORD});
+}
+
+std::vector<ErrorHookCall> TEST_ErrorHookCalls() {
+  return Record().calls;
+}
+uint64_t TEST_ErrorHookCallCount() {
+  return Record().total;
+}
+void TEST_ResetErrorHookCalls() {
+  Record() = HookRecord{};
+}

@@ -1,0 +1,50 @@
+#include "profile/service/service_state.h"
+
+#include "profile/service/error_hook.h"
+#include "profile/service/profile_handlers.h"
+
+ServiceState& Service() {
+  static ServiceState state;
+  return state;
+}
+
+bool ObtainRequestWorkArea() {
+  ServiceState& s = Service();
+  if (!HostResizeBlock(s.workArea, REQUEST_WORK_AREA_START)) return false;
+  s.workAreaSize = REQUEST_WORK_AREA_START;
+  return true;
+}
+
+void InitProfileService() {
+  ServiceState& s = Service();
+  for (OpenProfileEntry& entry : s.profiles.entries) entry = OpenProfileEntry{};
+  s.profiles.count = 0;
+  SelectCurrentEntry(nullptr);
+  InstallProfileHandlers();
+}
+
+void SetServiceOptions(uint32_t mask, uint16_t set) {
+  uint32_t& word = Store().optionWord;
+  word = set != 0 ? (word | mask) : (word & ~mask);
+}
+
+void SelectCurrentEntry(OpenProfileEntry* entry) {
+  Service().current = entry;
+  Store().current = entry != nullptr ? &entry->image : nullptr;
+}
+
+void TEST_ResetProfileService() {
+  ServiceState& s = Service();
+  for (OpenProfileEntry& entry : s.profiles.entries) entry = OpenProfileEntry{};
+  s.profiles.count = 0;
+  s.nls = NlsInfo{};
+  s.readyFlag = 1;
+  s.lockHeld = false;
+  s.workArea = HostBlock{};
+  s.workAreaSize = 0;
+  s.profileState = 0;
+  SelectCurrentEntry(nullptr);
+  Store().statusWord = 0;
+  Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
+  TEST_ResetErrorHookCalls();
+}
