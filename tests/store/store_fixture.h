@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -55,13 +55,28 @@ inline std::string ToHex(const Bytes& b) {
 }
 
 inline Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  uint8_t chunk[65536];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  std::fclose(f);
+  return out;
 }
+
 
 inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Overwrites 4 bytes of a file little-endian: a corruption helper.
+inline void PatchU32(const std::string& path, uint32_t offset, uint32_t value) {
+  Bytes b = ReadFileBytes(path);
+  ASSERT_LE(offset + 4, b.size());
+  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  WriteFileBytes(path, b);
 }
 
 inline std::string UniqueTempPath(const std::string& stem) {

@@ -1,0 +1,261 @@
+// Record operations: their results and status-word outcomes (including the failures that
+// carry no code), the list operations' buffer rules, the 16-bit list sizes, and name
+// matching.
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+class RecordsTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(s.Open(Path("records")));
+  }
+  std::vector<std::string> Apps() {
+    char buf[8192];
+    uint16_t size = sizeof buf;
+    if (!ListAppNames(s.handle, buf, &size)) return {"<failed>"};
+    return SplitList(buf, size);
+  }
+  OpenStore s;
+};
+
+TEST_F(RecordsTest, EmptyProfileListsAsTwoNulsAndNeedsTwoBytes) {
+  char buf[4] = {'x', 'x', 'x', 'x'};
+  struct {
+    uint16_t size;
+    bool ok;
+    uint16_t status;
+  } cases[] = {{0, false, PRF_INVALID_PARAMETER}, {1, false, PRF_INVALID_PARAMETER},
+               {2, true, PRF_OK}, {4, true, PRF_OK}};
+  for (auto c : cases) {
+    uint16_t size = c.size;
+    EXPECT_EQ(ListAppNames(s.handle, buf, &size), c.ok) << c.size;
+    EXPECT_EQ(Store().statusWord, c.status) << c.size;
+    if (c.ok) {
+      EXPECT_EQ(size, 1u);
+      EXPECT_EQ(buf[0], 0);
+      EXPECT_EQ(buf[1], 0);
+    }
+  }
+  EXPECT_EQ(AppNamesSize(s.handle), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+}
+
+TEST_F(RecordsTest, ListFitsOnlyWithRoomForTheFinalNul) {
+  ASSERT_TRUE(WriteText(s.handle, "Alpha", "k", "1"));
+  ASSERT_TRUE(WriteText(s.handle, "Be", "k", "1"));
+  const uint16_t need = AppNamesSize(s.handle);
+  ASSERT_EQ(need, 6u + 3u + 1u);
+  char buf[32];
+  uint16_t size = need - 1;  // exactly the names with their NULs
+  EXPECT_FALSE(ListAppNames(s.handle, buf, &size));
+  EXPECT_EQ(Store().statusWord, PRF_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 0u);
+  size = need;
+  ASSERT_TRUE(ListAppNames(s.handle, buf, &size));
+  EXPECT_EQ(size, 9u);
+  EXPECT_EQ(std::string(buf, 10), std::string("Alpha\0Be\0\0", 10));
+  // A cut name is still copied as far as it fits; the call fails.
+  size = 4;
+  EXPECT_FALSE(ListAppNames(s.handle, buf, &size));
+  EXPECT_EQ(std::string(buf, 4), "Alph");
+}
+
+TEST_F(RecordsTest, KeyListOutcomes) {
+  ASSERT_TRUE(WriteText(s.handle, "App", "one", "1"));
+  ASSERT_TRUE(WriteText(s.handle, "App", "two", "2"));
+  AppRecord bare;
+  uint32_t at = 0;
+  ASSERT_TRUE(FindOrAddApp(s.handle, "Bare", &bare, &at));  // an application without keys
+  char buf[64];
+  uint16_t size = sizeof buf;
+  ASSERT_TRUE(ListKeyNames(s.handle, "App", buf, &size));
+  EXPECT_EQ(SplitList(buf, size), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(KeyNamesSize(s.handle, "App"), 9u);
+
+  struct {
+    const char* app;
+    uint16_t size;
+    bool ok;
+    uint16_t status;
+    uint16_t sizeAfter;
+  } cases[] = {
+      {nullptr, 10, false, PRF_INVALID_PARAMETER, 10},
+      {"Missing", 10, false, PRF_NOT_FOUND, 1},
+      {"Missing", 1, false, PRF_INVALID_PARAMETER, 1},
+      {"Bare", 10, true, PRF_OK, 1},
+      {"Bare", 1, false, PRF_INVALID_PARAMETER, 1},
+  };
+  for (auto c : cases) {
+    uint16_t n = c.size;
+    buf[0] = buf[1] = 'x';
+    EXPECT_EQ(ListKeyNames(s.handle, c.app, buf, &n), c.ok) << (c.app ? c.app : "null");
+    EXPECT_EQ(Store().statusWord, c.status) << (c.app ? c.app : "null");
+    EXPECT_EQ(n, c.sizeAfter);
+    if (c.sizeAfter == 1 && c.size >= 2) {
+      EXPECT_EQ(std::string(buf, 2), std::string("\0\0", 2));
+    }
+  }
+  EXPECT_EQ(KeyNamesSize(s.handle, "Missing"), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+  EXPECT_EQ(KeyNamesSize(s.handle, "Bare"), 0u);
+  EXPECT_EQ(KeyNamesSize(s.handle, nullptr), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_INVALID_PARAMETER);
+}
+
+TEST_F(RecordsTest, EmptyNamesAreCountedButNotListed) {
+  ASSERT_TRUE(WriteText(s.handle, "", "k", "v"));
+  ASSERT_TRUE(WriteText(s.handle, "X", "", "v"));
+  EXPECT_EQ(Apps(), std::vector<std::string>{"X"});
+  EXPECT_EQ(AppNamesSize(s.handle), 1u + 2u + 1u);
+  EXPECT_EQ(ReadText(s.handle, "", "k"), "v");
+}
+
+TEST_F(RecordsTest, NameSizesWrapIn16Bits) {
+  // 70 applications named by 1000 characters: 70 * 1001 = 70070 bytes of names.
+  for (int i = 0; i < 70; ++i) {
+    std::string name(1000, static_cast<char>('a' + i % 26));
+    name[0] = static_cast<char>('A' + i / 26);
+    ASSERT_TRUE(WriteText(s.handle, name.c_str(), "k", "v"));
+  }
+  EXPECT_EQ(AppNamesSize(s.handle), static_cast<uint16_t>(70070 + 1));
+  std::string app(1000, 'a');
+  app[0] = 'A';
+  for (int i = 0; i < 70; ++i) {
+    std::string key(1000, 'k');
+    key += std::to_string(i);
+    ASSERT_TRUE(WriteText(s.handle, app.c_str(), key.c_str(), ""));
+  }
+  // k-names of 1001 or 1002 characters; with "k" itself: 1 * 2 + 10 * 1002 + 60 * 1003.
+  EXPECT_EQ(KeyNamesSize(s.handle, app.c_str()), static_cast<uint16_t>(2 + 10020 + 60180 + 1));
+}
+
+TEST_F(RecordsTest, ReadKeyDataCutsToBufferAndLowersSizeToValue) {
+  ASSERT_TRUE(WriteText(s.handle, "A", "k", "abcdef"));
+  char buf[16];
+  uint16_t size = 3;
+  ASSERT_TRUE(ReadKeyData(s.handle, "A", "k", buf, &size));
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  size = 16;
+  ASSERT_TRUE(ReadKeyData(s.handle, "A", "k", buf, &size));
+  EXPECT_EQ(size, 6u);
+  size = 16;
+  EXPECT_FALSE(ReadKeyData(s.handle, "A", "missing", buf, &size));
+  EXPECT_EQ(Store().statusWord, PRF_OK);  // not found carries no code
+  EXPECT_FALSE(ReadKeyData(s.handle, "Missing", "k", buf, &size));
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+}
+
+TEST_F(RecordsTest, ShorterValueInPlaceLongerValueInNewBlock) {
+  ASSERT_TRUE(WriteText(s.handle, "A", "k", "0123456789"));
+  ASSERT_TRUE(WriteText(s.handle, "A", "z", "keeps k's block from ending the file"));
+  KeyRecord before, after;
+  uint32_t at = 0;
+  ASSERT_TRUE(FindKey(s.handle, "A", "k", &before, &at));
+  ASSERT_TRUE(WriteText(s.handle, "A", "k", "abc"));
+  ASSERT_TRUE(FindKey(s.handle, "A", "k", &after, &at));
+  EXPECT_EQ(after.dataOffset, before.dataOffset);
+  EXPECT_EQ(after.dataCapacity, 10u);
+  EXPECT_EQ(after.dataLength, 3u);
+  ASSERT_TRUE(WriteText(s.handle, "A", "k", "0123456789AB"));
+  ASSERT_TRUE(FindKey(s.handle, "A", "k", &after, &at));
+  EXPECT_NE(after.dataOffset, before.dataOffset);
+  EXPECT_EQ(after.dataCapacity, 12u);
+  EXPECT_EQ(ReadText(s.handle, "A", "k"), "0123456789AB");
+}
+
+TEST_F(RecordsTest, ZeroLengthValueOnNewKeyHasNoBlock) {
+  ASSERT_TRUE(WriteKeyData(s.handle, "A", "k", nullptr, 0));
+  KeyRecord k;
+  uint32_t at = 0;
+  ASSERT_TRUE(FindKey(s.handle, "A", "k", &k, &at));
+  EXPECT_EQ(k.dataOffset, 0u);
+  EXPECT_EQ(k.dataCapacity, 0u);
+  EXPECT_EQ(k.dataLength, 0u);
+  EXPECT_EQ(ReadText(s.handle, "A", "k"), "");
+}
+
+TEST_F(RecordsTest, DeleteOutcomes) {
+  ASSERT_TRUE(WriteText(s.handle, "A", "k1", "1"));
+  ASSERT_TRUE(WriteText(s.handle, "A", "k2", "2"));
+  AppRecord bare;
+  uint32_t at = 0;
+  ASSERT_TRUE(FindOrAddApp(s.handle, "Bare", &bare, &at));
+
+  EXPECT_FALSE(DeleteKey(s.handle, "Missing", "k1"));
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+  EXPECT_FALSE(DeleteKey(s.handle, "Bare", "k1"));  // no keys: no code
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+  EXPECT_FALSE(DeleteKey(s.handle, "A", "k3"));
+  EXPECT_EQ(Store().statusWord, PRF_NOT_FOUND);
+  EXPECT_FALSE(DeleteApp(s.handle, "Missing"));
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+  EXPECT_TRUE(UnlinkApp(s.handle, "Missing"));
+
+  ASSERT_TRUE(DeleteKey(s.handle, "A", "k1"));
+  EXPECT_EQ(Apps(), (std::vector<std::string>{"A", "Bare"}));
+  ASSERT_TRUE(DeleteKey(s.handle, "A", "k2"));  // the last key takes the application along
+  EXPECT_EQ(Apps(), std::vector<std::string>{"Bare"});
+  ASSERT_TRUE(WriteText(s.handle, "C", "x", "1"));
+  ASSERT_TRUE(WriteText(s.handle, "C", "y", "2"));
+  ASSERT_TRUE(DeleteApp(s.handle, "C"));
+  EXPECT_EQ(Apps(), std::vector<std::string>{"Bare"});
+  ASSERT_TRUE(DeleteApp(s.handle, "Bare"));
+  // Everything was given back: the file holds only the header, descriptors and free space.
+  Bytes file = s.FileBytes();
+  CheckReport r = CheckProfileBytes(file.data(), file.size());
+  EXPECT_TRUE(r.sound());
+  EXPECT_EQ(r.applications, 0u);
+  EXPECT_EQ(r.unownedBytes, 0u);
+  EXPECT_EQ(20u + 13u * r.descriptors + r.freeBlockBytes, file.size());
+}
+
+TEST_F(RecordsTest, NamesMatchByLengthThenBytesCaseSensitive) {
+  ASSERT_TRUE(WriteText(s.handle, "App", "Key", "lower"));
+  ASSERT_TRUE(WriteText(s.handle, "APP", "Key", "upper"));
+  ASSERT_TRUE(WriteText(s.handle, "App", "KEY", "other"));
+  EXPECT_EQ(Apps(), (std::vector<std::string>{"App", "APP"}));
+  EXPECT_EQ(ReadText(s.handle, "App", "Key"), "lower");
+  EXPECT_EQ(ReadText(s.handle, "APP", "Key"), "upper");
+  EXPECT_EQ(ReadText(s.handle, "App", "KEY"), "other");
+  EXPECT_EQ(ReadText(s.handle, "Ap", "Key"), "<missing>");
+}
+
+TEST_F(RecordsTest, NamesLongerThan1024NeverMatch) {
+  const std::string fits(1024, 'n');
+  const std::string tooLong(1025, 'n');
+  ASSERT_TRUE(WriteText(s.handle, fits.c_str(), "k", "1"));
+  ASSERT_TRUE(WriteText(s.handle, fits.c_str(), "k", "2"));
+  EXPECT_EQ(Apps().size(), 1u);
+  EXPECT_EQ(ReadText(s.handle, fits.c_str(), "k"), "2");
+  ASSERT_TRUE(WriteText(s.handle, tooLong.c_str(), "k", "1"));
+  ASSERT_TRUE(WriteText(s.handle, tooLong.c_str(), "k", "2"));
+  EXPECT_EQ(Apps().size(), 3u);  // a new application each time
+  EXPECT_EQ(ReadText(s.handle, tooLong.c_str(), "k"), "<missing>");
+  EXPECT_FALSE(NameMatches(s.handle, tooLong.c_str(), 1026, 20));
+}
+
+TEST_F(RecordsTest, NameMatchesReadsOnlyWhenLengthsAgree) {
+  ASSERT_TRUE(WriteText(s.handle, "App", "k", "v"));
+  Store().current = nullptr;  // reads go to the file and are counted
+  HostFaultReset();
+  EXPECT_FALSE(NameMatches(s.handle, "Apple", 4, 40));
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kRead), 0u);
+  EXPECT_TRUE(NameMatches(s.handle, "App", 4, 40));
+  EXPECT_FALSE(NameMatches(s.handle, "Apq", 4, 40));
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kRead), 2u);
+  EXPECT_FALSE(NameMatches(s.handle, "App", 4, 4000));  // past the end: a failed read
+  EXPECT_EQ(Store().statusWord, PRF_FILE_IO_FAILED);
+  Store().current = &s.image;
+}
+
+TEST_F(RecordsTest, OversizedNamesAreRefused) {
+  const std::string huge(70000, 'h');
+  EXPECT_FALSE(WriteText(s.handle, huge.c_str(), "k", "v"));
+  EXPECT_EQ(Store().statusWord, PRF_INVALID_PARAMETER);
+  EXPECT_EQ(s.FileBytes().size(), 20u);
+}
+
+}  // namespace
