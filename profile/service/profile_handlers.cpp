@@ -1,9 +1,14 @@
 #include "profile/service/profile_handlers.h"
 
 #include "profile/service/dispatch.h"
+#include "profile/service/profile_open.h"
+#include "profile/service/profile_query.h"
+#include "profile/service/profile_write.h"
 
 void InstallProfileHandlers() {
-  // Each handler unit adds its line here as it is built, e.g.
-  //   SetProfileHandler(RQ_OPEN_PROFILE, OpenProfileHandler);
-  // No profile handler exists yet: codes 51-55 reach the error hook as unknown requests.
+  SetProfileHandler(RQ_OPEN_PROFILE, OpenProfileHandler);
+  SetProfileHandler(RQ_CLOSE_PROFILE, CloseProfileHandler);
+  SetProfileHandler(RQ_QUERY_SIZE, QuerySizeHandler);
+  SetProfileHandler(RQ_QUERY_DATA, QueryDataHandler);
+  SetProfileHandler(RQ_WRITE_DATA, WriteDataHandler);
 }

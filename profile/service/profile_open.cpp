@@ -1,0 +1,162 @@
+#include "profile/service/profile_open.h"
+
+#include "host/host_env.h"
+#include "host/host_file.h"
+#include "profile/service/profile_slots.h"
+#include "profile/service/request_layout.h"
+#include "profile/service/service_lock.h"
+#include "profile/service/service_state.h"
+#include "profile/store/file_image.h"
+#include "profile/store/profile_records.h"
+
+namespace {
+
+// Drive number of a name such as "b:PROFILE.INI": 1 = A .. 26 = Z; the current drive for a
+// name without a drive letter (a non-letter before the ":" counts as none).
+uint16_t DriveOf(const char* name) {
+  if (name[0] != '\0' && name[1] == ':') {
+    const char c = name[0];
+    if (c >= 'A' && c <= 'Z') return static_cast<uint16_t>(c - 'A' + 1);
+    if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(c - 'a' + 1);
+  }
+  return HostCurrentDrive();
+}
+
+bool RetryReadOnly(HostError error) {
+  return error == HOST_ACCESS_DENIED || error == HOST_SHARING_VIOLATION ||
+         error == HOST_NETWORK_ACCESS_DENIED;
+}
+
+// An existing file too short to hold the header has no fileEnd to size the image by;
+// treating it as a profile would mean guessing, so it is refused and left as it is.
+bool TooShortForHeader(HostFile file) {
+  uint64_t size = 0;
+  return HostFileSize(file, &size) != HOST_OK || size < PROFILE_HEADER_SIZE;
+}
+
+// Closes a file the handler opened but will not keep; one it created is removed again.
+void Abandon(HostFile file, bool created, const char* name) {
+  HostClose(file);
+  if (created) HostDelete(name);
+}
+
+}  // namespace
+
+void OpenProfileHandler(void* argumentBlock) {
+  auto* args = static_cast<OpenProfileArgs*>(argumentBlock);
+  Store().statusWord = PRF_OK;
+  const char* name = args->fileName;
+
+  uint16_t h = FindProfileByName(name);
+  args->handleCell.Set(h);
+  if (h != 0) {
+    AddProfileRef(h);
+    return;
+  }
+
+  HostOpenOptions options;
+  options.access = HostAccess::kReadWrite;
+  options.action = HostOpenAction::kOpenOrCreate;
+  options.denyWrite = true;
+  options.writeThrough = true;
+  HostOpenResult opened = HostOpen(name, options);
+  if (RetryReadOnly(opened.error)) {
+    options.access = HostAccess::kReadOnly;
+    opened = HostOpen(name, options);
+  }
+  if (opened.error != HOST_OK) {
+    Store().statusWord = PRF_OPEN_FAILED;
+    return;
+  }
+  if (!opened.created && TooShortForHeader(opened.handle)) {
+    HostClose(opened.handle);
+    Store().statusWord = PRF_OPEN_FAILED;
+    return;
+  }
+  const uint16_t drive = DriveOf(name);
+
+  h = AllocProfileSlot();
+  if (h == 0) {
+    Abandon(opened.handle, opened.created, name);
+    Store().statusWord = PRF_OPEN_FAILED;
+    return;
+  }
+  args->handleCell.Set(h);
+  OpenProfileEntry& entry = ProfileEntry(h);
+  SelectCurrentEntry(&entry);
+  InitProfileSlot(h, name, opened.handle);
+
+  // The new file's header goes to the file alone (the entry has no image yet); its result
+  // is not looked at: a header that did not arrive shows up as a short image below.
+  if (opened.created) InitProfileFile(opened.handle);
+  if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
+    ReleaseProfileSlot(h);
+    args->handleCell.Set(0);
+    HostClose(opened.handle);
+    entry.fileHandle = HOST_NO_FILE;
+    Store().statusWord = PRF_NO_MEMORY;
+    return;
+  }
+  entry.drive = drive;
+}
+
+void CloseProfileHandler(void* argumentBlock) {
+  auto* args = static_cast<CloseProfileArgs*>(argumentBlock);
+  Store().statusWord = PRF_OK;
+  args->resultCell.Set(0);
+  if (!IsValidProfileHandle(args->profile)) {
+    Store().statusWord = PRF_INVALID_HANDLE;
+    return;
+  }
+  const auto index = static_cast<uint16_t>(args->profile);
+  if (DropProfileRef(index) != 0) {
+    args->resultCell.Set(1);
+    return;
+  }
+  OpenProfileEntry& entry = ProfileEntry(index);
+  SelectCurrentEntry(&entry);
+  ReleaseProfileSlot(index);
+  const HostFile file = entry.fileHandle;
+  entry.fileHandle = HOST_NO_FILE;
+  if (HostClose(file) == HOST_OK) args->resultCell.Set(1);
+  // The entry is free whatever the host said; its image goes back with it.
+  ReleaseFileImage(entry.image);
+}
+
+uint32_t OpenProfile(uint32_t reserved, const char* fileName) {
+  if (fileName == nullptr) return 0;
+  uint32_t lock = 0;
+  EnterProfileService(&lock);
+  uint32_t handle = 0;
+  RequestFrame frame;
+  if (BeginRequest(&frame, RQ_OPEN_PROFILE, OpenProfileSpace(fileName))) {
+    OpenProfileArgs args;
+    args.reserved = reserved;
+    args.fileName = PlaceNameArea(&frame, fileName, OPEN_NAME_AREA);
+    args.handleCell = PlaceCell32(&frame, 0);
+    args.errorCell = PlaceCell32(&frame, 0);
+    SendRequest(&frame, &args, args.errorCell);
+    handle = args.handleCell.Get();
+    EndRequest(&frame);
+  }
+  LeaveProfileService(&lock);
+  return handle;
+}
+
+uint16_t CloseProfile(uint32_t handle) {
+  uint32_t lock = 0;
+  EnterProfileService(&lock);
+  uint16_t result = 0;
+  RequestFrame frame;
+  if (BeginRequest(&frame, RQ_CLOSE_PROFILE, CloseProfileSpace())) {
+    CloseProfileArgs args;
+    args.profile = handle;
+    args.resultCell = PlaceCell16(&frame);
+    args.errorCell = PlaceCell32(&frame, 0);
+    SendRequest(&frame, &args, args.errorCell);
+    result = args.resultCell.Get();
+    EndRequest(&frame);
+  }
+  LeaveProfileService(&lock);
+  return result;
+}

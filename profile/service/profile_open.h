@@ -1,0 +1,38 @@
+// Opening and closing profile files: the API routines OpenProfile and CloseProfile and the
+// handlers of RQ_OPEN_PROFILE (54) and RQ_CLOSE_PROFILE (55).
+//
+// OpenProfile(reserved, fileName) returns a profile handle (1..60), 0 on failure. A name
+// that is already open (byte for byte the same text; no case folding, no path completion)
+// gets the same handle and one more reference: the file is not opened or read again.
+// Otherwise the file is opened read/write with deny-write sharing and write-through, and
+// created when it does not exist; when the host refuses read/write access (access denied,
+// sharing violation, network access denied) it is opened read-only instead. A created file
+// receives the 20-byte header of an empty profile; then the whole file (up to 65535 bytes)
+// is loaded into the entry's image. The drive is taken from a name with ":" as its second
+// character and a letter first ("b:x.ini" is drive 2), else it is the host's current drive.
+//
+// Refused, with handle 0 and nothing left open:
+//   - the file cannot be opened, also not read-only            status PRF_OPEN_FAILED
+//   - an existing file shorter than the 20-byte header (it is not touched)  PRF_OPEN_FAILED
+//   - the table already holds 60 entries in use (a file created by this call is removed
+//     again, so a refused open leaves no trace)                  PRF_OPEN_FAILED
+//   - no memory for the image (a created file keeps its header)  PRF_NO_MEMORY
+//   - a name of more than 1023 bytes (not sent; error hook PRF_INVALID_PARAMETER)
+//   - no memory for the request (not sent; error hook PRF_NO_MEMORY)
+// The status word of a handler never reaches the caller.
+//
+// CloseProfile(handle) returns 1 when a reference was dropped or the file closed, 0 for a
+// handle that names no open profile (0, PROFILE_USER, PROFILE_SYSTEM, a closed one) and
+// when the host fails to close the file; in that last case the entry is free and its image
+// given back all the same. Nothing is written at close: every change is already on disk.
+#pragma once
+
+#include <cstdint>
+
+uint32_t OpenProfile(uint32_t reserved, const char* fileName);
+uint16_t CloseProfile(uint32_t handle);
+
+// Handlers, installed in the dispatcher by InstallProfileHandlers. They receive the
+// argument block (OpenProfileArgs, CloseProfileArgs; profile_request.h).
+void OpenProfileHandler(void* argumentBlock);
+void CloseProfileHandler(void* argumentBlock);
