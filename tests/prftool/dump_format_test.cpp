@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "json_reader.h"
+#include "dump_json.h"
 #include "prftool/text_escape.h"
 
 namespace {
@@ -83,43 +83,6 @@ TEST(DumpJson, WritesTheDocumentedLayout) {
             "    }\n"
             "  ]\n"
             "}\n");
-}
-
-// Reads a --json document back into contents; fails the test on any inconsistency
-// between the hex and text forms.
-ProfileContents FromJson(const std::string& json) {
-  JsonValue doc;
-  std::string error;
-  EXPECT_TRUE(ParseJson(json, &doc, &error)) << error;
-  ProfileContents contents;
-  const JsonValue* apps = doc.Find("applications");
-  EXPECT_NE(apps, nullptr);
-  if (apps == nullptr) return contents;
-  auto name = [](const JsonValue& v) {
-    std::string bytes, reason;
-    EXPECT_TRUE(HexDecode(v.Find("nameHex")->string, &bytes, &reason)) << reason;
-    if (const JsonValue* text = v.Find("name")) {
-      EXPECT_EQ(text->string, bytes);
-    }
-    return bytes;
-  };
-  for (const JsonValue& a : apps->array) {
-    ProfileApp app{name(a), {}};
-    for (const JsonValue& k : a.Find("keys")->array) {
-      ProfileKey key{name(k), {}};
-      std::string reason;
-      EXPECT_TRUE(HexDecode(k.Find("hex")->string, &key.value, &reason)) << reason;
-      EXPECT_EQ(k.Find("length")->number, key.value.size());
-      const bool nul = k.Find("nul")->boolean;
-      EXPECT_EQ(nul, !key.value.empty() && key.value.back() == '\0');
-      if (const JsonValue* text = k.Find("text")) {
-        EXPECT_EQ(text->string + (nul ? "\0"s : ""s), key.value);
-      }
-      app.keys.push_back(std::move(key));
-    }
-    contents.push_back(std::move(app));
-  }
-  return contents;
 }
 
 TEST(DumpJson, ReadsBackToTheSameBytes) {

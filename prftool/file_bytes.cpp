@@ -1,0 +1,84 @@
+#include "prftool/file_bytes.h"
+
+#include "host/host_file.h"
+
+std::string HostErrorText(HostError error) {
+  switch (error) {
+    case HOST_FILE_NOT_FOUND:
+      return "no such file";
+    case HOST_PATH_NOT_FOUND:
+      return "no such directory";
+    case HOST_TOO_MANY_OPEN_FILES:
+      return "too many open files";
+    case HOST_ACCESS_DENIED:
+      return "access denied";
+    case HOST_NOT_ENOUGH_MEMORY:
+      return "not enough memory";
+    case HOST_SHARING_VIOLATION:
+      return "in use by another program";
+    case HOST_DISK_FULL:
+      return "disk full";
+    case HOST_INVALID_PARAMETER:
+      return "invalid name";
+    default:
+      return "host error " + std::to_string(error);
+  }
+}
+
+bool FileExists(const char* path) {
+  uint32_t attributes = 0;
+  return HostQueryAttributes(path, &attributes) == HOST_OK &&
+         (attributes & HOST_ATTR_DIRECTORY) == 0;
+}
+
+FileBytes ReadFileBytes(const char* path) {
+  FileBytes result;
+  uint32_t attributes = 0;
+  if (HostQueryAttributes(path, &attributes) == HOST_OK &&
+      (attributes & HOST_ATTR_DIRECTORY) != 0) {
+    result.error = HOST_ACCESS_DENIED;
+    result.reason = "is a directory";
+    return result;
+  }
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path, options);
+  if (opened.error != HOST_OK) {
+    result.error = opened.error;
+    result.reason = HostErrorText(opened.error);
+    return result;
+  }
+  uint64_t size = 0;
+  HostError error = HostFileSize(opened.handle, &size);
+  if (error == HOST_OK && size > kMaxFileBytes) {
+    error = HOST_INVALID_PARAMETER;
+    result.reason = "larger than 4 GiB";
+  }
+  uint32_t reached = 0;
+  if (error == HOST_OK) error = HostSeek(opened.handle, 0, &reached);
+  if (error == HOST_OK) {
+    result.bytes.resize(size);
+    uint64_t done = 0;
+    while (error == HOST_OK && done < size) {
+      const uint64_t left = size - done;
+      const uint32_t chunk = left > (1u << 20) ? (1u << 20) : static_cast<uint32_t>(left);
+      uint32_t got = 0;
+      error = HostRead(opened.handle, result.bytes.data() + done, chunk, &got);
+      if (error == HOST_OK && got == 0) {
+        // The file shrank while being read: keep what is there.
+        result.bytes.resize(done);
+        break;
+      }
+      done += got;
+    }
+  }
+  HostClose(opened.handle);
+  if (error != HOST_OK) {
+    result.error = error;
+    if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
+    result.bytes.clear();
+  }
+  return result;
+}

@@ -1,0 +1,139 @@
+#include "prftool/tool_help.h"
+
+namespace {
+
+constexpr char kOverview[] =
+    "usage: prftool SUBCOMMAND FILE [ARGUMENTS]\n"
+    "\n"
+    "Look inside a classic profile file, check its structure, and edit it through the\n"
+    "same profile engine as PROFGEN.\n"
+    "\n"
+    "subcommands:\n"
+    "  dump FILE [--json]             every application and key, in chain order\n"
+    "  check FILE                     verify the file's structure\n"
+    "  get FILE APP KEY [--hex]       print one value\n"
+    "  set FILE APP KEY TEXT          store TEXT with its NUL\n"
+    "  set FILE APP KEY --hex HEX     store raw bytes\n"
+    "  delete FILE APP [KEY]          delete a key, or an application with its keys\n"
+    "  apply FILE [OPS]               run a batch of edits from OPS or standard input\n"
+    "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
+    "\n"
+    "Errors are one line on standard error naming the file and the reason.\n"
+    "Exit status: 0 success; 1 the file has problems (check), the value is not there\n"
+    "(get, delete) or an edit failed (set, delete, apply); 2 a bad command line, a file\n"
+    "that cannot be opened or read as a profile, or a batch line that does not parse.\n";
+
+constexpr char kDump[] =
+    "usage: prftool dump FILE [--json]\n"
+    "\n"
+    "Print every application and key of FILE in chain order with its value.\n"
+    "\n"
+    "Text form, one line each:\n"
+    "  [APPLICATION]\n"
+    "  KEY = VALUE\n"
+    "Names are C-escaped (\\\\ \\t \\n \\r \\0 \\xHH for other bytes outside 0x20..0x7E;\n"
+    "'[', ']' and '=' as \\xHH). A value whose bytes, apart from one final NUL, are\n"
+    "printable ASCII, tab, LF or CR shows as a double-quoted C-escaped string of the bytes\n"
+    "before that NUL (a quote as \\\"); one stored without a final NUL is followed by\n"
+    "\" (no NUL)\". Any other value shows as lower-case hex.\n"
+    "\n"
+    "--json writes one JSON document, lossless for any bytes:\n"
+    "  {\"format\": \"prftool-dump\", \"version\": 1, \"applications\": [\n"
+    "    {\"name\", \"nameHex\", \"keys\": [\n"
+    "      {\"name\", \"nameHex\", \"length\", \"hex\", \"nul\", \"text\"}]}]}\n"
+    "nameHex and hex always hold every byte; name is present when the name is valid\n"
+    "UTF-8; nul tells whether the value ends in a NUL; text is present when the value\n"
+    "without that NUL is valid UTF-8.\n"
+    "\n"
+    "Exit status: 0 printed; 2 FILE missing, unreadable, or damaged so that its chains\n"
+    "cannot be followed (prftool check says more).\n";
+
+constexpr char kCheck[] =
+    "usage: prftool check FILE\n"
+    "\n"
+    "Verify the whole structure of FILE: the header, every link and offset (inside the\n"
+    "file, outside the header), no two records, names, values, descriptors or free blocks\n"
+    "overlapping, no loop in any chain, names ending in NUL with capacity equal to length,\n"
+    "value lengths within their capacities, the free list ascending by block start,\n"
+    "freeBytes equal to the free blocks' sum, and the file length equal to fileEnd.\n"
+    "Prints one line per problem, starting with its file offset, then a line saying how\n"
+    "many bytes belong to nothing.\n"
+    "\n"
+    "Exit status: 0 sound; 1 problems found; 2 FILE cannot be read as a profile.\n";
+
+constexpr char kGet[] =
+    "usage: prftool get FILE APP KEY [--hex]\n"
+    "\n"
+    "Write the value of KEY in application APP to standard output: its bytes as stored,\n"
+    "except that a text value (one whose only NUL is its last byte) is written without\n"
+    "that NUL; with --hex, every byte as lower-case hex and a line end. APP and KEY are\n"
+    "taken literally.\n"
+    "\n"
+    "Exit status: 0 printed; 1 no such application or key; 2 a bad command line, or FILE\n"
+    "missing, unreadable or damaged.\n";
+
+constexpr char kSet[] =
+    "usage: prftool set FILE APP KEY TEXT\n"
+    "       prftool set FILE APP KEY --hex HEX\n"
+    "\n"
+    "Store a value through the profile engine, creating FILE, the application and the key\n"
+    "as needed. TEXT is stored with its NUL, as PROFGEN stores script values; --hex HEX\n"
+    "stores the bytes HEX spells (an empty HEX is an empty value). APP, KEY and TEXT are\n"
+    "taken literally. Names are 1 to 143 bytes; a value holds at most 65535 bytes (a text\n"
+    "at most 65534, its NUL making 65535).\n"
+    "\n"
+    "Exit status: 0 stored; 1 the engine refused the write (for example no space);\n"
+    "2 a bad command line or value, or FILE cannot be opened or is damaged.\n";
+
+constexpr char kDelete[] =
+    "usage: prftool delete FILE APP [KEY]\n"
+    "\n"
+    "Delete KEY from application APP (deleting its last key deletes the application), or\n"
+    "with no KEY the application and all its keys, through the profile engine.\n"
+    "\n"
+    "Exit status: 0 deleted; 1 no such application or key, or the engine failed; 2 a bad\n"
+    "command line, or FILE missing, unopenable or damaged.\n";
+
+constexpr char kApply[] =
+    "usage: prftool apply FILE [OPS]\n"
+    "\n"
+    "Run a batch of edits from the file OPS, or from standard input when OPS is absent or\n"
+    "\"-\". One operation a line, fields separated by one tab, each field C-escaped\n"
+    "(\\\\ \\t \\n \\r \\0 \\\" \\xHH):\n"
+    "  set<TAB>APP<TAB>KEY<TAB>TEXT    store TEXT with its NUL\n"
+    "  data<TAB>APP<TAB>KEY<TAB>HEX    store raw bytes (empty HEX: empty value)\n"
+    "  delkey<TAB>APP<TAB>KEY          delete a key\n"
+    "  delapp<TAB>APP                  delete an application with its keys\n"
+    "Blank lines and lines starting with '#' are skipped; a CR before the line end is\n"
+    "dropped. The whole batch is parsed first: a line that does not parse is reported as\n"
+    "\"line N: reason\" and nothing is applied. Then every operation runs in order on one\n"
+    "open of FILE (created when missing); a failing one is reported on standard error as\n"
+    "\"line N: reason\" and the rest still run.\n"
+    "\n"
+    "Exit status: 0 all succeeded; 1 at least one failed; 2 a bad line, OPS unreadable, or\n"
+    "FILE cannot be opened or is damaged.\n";
+
+constexpr char kHelp[] =
+    "usage: prftool help [SUBCOMMAND]\n"
+    "\n"
+    "Print the overview, or the help of one subcommand.\n"
+    "\n"
+    "Exit status: 0 printed; 2 no such subcommand.\n";
+
+}  // namespace
+
+std::string OverviewHelp() {
+  return kOverview;
+}
+
+std::string SubcommandHelp(std::string_view subcommand) {
+  const struct {
+    std::string_view name;
+    const char* text;
+  } texts[] = {{"dump", kDump},     {"check", kCheck}, {"get", kGet},  {"set", kSet},
+               {"delete", kDelete}, {"apply", kApply}, {"help", kHelp}};
+  for (const auto& t : texts) {
+    if (t.name == subcommand) return t.text;
+  }
+  return {};
+}

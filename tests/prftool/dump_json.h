@@ -1,0 +1,9 @@
+// Reads prftool's --json dump back into contents, for the tests. Checks as it goes (with
+// gtest assertions) that the optional text forms agree with the hex forms.
+#pragma once
+
+#include <string>
+
+#include "prftool/profile_contents.h"
+
+ProfileContents FromJson(const std::string& json);

@@ -1,0 +1,130 @@
+// The read-only walk behind dump and get: chain order, and a clear stop on damaged links.
+#include "prftool/profile_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "profile_image.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const ProfileContents kSample = {
+    {"First", {{"a", "1\0"s}, {"b", ""s}, {"c", "\x00\x01\x02"s}}},
+    {"Second", {{"only", "x\0"s}}},
+    {"Third", {}},
+};
+
+TEST(ReadProfileContents, ReturnsChainOrderAsBuilt) {
+  const ProfileImage image = BuildImage(kSample);
+  ProfileContents contents;
+  const WalkResult walk = ReadProfileContents(image.bytes, &contents);
+  ASSERT_TRUE(walk.ok) << walk.reason;
+  EXPECT_EQ(contents, kSample);
+}
+
+TEST(ReadProfileContents, FollowsLinksNotPlacement) {
+  // Swap the order of the two applications by relinking only: header -> Second -> First.
+  ProfileImage image = BuildImage({{"First", {{"k", "1"s}}}, {"Second", {{"k", "2"s}}}});
+  const uint32_t first = image.layout.apps[0], second = image.layout.apps[1];
+  SetU32(&image.bytes, 4, second);
+  SetU32(&image.bytes, second, first);
+  SetU32(&image.bytes, first, 0);
+  ProfileContents contents;
+  ASSERT_TRUE(ReadProfileContents(image.bytes, &contents).ok);
+  ASSERT_EQ(contents.size(), 2u);
+  EXPECT_EQ(contents[0].name, "Second");
+  EXPECT_EQ(contents[1].name, "First");
+}
+
+TEST(ReadProfileContents, EmptyProfile) {
+  ProfileContents contents;
+  EXPECT_TRUE(ReadProfileContents(BuildImage({}).bytes, &contents).ok);
+  EXPECT_TRUE(contents.empty());
+}
+
+TEST(ReadProfileContents, StopsAtDamageAndNamesTheOffset) {
+  const ProfileImage base = BuildImage(kSample);
+  const uint32_t app0 = base.layout.apps[0], app1 = base.layout.apps[1];
+  const uint32_t key0 = base.layout.keys[0][0], key2 = base.layout.keys[0][2];
+  const auto end = static_cast<uint32_t>(base.bytes.size());
+  const uint32_t app0Name = GetU32(base.bytes, app0 + 16);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t offset;
+    const char* reason;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto corrupt, uint32_t offset, const char* reason) {
+    std::string bytes = base.bytes;
+    corrupt(&bytes);
+    cases.push_back({name, bytes, offset, reason});
+  };
+  add(
+      "application chain loops", [&](std::string* b) { SetU32(b, app1, app0); }, app1,
+      "application chain loops back to ");
+  add(
+      "key chain loops onto itself", [&](std::string* b) { SetU32(b, key0, key0); }, key0,
+      "key chain loops back to ");
+  add(
+      "key link past the end", [&](std::string* b) { SetU32(b, key2, end + 100); }, key2,
+      "key link ");
+  add(
+      "first application in the header", [&](std::string* b) { SetU32(b, 4, 8); }, 4,
+      "application link 8 lies outside the file");
+  add(
+      "value past the end", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, key2 + 18,
+      "value at ");
+  add(
+      "name without NUL", [&](std::string* b) { (*b)[app0Name + 5] = 'x'; }, app0Name,
+      "application name does not end in NUL");
+  add(
+      "name length 0", [&](std::string* b) { SetU16(b, key0 + 10, 0); }, key0 + 10,
+      "key name length is 0");
+  add(
+      "truncated inside a record", [&](std::string* b) { b->resize(app1 + 10); }, app0 + 0,
+      "application link ");
+  add(
+      "shorter than the header", [&](std::string* b) { b->resize(19); }, 0,
+      "shorter than the 20-byte profile header");
+  for (const Case& c : cases) {
+    ProfileContents contents;
+    const WalkResult walk = ReadProfileContents(c.bytes, &contents);
+    EXPECT_FALSE(walk.ok) << c.name;
+    EXPECT_EQ(walk.offset, c.offset) << c.name;
+    EXPECT_EQ(walk.reason.rfind(c.reason, 0), 0u) << c.name << ": " << walk.reason;
+  }
+}
+
+TEST(ReadProfileContents, EndsOnAnyBytes) {
+  // Random damage to a real layout: every run must end, ok or not.
+  const ProfileImage base = BuildImage(kSample);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = base.bytes;
+    for (int i = 1 + rng() % 4; i > 0; --i) {
+      bytes[rng() % bytes.size()] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 64);
+    }
+    if (rng() % 8 == 0) bytes.resize(rng() % bytes.size());
+    ProfileContents contents;
+    const WalkResult walk = ReadProfileContents(bytes, &contents);
+    if (!walk.ok) {
+      EXPECT_FALSE(walk.reason.empty());
+    }
+  }
+}
+
+TEST(FindValue, LooksOnlyInTheFirstApplicationOfAName) {
+  const ProfileContents contents = {{"A", {{"k", "1"s}}}, {"A", {{"j", "2"s}}}};
+  std::string value;
+  EXPECT_TRUE(FindValue(contents, "A", "k", &value));
+  EXPECT_EQ(value, "1");
+  EXPECT_FALSE(FindValue(contents, "A", "j", &value));
+  EXPECT_FALSE(FindValue(contents, "B", "k", &value));
+}
+
+}  // namespace
