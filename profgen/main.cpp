@@ -1,0 +1,6 @@
+// PROFGEN: creates or updates one profile file from an RC script and an update script.
+#include "profgen/profgen_driver.h"
+
+int main(int argc, char** argv) {
+  return RunProfgen(argc, argv);
+}

@@ -1,0 +1,43 @@
+#include "profgen/messages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Message n is entry n of the table; the texts are fixed, byte for byte.
+constexpr const char* kMessages[] = {
+    "PROFGEN.EXE - Successful completion",
+    "PROFGEN.EXE - Error in INI file",
+    "PROFGEN.EXE - Error in RC file",
+    "PROFGEN.EXE - Error in update file",
+    "PROFGEN.EXE - Error when allocating memory",
+    "PROFGEN.EXE - Error - invalid parameters",
+    "PROFGEN.EXE - Error - wrong OS version",
+};
+constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
+
+}  // namespace
+
+const char* MessageText(int number) {
+  return number >= 0 && number < kMessageCount ? kMessages[number] : "";
+}
+
+void LookupMessage(int number, char* buffer, size_t size) {
+  if (size == 0) return;
+  const char* text = MessageText(number);
+  size_t n = std::strlen(text);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
+void PrintMessage(int number) {
+  std::printf("%s %s\n", MessageText(number), "");
+}
+
+void ErrorExit(int number) {
+  PrintMessage(number);
+  std::exit(number);  // flushes standard output
+}

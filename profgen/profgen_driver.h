@@ -1,0 +1,22 @@
+// PROFGEN's driver: one run, strictly in order: argument check, version gate, start-up,
+// profile classification, then the phases that apply, the version stamp, the close and the
+// final message. Every failure ends the process at once through ErrorExit (messages.h);
+// nothing is rolled back, and nothing is left to write at the end because every change
+// reached the file when it was made.
+#pragma once
+
+#include <cstdint>
+
+#include "profgen/arguments.h"
+#include "profgen/version_gate.h"
+
+// What one run carries from phase to phase.
+struct ProfgenRun {
+  ProfgenArguments arguments;
+  ReleaseClass release = ReleaseClass::kNone;
+  uint32_t profile = 0;  // handle of the open profile, once opened
+};
+
+// Runs PROFGEN over argv (argv[0] is the program name) and returns the exit status; the
+// failing paths end the process themselves.
+int RunProfgen(int argc, char** argv);
