@@ -1,0 +1,196 @@
+#include "prftool/profile_edit.h"
+
+#include "common/nls.h"
+#include "prftool/file_bytes.h"
+#include "prftool/text_escape.h"
+#include "profile/service/error_hook.h"
+#include "profile/service/profile_service.h"
+#include "profile/store/store_check.h"
+#include "profile/store/store_state.h"
+
+namespace {
+
+// The start-up PROFGEN's driver does before its first profile request: the national-
+// language information of the service, the request work area, the open-profile table.
+bool StartService(std::string* reason) {
+  static int started = 0;  // 0 not yet, 1 done, -1 failed
+  if (started == 0) {
+    InitNls(0, 0, &Service().nls);
+    started = ObtainRequestWorkArea() ? 1 : -1;
+    if (started == 1) InitProfileService();
+  }
+  if (started < 0) *reason = "not enough memory for the profile service";
+  return started > 0;
+}
+
+EditResult Fail(std::string reason, bool troubled = false) {
+  EditResult r;
+  r.troubled = troubled;
+  r.reason = std::move(reason);
+  return r;
+}
+
+EditResult Ok() {
+  EditResult r;
+  r.ok = true;
+  return r;
+}
+
+std::string Quoted(const std::string& name) {
+  return "\"" + CEscape(name, {.quote = true}) + "\"";
+}
+
+// Why the last request failed: the status word the handler left, else the code the
+// service passed to its error hook, else nothing more than that it failed.
+std::string EngineReason(const char* what) {
+  uint16_t code = Store().statusWord;
+  if (code == PRF_OK) {
+    const std::vector<ErrorHookCall> calls = TEST_ErrorHookCalls();
+    for (auto it = calls.rbegin(); it != calls.rend() && code == PRF_OK; ++it) code = it->code;
+  }
+  std::string text;
+  switch (code) {
+    case PRF_OK:
+      text = "refused";
+      break;
+    case PRF_NO_SPACE:
+      text = "not enough free space on the file system";
+      break;
+    case PRF_FILE_IO_FAILED:
+      text = "a read of the file failed";
+      break;
+    case PRF_WRITE_FAILED:
+      text = "a write to the file failed";
+      break;
+    case PRF_NO_MEMORY:
+      text = "not enough memory";
+      break;
+    case PRF_NOT_FOUND:
+      text = "not found";
+      break;
+    case PRF_INVALID_HANDLE:
+      text = "the profile is not open";
+      break;
+    case PRF_INVALID_PARAMETER:
+      text = "invalid argument";
+      break;
+    case PRF_OPEN_FAILED:
+      text = "cannot be opened";
+      break;
+    default:
+      text = "profile error " + std::to_string(code);
+  }
+  return std::string(what) + ": " + text +
+         (code == PRF_OK ? "" : " (" + std::to_string(code) + ")");
+}
+
+// Looks for name in the list QueryProfileData returns for app (nullptr: the applications).
+// Sets *found; false when the list could not be read.
+bool ListHolds(uint32_t handle, const char* app, const std::string& name, bool* found) {
+  uint32_t size = 0;
+  if (QueryProfileSize(handle, app, nullptr, &size) == 0) return false;
+  *found = false;
+  if (size == 0) return true;  // an empty list
+  std::string buffer(size, '\0');
+  uint32_t length = size;
+  if (QueryProfileData(handle, app, nullptr, buffer.data(), &length) == 0) return false;
+  buffer.resize(length < size ? length : size);
+  for (size_t start = 0; start < buffer.size();) {
+    size_t end = buffer.find('\0', start);
+    if (end == std::string::npos) end = buffer.size();
+    if (buffer.compare(start, end - start, name) == 0) *found = true;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
+  session->handle = 0;
+  session->path = path;
+  std::string reason;
+  if (!StartService(&reason)) return Fail(reason, true);
+  if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
+    return Fail("no such file", true);
+  }
+  if (path.size() >= 1024) return Fail("file name longer than 1023 bytes", true);
+  TEST_ResetErrorHookCalls();
+  const uint32_t handle = OpenProfile(0, path.c_str());
+  if (handle == 0) return Fail("cannot be opened: " + EngineReason("open"), true);
+  session->handle = handle;
+
+  // The service holds the file open with deny-write now; what is read here is what the
+  // edits will work on.
+  const FileBytes file = ReadFileBytes(path.c_str());
+  if (file.error != HOST_OK) {
+    CloseEditSession(session);
+    return Fail(file.reason, true);
+  }
+  const CheckReport report =
+      CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
+  if (!report.sound()) {
+    CloseEditSession(session);
+    std::string first = report.readable ? "offset " + std::to_string(report.problems[0].offset) +
+                                              ": " + report.problems[0].message
+                                        : "shorter than the 20-byte header";
+    const size_t count = report.readable ? report.problems.size() : 1;
+    return Fail("damaged profile, not edited (" + std::to_string(count) +
+                    (count == 1 ? " problem" : " problems") + ", first " + first +
+                    "; see prftool check)",
+                true);
+  }
+  return Ok();
+}
+
+EditResult ApplyEdit(EditSession* session, const EditOp& op) {
+  const uint32_t h = session->handle;
+  TEST_ResetErrorHookCalls();
+  switch (op.kind) {
+    case EditKind::kSetText:
+      if (WriteProfileString(h, op.app.c_str(), op.key.c_str(), op.value.c_str()) == 0) {
+        return Fail(EngineReason("set"));
+      }
+      return Ok();
+    case EditKind::kSetData:
+      if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), op.value.data(),
+                           static_cast<uint32_t>(op.value.size())) == 0) {
+        return Fail(EngineReason("data"));
+      }
+      return Ok();
+    case EditKind::kDeleteKey: {
+      // The engine itself answers a missing key with success or failure depending on
+      // whether its application has keys; ask first so that both read the same.
+      uint32_t size = 0;
+      if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
+        if (Store().statusWord == PRF_NOT_FOUND) {
+          return Fail("delkey: no key " + Quoted(op.key) + " in application " + Quoted(op.app));
+        }
+        return Fail(EngineReason("delkey"));
+      }
+      if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), nullptr, 0) == 0) {
+        return Fail(EngineReason("delkey"));
+      }
+      return Ok();
+    }
+    case EditKind::kDeleteApp: {
+      bool found = false;
+      if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
+      if (!found) return Fail("delapp: no application " + Quoted(op.app));
+      if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
+        return Fail(EngineReason("delapp"));
+      }
+      return Ok();
+    }
+  }
+  return Fail("unknown edit");
+}
+
+EditResult CloseEditSession(EditSession* session) {
+  if (session->handle == 0) return Ok();
+  TEST_ResetErrorHookCalls();
+  const uint32_t ok = CloseProfile(session->handle);
+  session->handle = 0;
+  if (ok == 0) return Fail(EngineReason("close"));
+  return Ok();
+}

@@ -1,0 +1,37 @@
+// Edits of a profile file through the profile service, the engine PROFGEN uses, so that a
+// file edited here holds exactly the bytes PROFGEN's engine would write.
+//
+// An EditSession is one open of one profile. OpenEditSession starts the service the way
+// PROFGEN does (once per process), opens the file (the service creates a missing file as
+// an empty profile; with kExistingOnly a missing file is refused first, and nothing is
+// created), and then checks the file's structure with the store's checker under the open
+// handle's deny-write lock: a file with problems is closed again and refused, because the
+// engine's allocator trusts the free list and the record sizes, and writing into a damaged
+// file could overwrite values that are still in use.
+//
+// ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
+// that is not there is a failure ("no such key"), reported the same way whatever the
+// application holds. Every change is on disk when ApplyEdit returns; nothing is undone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "prftool/edit_op.h"
+
+enum class OpenMode { kCreateMissing, kExistingOnly };
+
+struct EditSession {
+  uint32_t handle = 0;  // the service's profile handle; 0 while closed
+  std::string path;
+};
+
+struct EditResult {
+  bool ok = false;
+  bool troubled = false;  // when !ok: the file could not be opened, or is damaged
+  std::string reason;     // when !ok: one line
+};
+
+EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
+EditResult ApplyEdit(EditSession* session, const EditOp& op);
+EditResult CloseEditSession(EditSession* session);

@@ -1,0 +1,41 @@
+// prftool check: a front end over the store's structural checker (store_check.h).
+//
+// Output, on standard output: one line per problem, "offset N: message", in the order the
+// checker found them; then one summary line:
+//   "N problems" or "sound", then the counts of applications, keys, free descriptors,
+//   free bytes and the bytes that belong to nothing.
+#include <ostream>
+
+#include "prftool/file_bytes.h"
+#include "prftool/tool_commands.h"
+#include "profile/store/store_check.h"
+
+int RunCheck(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  const FileBytes file = ReadFileBytes(path.c_str());
+  if (file.error != HOST_OK) {
+    ReportError(io, path, file.reason);
+    return kExitTrouble;
+  }
+  const CheckReport report =
+      CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
+  if (!report.readable) {
+    ReportError(io, path,
+                "not a profile: " + std::to_string(file.bytes.size()) +
+                    " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+  for (const CheckProblem& p : report.problems) {
+    *io.out << "offset " << p.offset << ": " << p.message << '\n';
+  }
+  if (report.problems.empty()) {
+    *io.out << "sound";
+  } else {
+    *io.out << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems");
+  }
+  *io.out << ": " << report.applications << " applications, " << report.keys << " keys, "
+          << report.descriptors << " free descriptors (" << report.emptyDescriptors << " empty), "
+          << report.freeBlockBytes << " free bytes, " << report.unownedBytes << " bytes in "
+          << report.unownedRanges << " ranges belong to nothing\n";
+  return report.problems.empty() ? kExitOk : kExitFailed;
+}

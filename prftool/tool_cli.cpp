@@ -1,0 +1,100 @@
+#include "prftool/tool_cli.h"
+
+#include <ostream>
+
+#include "prftool/tool_commands.h"
+#include "prftool/tool_help.h"
+
+namespace {
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(const CommandArgs&, const ToolIo&);
+  size_t leastPositional;
+  size_t mostPositional;
+  bool takesJson;
+  bool takesHex;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"dump", RunDump, 1, 1, true, false},      {"check", RunCheck, 1, 1, false, false},
+    {"get", RunGet, 3, 3, false, true},        {"set", RunSet, 4, 4, false, true},
+    {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false},
+};
+
+int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
+  ReportError(io, "",
+              reason + " (see: prftool help" +
+                  (subcommand.empty() ? "" : " " + std::string(subcommand)) + ")");
+  return kExitTrouble;
+}
+
+int RunHelp(const std::vector<std::string>& args, const ToolIo& io) {
+  if (args.size() > 2) return UsageError(io, "help", "help takes at most one subcommand");
+  if (args.size() == 1) {
+    *io.out << OverviewHelp();
+    return kExitOk;
+  }
+  if (args[1] == "--help" || args[1] == "-h") {
+    *io.out << SubcommandHelp("help");
+    return kExitOk;
+  }
+  const std::string text = SubcommandHelp(args[1]);
+  if (text.empty()) return UsageError(io, "", "no such subcommand: " + args[1]);
+  *io.out << text;
+  return kExitOk;
+}
+
+}  // namespace
+
+void ReportError(const ToolIo& io, std::string_view what, std::string_view reason) {
+  *io.err << "prftool: ";
+  if (!what.empty()) *io.err << what << ": ";
+  *io.err << reason << '\n';
+}
+
+int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
+  if (args.empty()) {
+    *io.err << OverviewHelp();
+    return kExitTrouble;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    *io.out << OverviewHelp();
+    return kExitOk;
+  }
+  if (args[0] == "help") return RunHelp(args, io);
+
+  const Subcommand* command = nullptr;
+  for (const Subcommand& c : kSubcommands) {
+    if (c.name == args[0]) command = &c;
+  }
+  if (command == nullptr) return UsageError(io, "", "no such subcommand: " + args[0]);
+
+  // Options are recognised anywhere before "--"; everything else, including "-" and
+  // arguments starting with a single dash, is positional.
+  CommandArgs parsed;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (a == "--help" || a == "-h")) {
+      *io.out << SubcommandHelp(command->name);
+      return kExitOk;
+    } else if (!optionsEnded && a == "--json" && command->takesJson) {
+      parsed.json = true;
+    } else if (!optionsEnded && a == "--hex" && command->takesHex) {
+      parsed.hex = true;
+    } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
+      return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
+    } else {
+      parsed.positional.push_back(a);
+    }
+  }
+  const size_t n = parsed.positional.size();
+  if (n < command->leastPositional || n > command->mostPositional) {
+    return UsageError(io, command->name,
+                      std::string(command->name) + ": wrong number of arguments");
+  }
+  return command->run(parsed, io);
+}

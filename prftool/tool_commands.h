@@ -1,0 +1,26 @@
+// INTERNAL to prftool: the subcommands behind tool_cli.cpp. Each takes its already split
+// arguments (the count is checked by the caller), writes results to io.out and errors to
+// io.err, and returns the exit status of tool_cli.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prftool/tool_cli.h"
+
+struct CommandArgs {
+  std::vector<std::string> positional;  // after the subcommand, options removed
+  bool json = false;
+  bool hex = false;
+};
+
+int RunDump(const CommandArgs& args, const ToolIo& io);
+int RunGet(const CommandArgs& args, const ToolIo& io);
+int RunCheck(const CommandArgs& args, const ToolIo& io);
+int RunSet(const CommandArgs& args, const ToolIo& io);
+int RunDelete(const CommandArgs& args, const ToolIo& io);
+int RunApply(const CommandArgs& args, const ToolIo& io);
+
+// "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
+void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

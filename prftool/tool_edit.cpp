@@ -1,0 +1,111 @@
+// The editing subcommands: set, delete and apply, over profile_edit.h.
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "prftool/edit_batch.h"
+#include "prftool/file_bytes.h"
+#include "prftool/profile_edit.h"
+#include "prftool/text_escape.h"
+#include "prftool/tool_commands.h"
+
+namespace {
+
+// Runs ops on one open of path; returns the exit status.
+int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& ops, const ToolIo& io,
+           bool batch) {
+  EditSession session;
+  EditResult result = OpenEditSession(path, mode, &session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitTrouble;
+  }
+  size_t failed = 0;
+  for (const EditOp& op : ops) {
+    result = ApplyEdit(&session, op);
+    if (result.ok) continue;
+    ++failed;
+    if (batch) {
+      *io.err << "line " << op.line << ": " << result.reason << '\n';
+    } else {
+      ReportError(io, path, result.reason);
+    }
+  }
+  result = CloseEditSession(&session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitFailed;
+  }
+  if (batch && failed != 0) {
+    ReportError(
+        io, path,
+        std::to_string(failed) + " of " + std::to_string(ops.size()) + " operations failed");
+  }
+  return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunSet(const CommandArgs& args, const ToolIo& io) {
+  EditOp op;
+  op.kind = args.hex ? EditKind::kSetData : EditKind::kSetText;
+  op.app = args.positional[1];
+  op.key = args.positional[2];
+  if (args.hex) {
+    std::string reason;
+    if (!HexDecode(args.positional[3], &op.value, &reason)) {
+      ReportError(io, "set", "--hex: " + reason);
+      return kExitTrouble;
+    }
+  } else {
+    op.value = args.positional[3];
+  }
+  if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+    ReportError(io, "set", reason);
+    return kExitTrouble;
+  }
+  return RunOps(args.positional[0], OpenMode::kCreateMissing, {op}, io, false);
+}
+
+int RunDelete(const CommandArgs& args, const ToolIo& io) {
+  EditOp op;
+  op.app = args.positional[1];
+  if (args.positional.size() == 3) {
+    op.kind = EditKind::kDeleteKey;
+    op.key = args.positional[2];
+  } else {
+    op.kind = EditKind::kDeleteApp;
+  }
+  if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+    ReportError(io, "delete", reason);
+    return kExitTrouble;
+  }
+  return RunOps(args.positional[0], OpenMode::kExistingOnly, {op}, io, false);
+}
+
+int RunApply(const CommandArgs& args, const ToolIo& io) {
+  std::string text;
+  std::string source = "standard input";
+  if (args.positional.size() == 2 && args.positional[1] != "-") {
+    source = args.positional[1];
+    const FileBytes file = ReadFileBytes(source.c_str());
+    if (file.error != HOST_OK) {
+      ReportError(io, source, file.reason);
+      return kExitTrouble;
+    }
+    text = file.bytes;
+  } else {
+    text.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+    if (io.in->bad()) {
+      ReportError(io, source, "read failed");
+      return kExitTrouble;
+    }
+  }
+  std::vector<EditOp> ops;
+  std::string error;
+  if (!ParseBatch(text, &ops, &error)) {
+    ReportError(io, source, error + "; nothing applied");
+    return kExitTrouble;
+  }
+  return RunOps(args.positional[0], OpenMode::kCreateMissing, ops, io, true);
+}

@@ -1,0 +1,189 @@
+// prftool check, run as a program, on a sound file and on a table of damaged ones: each
+// problem is reported on its own line with the file offset it concerns, and the run ends
+// with status 1. The ctest TIMEOUT of this test bounds every run (a loop must not hang).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../support/temp_dir.h"
+#include "profile_image.h"
+#include "run_tool.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Two applications, keys with names of equal length, two free blocks at the end.
+ProfileImage SoundImage() {
+  ProfileImage image = BuildImage({
+      {"Alpha", {{"k0", "zero\0"s}, {"k1", "one\0"s}}},
+      {"Beta", {{"k2", "\x01\x02"s}}},
+  });
+  AddFreeBlock(&image, 7);
+  AddFreeBlock(&image, 5);
+  return image;
+}
+
+// Offsets of the fields a case damages, taken from the sound image's layout.
+struct Places {
+  uint32_t app0, app1, key0, key1, desc0, desc1, fileEnd, key0Name, app1Name;
+};
+
+Places PlacesOf(const ProfileImage& image) {
+  const ImageLayout& l = image.layout;
+  Places p{};
+  p.app0 = l.apps[0];
+  p.app1 = l.apps[1];
+  p.key0 = l.keys[0][0];
+  p.key1 = l.keys[0][1];
+  p.desc0 = l.free[0];
+  p.desc1 = l.free[1];
+  p.fileEnd = static_cast<uint32_t>(image.bytes.size());
+  p.key0Name = GetU32(image.bytes, p.key0 + 12);
+  p.app1Name = GetU32(image.bytes, p.app1 + 16);
+  return p;
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string*, const Places&)> corrupt;
+  std::function<uint32_t(const Places&)> offset;  // the offset the report must name
+  const char* word;                               // a word its message must hold
+};
+
+const std::vector<Damage>& Damages() {
+  static const std::vector<Damage> damages = {
+      {"loop in the application chain",
+       [](std::string* b, const Places& p) { SetU32(b, p.app1, p.app0); },
+       [](const Places& p) { return p.app1; }, "loops"},
+      {"loop in a key chain", [](std::string* b, const Places& p) { SetU32(b, p.key1, p.key0); },
+       [](const Places& p) { return p.key1; }, "loops"},
+      {"key chain looping onto itself",
+       [](std::string* b, const Places& p) { SetU32(b, p.key0, p.key0); },
+       [](const Places& p) { return p.key0; }, "loops"},
+      {"loop in the free list",
+       [](std::string* b, const Places& p) { SetU32(b, p.desc1, p.desc0); },
+       [](const Places& p) { return p.desc1; }, "loops"},
+      {"value offset past the end",
+       [](std::string* b, const Places& p) { SetU32(b, p.key0 + 20, p.fileEnd + 4); },
+       [](const Places& p) { return p.key0 + 20; }, "dataOffset"},
+      {"next application past the end",
+       [](std::string* b, const Places& p) { SetU32(b, p.app1, p.fileEnd); },
+       [](const Places& p) { return p.app1; }, "nextApp"},
+      {"key link into the header",
+       [](std::string* b, const Places& p) { SetU32(b, p.app0 + 4, 8); },
+       [](const Places& p) { return p.app0 + 4; }, "header"},
+      {"first application in the header", [](std::string* b, const Places&) { SetU32(b, 4, 1); },
+       [](const Places&) { return 4u; }, "header"},
+      {"two key names on one block",
+       [](std::string* b, const Places& p) { SetU32(b, p.key1 + 12, p.key0Name); },
+       [](const Places& p) { return p.key0Name; }, "overlaps"},
+      {"free block over a value",
+       [](std::string* b, const Places& p) {
+         SetU32(b, p.desc0 + 4, GetU32(*b, p.key0 + 20));
+         SetU32(b, p.desc0 + 8, 3);
+         SetU32(b, 12, 3 + 5);
+       },
+       [](const Places& p) { return GetU32(SoundImage().bytes, p.key0 + 20); }, "overlaps"},
+      {"wrong freeBytes", [](std::string* b, const Places&) { SetU32(b, 12, GetU32(*b, 12) + 1); },
+       [](const Places&) { return 12u; }, "freeBytes"},
+      {"unsorted free list",
+       [](std::string* b, const Places& p) {
+         SetU32(b, 16, p.desc1);
+         SetU32(b, p.desc1, p.desc0);
+         SetU32(b, p.desc0, 0);
+       },
+       [](const Places& p) { return p.desc0 + 4; }, "blockStart"},
+      {"truncated file", [](std::string* b, const Places&) { b->resize(b->size() - 5); },
+       [](const Places&) { return 8u; }, "fileEnd"},
+      {"name without NUL", [](std::string* b, const Places& p) { (*b)[p.app1Name + 4] = 'x'; },
+       [](const Places& p) { return p.app1Name; }, "NUL"},
+      {"value longer than its block",
+       [](std::string* b, const Places& p) { SetU16(b, p.key0 + 18, 6); },
+       [](const Places& p) { return p.key0 + 16; }, "dataLength"},
+  };
+  return damages;
+}
+
+TEST(CheckCommand, SoundFileIsSilent) {
+  TempDir dir;
+  const std::string file = dir.File("sound.ini");
+  WriteFile(file, SoundImage().bytes);
+  const ToolRun run = RunTool({"check", file});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "sound: 2 applications, 3 keys, 2 free descriptors (0 empty), 12 free bytes, 0 "
+            "bytes in 0 ranges belong to nothing\n");
+}
+
+TEST(CheckCommand, ReportsEachDamageWithItsOffset) {
+  const ProfileImage sound = SoundImage();
+  const Places places = PlacesOf(sound);
+  TempDir dir;
+  for (const Damage& d : Damages()) {
+    std::string bytes = sound.bytes;
+    d.corrupt(&bytes, places);
+    const std::string file = dir.File("damaged.ini");
+    WriteFile(file, bytes);
+    const ToolRun run = RunTool({"check", file});
+    EXPECT_EQ(run.status, 1) << d.name << "\n" << run.out << run.err;
+    EXPECT_EQ(run.err, "") << d.name;
+    const std::string want = "offset " + std::to_string(d.offset(places)) + ": ";
+    bool found = false;
+    size_t lines = 0;
+    for (size_t start = 0; start < run.out.size();) {
+      const size_t end = run.out.find('\n', start);
+      const std::string line = run.out.substr(start, end - start);
+      start = end == std::string::npos ? run.out.size() : end + 1;
+      if (line.rfind("offset ", 0) != 0) continue;
+      ++lines;
+      if (line.rfind(want, 0) == 0 && line.find(d.word) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << d.name << ": no line \"" << want << "...\" with \"" << d.word << "\" in\n"
+                       << run.out;
+    EXPECT_NE(
+        run.out.find("\n" + std::to_string(lines) + (lines == 1 ? " problem: " : " problems: ")),
+        std::string::npos)
+        << d.name << "\n"
+        << run.out;
+  }
+}
+
+TEST(CheckCommand, FileThatIsNoProfileExitsTwo) {
+  TempDir dir;
+  const std::string small = dir.File("small.ini");
+  WriteFile(small, "\xff\xff\xff\xff\0\0\0\0"s);
+  ToolRun run = RunTool({"check", small});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "prftool: " + small + ": not a profile: 8 bytes, shorter than the 20-byte header\n");
+
+  const std::string missing = dir.File("missing.ini");
+  run = RunTool({"check", missing});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "prftool: " + missing + ": no such file\n");
+  run = RunTool({"check", dir.path.string()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "prftool: " + dir.path.string() + ": is a directory\n");
+}
+
+TEST(CheckCommand, CountsBytesThatBelongToNothing) {
+  // One padding byte after a name, as the down-converter writes: information, not a problem.
+  ProfileImage image = BuildImage({{"A", {}}});
+  image.bytes.push_back('\0');
+  SetU32(&image.bytes, 8, static_cast<uint32_t>(image.bytes.size()));
+  TempDir dir;
+  const std::string file = dir.File("padded.ini");
+  WriteFile(file, image.bytes);
+  const ToolRun run = RunTool({"check", file});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "sound: 1 applications, 0 keys, 0 free descriptors (0 empty), 0 free bytes, 1 bytes "
+            "in 1 ranges belong to nothing\n");
+}
+
+}  // namespace

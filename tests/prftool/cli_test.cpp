@@ -1,0 +1,263 @@
+// End-to-end runs of build/bin/prftool: exit statuses, exact output lines, and the exact
+// bytes of the files it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/temp_dir.h"
+#include "prftool/text_escape.h"
+#include "profile_image.h"
+#include "run_tool.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Hex(const std::string& bytes) {
+  return HexEncode(bytes);
+}
+
+TEST(Cli, HelpTexts) {
+  ToolRun run = RunTool({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: prftool SUBCOMMAND FILE [ARGUMENTS]\n", 0), 0u);
+  EXPECT_EQ(run.err, "");
+  for (const char* sub : {"dump", "check", "get", "set", "delete", "apply", "help"}) {
+    run = RunTool({"help", sub});
+    EXPECT_EQ(run.status, 0) << sub;
+    EXPECT_EQ(run.out.rfind("usage: prftool "s + sub, 0), 0u) << sub;
+    EXPECT_NE(run.out.find("Exit status:"), std::string::npos) << sub;
+    const ToolRun same = RunTool({sub, "--help"});
+    EXPECT_EQ(same.status, 0) << sub;
+    EXPECT_EQ(same.out, run.out) << sub;
+  }
+}
+
+TEST(Cli, BadCommandLinesExitTwoWithOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"frob"}, "prftool: no such subcommand: frob (see: prftool help)\n"},
+      {{"help", "frob"}, "prftool: no such subcommand: frob (see: prftool help)\n"},
+      {{"dump"}, "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
+      {{"dump", "a", "b"}, "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
+      {{"dump", "f", "--hex"}, "prftool: dump: unknown option --hex (see: prftool help dump)\n"},
+      {{"get", "f", "A", "K", "--json"},
+       "prftool: get: unknown option --json (see: prftool help get)\n"},
+      {{"set", "f", "A", "K"}, "prftool: set: wrong number of arguments (see: prftool help set)\n"},
+      {{"delete", "f"}, "prftool: delete: wrong number of arguments (see: prftool help delete)\n"},
+      {{"set", "f", "A", "K", "--hex", "abc"}, "prftool: set: --hex: odd number of hex digits\n"},
+      {{"set", "f", "", "K", "v"}, "prftool: set: application name is empty\n"},
+      {{"get", "f", "A", std::string(144, 'k')},
+       "prftool: get: key name is 144 bytes; a name holds at most 143\n"},
+      {{"set", "f", "A", "K", std::string(65535, 'v')},
+       "prftool: set: value is 65536 bytes with its NUL; a value holds at most 65535\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args) {
+      if (a == "f") a = dir.File("f.ini");
+    }
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "a refused command created a file";
+  const ToolRun bare = RunTool({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.err.rfind("usage: prftool", 0), 0u);
+}
+
+TEST(Cli, SetCreatesTheFileWithTheEnginesBytes) {
+  TempDir dir;
+  const std::string file = dir.File("new.ini");
+  const ToolRun run = RunTool({"set", file, "App", "Key", "abc"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  // Header; application record at 20 with its name at 40; key record at 44 with its name
+  // at 68 and the value (text and NUL) at 72; fileEnd 76.
+  EXPECT_EQ(Hex(ReadFile(file)),
+            "ffffffff"
+            "14000000"
+            "4c000000"
+            "00000000"
+            "00000000"
+            "00000000"
+            "2c000000"
+            "00000000"
+            "0400"
+            "0400"
+            "28000000"
+            "41707000"
+            "00000000"
+            "00000000"
+            "0400"
+            "0400"
+            "44000000"
+            "0400"
+            "0400"
+            "48000000"
+            "4b657900"
+            "61626300");
+}
+
+TEST(Cli, GetPrintsTheValue) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  WriteFile(file, BuildImage({{"App",
+                               {{"Text", "hello world\0"s},
+                                {"Raw", "\x00\x01\xff"s},
+                                {"Bare", "no nul"s},
+                                {"Empty", ""s}}}})
+                      .bytes);
+  const struct {
+    std::string key;
+    bool hex;
+    std::string out;
+  } cases[] = {
+      {"Text", false, "hello world"},  {"Text", true, "68656c6c6f20776f726c6400\n"},
+      {"Raw", false, "\x00\x01\xff"s}, {"Raw", true, "0001ff\n"},
+      {"Bare", false, "no nul"},       {"Empty", false, ""},
+      {"Empty", true, "\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"get", file, "App", c.key};
+    if (c.hex) args.push_back("--hex");
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << c.key;
+    EXPECT_EQ(run.out, c.out) << c.key;
+    EXPECT_EQ(run.err, "");
+  }
+  ToolRun run = RunTool({"get", file, "App", "Nope"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "prftool: " + file + ": no key \"Nope\" in application \"App\"\n");
+  run = RunTool({"get", file, "Other", "Text"});
+  EXPECT_EQ(run.status, 1);
+
+  const std::string missing = dir.File("missing.ini");
+  run = RunTool({"get", missing, "App", "Text"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "prftool: " + missing + ": no such file\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Cli, DumpTextAndJson) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  WriteFile(file, BuildImage({{"App", {{"Text", "say \"hi\"\0"s}, {"Raw", "\x00\xff"s}}},
+                              {"Other", {{"k", "v"s}}}})
+                      .bytes);
+  ToolRun run = RunTool({"dump", file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "[App]\n"
+            "Text = \"say \\\"hi\\\"\"\n"
+            "Raw = 00ff\n"
+            "[Other]\n"
+            "k = \"v\" (no NUL)\n");
+  run = RunTool({"dump", file, "--json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"format\": \"prftool-dump\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"hex\": \"00ff\""), std::string::npos);
+
+  const std::string empty = dir.File("empty.ini");
+  WriteFile(empty, BuildImage({}).bytes);
+  run = RunTool({"dump", empty});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(Cli, DumpOfADamagedFileExitsTwo) {
+  TempDir dir;
+  ProfileImage image = BuildImage({{"A", {{"k", "v"s}}}, {"B", {{"k", "v"s}}}});
+  SetU32(&image.bytes, image.layout.apps[1], image.layout.apps[0]);  // B -> A -> B ...
+  const std::string file = dir.File("loop.ini");
+  WriteFile(file, image.bytes);
+  const ToolRun run = RunTool({"dump", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "prftool: " + file +
+                         ": not a readable profile: application chain loops back to " +
+                         std::to_string(image.layout.apps[0]) + " (offset " +
+                         std::to_string(image.layout.apps[1]) + "; prftool check says more)\n");
+}
+
+TEST(Cli, DeleteKeysAndApplications) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(
+      RunTool({"apply", file}, "set\tA\tk1\tone\nset\tA\tk2\ttwo\nset\tB\tk\tx\nset\tC\tk\ty\n")
+          .status,
+      0);
+  ToolRun run = RunTool({"delete", file, "A", "k1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunTool({"delete", file, "B"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = RunTool({"delete", file, "C", "k"});  // its last key: the application goes too
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RunTool({"dump", file}).out, "[A]\nk2 = \"two\"\n");
+
+  const std::string before = ReadFile(file);
+  run = RunTool({"delete", file, "A", "k1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prftool: " + file + ": delkey: no key \"k1\" in application \"A\"\n");
+  run = RunTool({"delete", file, "B", "k"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prftool: " + file + ": delkey: no key \"k\" in application \"B\"\n");
+  run = RunTool({"delete", file, "B"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prftool: " + file + ": delapp: no application \"B\"\n");
+  EXPECT_EQ(ReadFile(file), before);
+
+  const std::string missing = dir.File("missing.ini");
+  run = RunTool({"delete", missing, "A"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "prftool: " + missing + ": no such file\n");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Cli, EditsRefuseADamagedFile) {
+  TempDir dir;
+  ProfileImage image = BuildImage({{"A", {{"k", "v\0"s}}}});
+  SetU32(&image.bytes, 12, 99);  // freeBytes with no free list
+  const std::string file = dir.File("bad.ini");
+  WriteFile(file, image.bytes);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", file, "A", "k", "w"},
+                                               {"delete", file, "A"},
+                                               {"apply", file}}) {
+    const ToolRun run = RunTool(args, "delapp\tA\n");
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err,
+              "prftool: " + file +
+                  ": damaged profile, not edited (1 problem, first offset 12: freeBytes 99 "
+                  "differs from the sum of the free blocks 0; see prftool check)\n")
+        << args[0];
+  }
+  EXPECT_EQ(ReadFile(file), image.bytes);
+}
+
+TEST(Cli, SetTakesTextLiterallyAndHexAsBytes) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", file, "A\\t", "-k", "a\\x41\tb"}).status, 0);
+  ASSERT_EQ(RunTool({"set", file, "A\\t", "raw", "--hex", "00FF"}).status, 0);
+  ASSERT_EQ(RunTool({"set", file, "A\\t", "--", "--hex"}).status, 2);  // three positionals
+  ASSERT_EQ(RunTool({"set", file, "A\\t", "empty", "--hex", ""}).status, 0);
+  ASSERT_EQ(RunTool({"set", file, "A\\t", "-k", "replaced"}).status, 0);
+  EXPECT_EQ(RunTool({"dump", file}).out,
+            "[A\\\\t]\n"
+            "-k = \"replaced\"\n"
+            "raw = 00ff\n"
+            "empty = \"\" (no NUL)\n");
+  const std::string most(65534, 't');
+  ToolRun run = RunTool({"set", file, "A", "long", most});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RunTool({"get", file, "A", "long"}).out, most);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Runs the built prftool (PROFKIT_BIN_DIR/prftool) as a child process, without a shell:
+// standard input from a string, standard output and error captured, the exit status
+// returned. For the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "");
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
