@@ -16,7 +16,9 @@ namespace {
 // not its value modulo 65536.
 constexpr uint32_t kLargestBuffer = 0xFFFF;
 
-uint32_t CapBufferSize(uint32_t size) { return size > kLargestBuffer ? kLargestBuffer : size; }
+uint32_t CapBufferSize(uint32_t size) {
+  return size > kLargestBuffer ? kLargestBuffer : size;
+}
 
 // One RQ_QUERY_DATA request for a buffer of size bytes (size <= 65535). On success the
 // result is copied to buffer: a value as returned, a list with its final NUL.
@@ -60,8 +62,8 @@ bool NameTooLong(const char* name) {
   return name != nullptr && ::strnlen(name, 144) == 144;
 }
 
-uint16_t QueryProfileData(uint32_t handle, const char* appName, const char* keyName,
-                          void* buffer, uint32_t* length) {
+uint16_t QueryProfileData(uint32_t handle, const char* appName, const char* keyName, void* buffer,
+                          uint32_t* length) {
   if (handle == PROFILE_ANY && (appName == nullptr || keyName == nullptr)) {
     const uint32_t n =
         QueryProfileString(PROFILE_ANY, appName, keyName, nullptr, buffer, length ? *length : 0);
@@ -76,8 +78,8 @@ uint16_t QueryProfileData(uint32_t handle, const char* appName, const char* keyN
   return SendQueryData(handle, appName, keyName, buffer, length);
 }
 
-uint16_t FetchProfileData(uint32_t handle, const char* appName, const char* keyName,
-                          void* buffer, uint32_t* length) {
+uint16_t FetchProfileData(uint32_t handle, const char* appName, const char* keyName, void* buffer,
+                          uint32_t* length) {
   if (handle == PROFILE_ANY) handle = PROFILE_USER;
   return SendQueryData(handle, appName, keyName, buffer, length);
 }

@@ -30,13 +30,13 @@ bool NameTooLong(const char* name);
 // is left as it was, except for a list that did not fit (0). A null length or buffer fails
 // (error hook PRF_INVALID_PARAMETER). With handle 0 and a name absent it answers through
 // QueryProfileString and so always fails with *length 0.
-uint16_t QueryProfileData(uint32_t handle, const char* appName, const char* keyName,
-                          void* buffer, uint32_t* length);
+uint16_t QueryProfileData(uint32_t handle, const char* appName, const char* keyName, void* buffer,
+                          uint32_t* length);
 
 // QueryProfileData without the handle-0 answer and without the null checks; for
 // QueryProfileString, which may pass a null buffer with a size of 0.
-uint16_t FetchProfileData(uint32_t handle, const char* appName, const char* keyName,
-                          void* buffer, uint32_t* length);
+uint16_t FetchProfileData(uint32_t handle, const char* appName, const char* keyName, void* buffer,
+                          uint32_t* length);
 
 // Reads a value as text, or a list, into buffer of size bytes, and returns the bytes
 // placed (0 on failure). A value that fills the buffer is ended inside it: the NUL replaces

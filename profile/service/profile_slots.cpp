@@ -6,9 +6,13 @@
 
 namespace {
 
-OpenProfileTable& Table() { return Service().profiles; }
+OpenProfileTable& Table() {
+  return Service().profiles;
+}
 
-bool NamesEntry(uint16_t index) { return index != 0 && index <= Table().count; }
+bool NamesEntry(uint16_t index) {
+  return index != 0 && index <= Table().count;
+}
 
 }  // namespace
 
