@@ -15,27 +15,29 @@ constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
 
 // Copies a name of count bytes (its NUL included) as the classic file stores it: stops
 // after the first NUL, keeps double-byte characters whole, and stores a blank for a lead
-// byte whose trail byte would fall outside the count. Bytes after an early NUL are left to
-// the caller, which has zeroed them.
-void CopyName(const NlsInfo& nls, uint8_t* out, const uint8_t* in, size_t count) {
+// byte whose trail byte would fall outside the count. Returns the bytes written. Copies
+// forward byte by byte, so out may lie below in within the same buffer.
+size_t CopyName(const NlsInfo& nls, uint8_t* out, const uint8_t* in, size_t count) {
   size_t i = 0;
   while (i < count) {
     uint8_t b = in[i];
     if (b != 0 && nls.doubleByte != 0 && IsLeadByte(nls, b)) {
       if (i + 1 == count) {
         out[i] = ' ';
-        return;
+        return i + 1;
       }
+      uint8_t trail = in[i + 1];
       out[i] = b;
-      out[i + 1] = in[i + 1];
-      if (in[i + 1] == 0) return;
+      out[i + 1] = trail;
       i += 2;
+      if (trail == 0) return i;
       continue;
     }
     out[i] = b;
-    if (b == 0) return;
     ++i;
+    if (b == 0) return i;
   }
+  return i;
 }
 
 struct Output {
@@ -65,11 +67,13 @@ ConvertFault FromNewer(NewerFault fault) {
   return ConvertFault::kTruncated;
 }
 
-// Lays out one name of length bytes (NUL included) and the 0 byte after it at the end.
+// Lays out one name of length bytes (NUL included) and the 0 byte after it at the end: the
+// name is copied first, then the room it left and the padding are zeroed, so that a name
+// moved down within one buffer is read before anything is written over it.
 void PutName(const NlsInfo& nls, Output& out, const uint8_t* name, size_t length) {
   uint8_t* at = out.bytes + out.end;
-  std::memset(at, 0, length + 1);
-  CopyName(nls, at, name, length);
+  size_t copied = CopyName(nls, at, name, length);
+  std::memset(at + copied, 0, length + 1 - copied);
   out.end += length + 1;
 }
 
@@ -106,7 +110,7 @@ struct Converter {
                   static_cast<uint16_t>(dataLength), dataOffset);
     out.end += CLASSIC_KEY_SIZE;
     PutName(nls, out, in + key.nameStart, nameLength);
-    if (dataLength != 0) std::memcpy(out.bytes + out.end, in + key.valueStart, dataLength);
+    if (dataLength != 0) std::memmove(out.bytes + out.end, in + key.valueStart, dataLength);
     out.end += dataLength;
     p += key.size;
     *keyAt = at;
@@ -175,4 +179,13 @@ uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* 
   bool ok = converter.Run();
   if (report != nullptr) *report = converter.report;
   return ok ? static_cast<uint32_t>(converter.out.end) : 0;
+}
+
+uint32_t ConvertInPlace(const NlsInfo& nls, uint8_t* buffer, size_t bufferSize, size_t inSize,
+                        ConvertReport* report) {
+  if (inSize > bufferSize || bufferSize - inSize < ConvertBound(inSize) - inSize) {
+    if (report != nullptr) *report = ConvertReport{ConvertFault::kOutputFull, 0, 0, 0};
+    return 0;
+  }
+  return Convert(nls, buffer + (bufferSize - inSize), inSize, buffer, bufferSize, report);
 }

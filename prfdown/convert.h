@@ -11,9 +11,10 @@
 //
 // The output buffer (borrowed, outSize bytes) need not be zeroed; every byte up to the
 // returned length is written. Convert never writes at or past out + outSize: a buffer of
-// ConvertBound(inSize) bytes always suffices. Result: the output length (at least 20), or 0
-// when the input cannot be converted, with the reason in *report when report is given; the
-// output bytes are then unspecified.
+// ConvertBound(inSize) bytes always suffices. Input and output either do not overlap or
+// share one buffer as ConvertInPlace arranges it; no other overlap is allowed. Result: the output
+// length (at least 20), or 0 when the input cannot be converted, with the reason in *report when
+// report is given; the output bytes are then unspecified.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +47,10 @@ size_t ConvertBound(size_t inSize);
 
 uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
                  ConvertReport* report = nullptr);
+
+// Convert within one buffer, so that a large profile needs its memory once: the input fills
+// the last inSize bytes of buffer, the output is built from its start. bufferSize must be
+// at least ConvertBound(inSize), else the result is 0 with kOutputFull. The input bytes are
+// consumed; on failure the buffer's contents are unspecified.
+uint32_t ConvertInPlace(const NlsInfo& nls, uint8_t* buffer, size_t bufferSize, size_t inSize,
+                        ConvertReport* report = nullptr);

@@ -159,39 +159,35 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   }
   uint32_t inSize = static_cast<uint32_t>(size);
 
-  HostBlock in;
-  if (!HostResizeBlock(in, inSize)) {
-    return Fail(
-        path, HOST_NOT_ENOUGH_MEMORY,
-        "cannot read " + std::to_string(inSize) + " bytes: " + Describe(HOST_NOT_ENOUGH_MEMORY));
+  // One block holds the input at its end and receives the output from its start.
+  HostBlock block;
+  size_t blockSize = ConvertBound(inSize);
+  if (!HostResizeBlock(block, blockSize)) {
+    return Fail(path, HOST_NOT_ENOUGH_MEMORY,
+                "cannot hold " + std::to_string(blockSize) +
+                    " bytes for the conversion: " + Describe(HOST_NOT_ENOUGH_MEMORY));
   }
+  uint8_t* in = block.data() + (blockSize - inSize);
   uint32_t got = 0;
-  err = HostRead(h.input, in.data(), inSize, &got);
+  err = HostRead(h.input, in, inSize, &got);
   if (err != HOST_OK) return Fail(path, err, "cannot read: " + Describe(err));
   // Converting part of a file would lose the rest without a word.
   if (got != inSize) {
     return Fail(path, HOST_GEN_FAILURE,
                 "read only " + std::to_string(got) + " of " + std::to_string(inSize) + " bytes");
   }
-  if (!HasNewerMagic(in.data(), inSize)) {
+  if (!HasNewerMagic(in, inSize)) {
     ConvertReport bad;
     bad.fault = ConvertFault::kBadMagic;
     return Fail(path, DOWN_BAD_FORMAT, FormatReason(bad));
   }
 
-  HostBlock out;
-  size_t outSize = ConvertBound(inSize);
-  if (!HostResizeBlock(out, outSize)) {
-    return Fail(path, HOST_NOT_ENOUGH_MEMORY,
-                "cannot hold the " + std::to_string(outSize) +
-                    "-byte output: " + Describe(HOST_NOT_ENOUGH_MEMORY));
-  }
   ConvertReport report;
-  uint32_t length = Convert(nls, in.data(), inSize, out.data(), outSize, &report);
+  uint32_t length = ConvertInPlace(nls, block.data(), blockSize, inSize, &report);
   if (length == 0) return Fail(path, DOWN_BAD_FORMAT, FormatReason(report));
 
   ReplaceReport replace;
-  err = ReplaceFile(nls, h.input, h.temp, out.data(), length, path, tempName, &replace);
+  err = ReplaceFile(nls, h.input, h.temp, block.data(), length, path, tempName, &replace);
   if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, tempName));
   return DownOutcome{};
 }

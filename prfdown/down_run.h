@@ -4,9 +4,10 @@
 //   1. derive the temporary name (".!!!", down_names.h)
 //   2. open the input for reading and writing with deny-write sharing (it must exist), then
 //      create the temporary file (it must not exist)
-//   3. query the input's size, allocate that much and read the whole input
+//   3. query the input's size, allocate one block for input and output (ConvertBound) and
+//      read the whole input into its end
 //   4. check the magic
-//   5. allocate the output (ConvertBound) and Convert
+//   5. ConvertInPlace
 //   6. ReplaceFile
 //
 // Status: 0 on success; the host code of the step that failed; DOWN_BAD_FORMAT (65) for an

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "newer_input.h"
@@ -27,11 +28,23 @@ NlsInfo DoubleByte() {
 }
 
 // Converts into a heap buffer of exactly the bound, so that any overrun meets the
-// sanitizer's redzone, and returns the output cut to its length (empty on refusal).
+// sanitizer's redzone, and returns the output cut to its length (empty on refusal). The
+// same input converted within one buffer must give the same result.
 Bytes ConvertAll(const NlsInfo& nls, const Bytes& in, ConvertReport* report = nullptr) {
   Bytes out(ConvertBound(in.size()), 0xEE);
-  uint32_t n = Convert(nls, in.data(), in.size(), out.data(), out.size(), report);
+  ConvertReport apart;
+  uint32_t n = Convert(nls, in.data(), in.size(), out.data(), out.size(), &apart);
   out.resize(n);
+
+  Bytes shared(ConvertBound(in.size()), 0xEE);
+  std::copy(in.begin(), in.end(), shared.end() - static_cast<long>(in.size()));
+  ConvertReport within;
+  uint32_t m = ConvertInPlace(nls, shared.data(), shared.size(), in.size(), &within);
+  shared.resize(m);
+  EXPECT_EQ(ToHex(shared), ToHex(out)) << "converted within one buffer";
+  EXPECT_EQ(within.fault, apart.fault);
+  EXPECT_EQ(within.offset, apart.offset);
+  if (report != nullptr) *report = apart;
   return out;
 }
 
@@ -212,6 +225,28 @@ TEST(ConvertLimits, NoDataKeyMayClaimAnyLength) {
   ASSERT_EQ(apps.size(), 1u);
   ASSERT_EQ(apps[0].keys.size(), 1u);
   EXPECT_TRUE(apps[0].keys[0].value.empty());
+}
+
+TEST(ConvertBuffer, InPlaceNeedsTheWholeBound) {
+  Bytes in = NewerInput{}.App("a").bytes;
+  Bytes buffer(ConvertBound(in.size()) - 1);
+  std::copy(in.begin(), in.end(), buffer.end() - static_cast<long>(in.size()));
+  ConvertReport report;
+  EXPECT_EQ(ConvertInPlace(NlsInfo{}, buffer.data(), buffer.size(), in.size(), &report), 0u);
+  EXPECT_EQ(report.fault, ConvertFault::kOutputFull);
+}
+
+// Applications with empty names only: the output gains a byte per application, fills the
+// bound exactly and runs closest to the input still to be read.
+TEST(ConvertBuffer, InPlaceWithApplicationsOnly) {
+  NewerInput in;
+  for (int i = 0; i < 5000; ++i) in.App(std::string());
+  Bytes out = ConvertAll(NlsInfo{}, in.bytes);
+  std::vector<ClassicApp> apps;
+  ASSERT_EQ(ReadConverted(out, &apps), "");
+  EXPECT_EQ(apps.size(), 5000u);
+  EXPECT_EQ(out.size(), in.bytes.size() + 16 + 5000);
+  EXPECT_EQ(out.size(), ConvertBound(in.bytes.size()));
 }
 
 TEST(ConvertBuffer, ExactSizeSufficesAndOneByteLessIsRefusedWithoutOverrun) {

@@ -100,9 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                       return Files{{"user.ini", Original()}, {"user.!!!", Text("old")}};
                     }},
-        FailureCase{"InputMemory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
-                    "cannot read", EmptyTemp},
-        FailureCase{"OutputMemory", [](const TempTree&) { HostMemoryFaultArm(2); }, false, 8,
+        FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
                     "cannot hold", EmptyTemp},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
                     "cannot read: host error 31", EmptyTemp},
