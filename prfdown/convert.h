@@ -12,9 +12,10 @@
 // The output buffer (borrowed, outSize bytes) need not be zeroed; every byte up to the
 // returned length is written. Convert never writes at or past out + outSize: a buffer of
 // ConvertBound(inSize) bytes always suffices. Input and output either do not overlap or
-// share one buffer as ConvertInPlace arranges it; no other overlap is allowed. Result: the output
-// length (at least 20), or 0 when the input cannot be converted, with the reason in *report when
-// report is given; the output bytes are then unspecified.
+// share one buffer as ConvertInPlace arranges it; no other overlap is allowed.
+//
+// Result: the output length (at least 20), or 0 when the input cannot be converted, with
+// the reason in *report when report is given; the output bytes are then unspecified.
 #pragma once
 
 #include <cstddef>

@@ -133,8 +133,9 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   inputMode.denyWrite = true;
   inputMode.writeThrough = true;
   HostOpenResult opened = HostOpen(path.c_str(), inputMode);
-  if (opened.error != HOST_OK)
+  if (opened.error != HOST_OK) {
     return Fail(path, opened.error, "cannot open: " + Describe(opened.error));
+  }
   h.input = opened.handle;
 
   // The same mode: write-through puts the converted bytes on disk before the input loses
