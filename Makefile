@@ -13,7 +13,10 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
-test: test-plain test-asan
+# The plain run first, then the sanitizer run, also under make -j.
+test:
+	$(MAKE) test-plain
+	$(MAKE) test-asan
 
 test-plain: all
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
