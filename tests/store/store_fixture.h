@@ -169,13 +169,14 @@ inline std::string ReadText(HostFile f, const char* app, const char* key) {
   return std::string(buf, size);
 }
 
-// Names of the list as strings (the buffer from a successful list call).
+// Names of the list as strings (the buffer from a successful list call). The empty list
+// comes back as one NUL with size 1; lists never hold empty names.
 inline std::vector<std::string> SplitList(const char* buf, uint16_t size) {
   std::vector<std::string> names;
   std::string cur;
   for (uint16_t i = 0; i < size; ++i) {
     if (buf[i] == 0) {
-      names.push_back(cur);
+      if (!cur.empty()) names.push_back(cur);
       cur.clear();
     } else {
       cur += buf[i];
