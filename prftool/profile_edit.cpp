@@ -1,6 +1,7 @@
 #include "prftool/profile_edit.h"
 
 #include "common/nls.h"
+#include "host/host_file.h"
 #include "prftool/file_bytes.h"
 #include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
@@ -104,6 +105,29 @@ bool ListHolds(uint32_t handle, const char* app, const std::string& name, bool* 
   return true;
 }
 
+// The service reports only that the open failed; ask the host, without creating or
+// locking anything, what stands in the way.
+std::string OpenFailure(const std::string& path) {
+  uint32_t attributes = 0;
+  const HostError present = HostQueryAttributes(path.c_str(), &attributes);
+  if (present == HOST_OK && (attributes & HOST_ATTR_DIRECTORY) != 0) return "is a directory";
+  HostOpenOptions probe;
+  probe.access = HostAccess::kReadOnly;
+  probe.action = HostOpenAction::kOpenExisting;
+  probe.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path.c_str(), probe);
+  if (opened.error == HOST_OK) {
+    HostClose(opened.handle);
+    return "cannot be opened: in use by another program";
+  }
+  if (present != HOST_OK) {
+    return opened.error == HOST_FILE_NOT_FOUND
+               ? "cannot be created"
+               : "cannot be created: " + HostErrorText(opened.error);
+  }
+  return "cannot be opened: " + HostErrorText(opened.error);
+}
+
 }  // namespace
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
@@ -117,7 +141,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes", true);
   TEST_ResetErrorHookCalls();
   const uint32_t handle = OpenProfile(0, path.c_str());
-  if (handle == 0) return Fail("cannot be opened: " + EngineReason("open"), true);
+  if (handle == 0) return Fail(OpenFailure(path), true);
   session->handle = handle;
 
   // The service holds the file open with deny-write now; what is read here is what the

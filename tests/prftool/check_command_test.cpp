@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,32 @@ TEST(CheckCommand, CountsBytesThatBelongToNothing) {
   EXPECT_EQ(run.out,
             "sound: 1 applications, 0 keys, 0 free descriptors (0 empty), 0 free bytes, 1 bytes "
             "in 1 ranges belong to nothing\n");
+}
+
+TEST(CheckCommand, MutatedFilesNeverCrashOrHang) {
+  // Random bytes changed in a sound file: check says 0 or 1 (2 only when cut below the
+  // header), dump prints or refuses with 2, and neither dies on a signal.
+  const ProfileImage sound = SoundImage();
+  std::mt19937 rng(9);
+  TempDir dir;
+  const std::string file = dir.File("mutated.ini");
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes = sound.bytes;
+    for (int i = 1 + rng() % 6; i > 0; --i) {
+      bytes[rng() % bytes.size()] = static_cast<char>(rng() % 3 == 0 ? rng() : rng() % 160);
+    }
+    if (rng() % 10 == 0) bytes.resize(rng() % bytes.size());
+    WriteFile(file, bytes);
+    const ToolRun check = RunTool({"check", file});
+    if (bytes.size() < 20) {
+      EXPECT_EQ(check.status, 2);
+    } else {
+      EXPECT_TRUE(check.status == 0 || check.status == 1) << check.status << check.err;
+    }
+    const ToolRun dump = RunTool({"dump", file, "--json"});
+    EXPECT_TRUE(dump.status == 0 || dump.status == 2) << dump.status << dump.err;
+    EXPECT_EQ(dump.status == 0, dump.err.empty()) << dump.err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "host/host_file.h"
 #include "prftool/text_escape.h"
 #include "profile_image.h"
 #include "run_tool.h"
@@ -258,6 +259,43 @@ TEST(Cli, SetTakesTextLiterallyAndHexAsBytes) {
   ToolRun run = RunTool({"set", file, "A", "long", most});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(RunTool({"get", file, "A", "long"}).out, most);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
+  TempDir dir;
+  const std::string held = dir.File("held.ini");
+  ASSERT_EQ(RunTool({"set", held, "A", "k", "v"}).status, 0);
+  const std::string before = ReadFile(held);
+  // Another program holds the profile open with deny-write, as the engine does.
+  HostOpenOptions options;
+  options.access = HostAccess::kReadWrite;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = true;
+  const HostOpenResult lock = HostOpen(held.c_str(), options);
+  ASSERT_EQ(lock.error, HOST_OK);
+  const std::string nodir = dir.File("nodir/p.ini");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"set", held, "A", "k", "w"}, held + ": cannot be opened: in use by another program"},
+      {{"delete", held, "A"}, held + ": cannot be opened: in use by another program"},
+      {{"set", dir.path.string(), "A", "k", "w"}, dir.path.string() + ": is a directory"},
+      {{"set", nodir, "A", "k", "w"}, nodir + ": cannot be created"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunTool(c.args, "");
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.err, "prftool: " + c.err + "\n");
+  }
+  // Reading needs no lock: dump and get still work while the file is held.
+  EXPECT_EQ(RunTool({"get", held, "A", "k"}).out, "v");
+  HostClose(lock.handle);
+  EXPECT_EQ(ReadFile(held), before);
 }
 
 }  // namespace
