@@ -70,4 +70,6 @@ HostError HostDbcsRanges(uint16_t codePage, uint8_t* out, size_t size) {
   return HOST_OK;
 }
 
-uint16_t HostCurrentDrive() { return 3; }
+uint16_t HostCurrentDrive() {
+  return 3;
+}
