@@ -41,14 +41,13 @@ std::string Quoted(const std::string& name) {
   return "\"" + CEscape(name, {.quote = true}) + "\"";
 }
 
-// Why the last request failed: the status word the handler left, else the code the
-// service passed to its error hook, else nothing more than that it failed.
+// Why the request just made failed. A refusal before the request was sent (no free
+// space, no memory) shows only in the codes given to the error hook, the first of which is
+// the cause; a failure in the handler shows in the status word it left.
+// Callers clear the hook's record right before the request.
 std::string EngineReason(const char* what) {
-  uint16_t code = Store().statusWord;
-  if (code == PRF_OK) {
-    const std::vector<ErrorHookCall> calls = TEST_ErrorHookCalls();
-    for (auto it = calls.rbegin(); it != calls.rend() && code == PRF_OK; ++it) code = it->code;
-  }
+  const std::vector<ErrorHookCall> calls = TEST_ErrorHookCalls();
+  const uint16_t code = calls.empty() ? Store().statusWord : calls.front().code;
   std::string text;
   switch (code) {
     case PRF_OK:
@@ -79,10 +78,11 @@ std::string EngineReason(const char* what) {
       text = "cannot be opened";
       break;
     default:
-      text = "profile error " + std::to_string(code);
+      text = "profile error";
+      break;
   }
-  return std::string(what) + ": " + text +
-         (code == PRF_OK ? "" : " (" + std::to_string(code) + ")");
+  if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
+  return std::string(what) + ": " + text;
 }
 
 // Looks for name in the list QueryProfileData returns for app (nullptr: the applications).
@@ -192,6 +192,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
         }
         return Fail(EngineReason("delkey"));
       }
+      TEST_ResetErrorHookCalls();
       if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), nullptr, 0) == 0) {
         return Fail(EngineReason("delkey"));
       }
@@ -201,6 +202,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       bool found = false;
       if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
       if (!found) return Fail("delapp: no application " + Quoted(op.app));
+      TEST_ResetErrorHookCalls();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
         return Fail(EngineReason("delapp"));
       }
