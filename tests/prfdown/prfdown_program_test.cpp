@@ -25,11 +25,12 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs build/bin/prfdown with args in directory dir; no shell, arguments as given.
-ProgramRun RunProgram(const std::string& dir, const std::vector<std::string>& args) {
+// Runs build/bin/<name> with args in directory dir; no shell, arguments as given.
+ProgramRun RunProgram(const std::string& dir, const std::string& name,
+                      const std::vector<std::string>& args) {
   std::string outFile = dir + "/../" + std::filesystem::path(dir).filename().string() + ".out";
   std::string errFile = dir + "/../" + std::filesystem::path(dir).filename().string() + ".err";
-  std::string program = std::string(PROFKIT_BIN_DIR) + "/prfdown";
+  std::string program = std::string(PROFKIT_BIN_DIR) + "/" + name;
   std::vector<char*> argv;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
@@ -80,7 +81,7 @@ class Program : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(tree.path.empty()); }
   ProgramRun Run(const std::vector<std::string>& args) {
-    return RunProgram(tree.path.string(), args);
+    return RunProgram(tree.path.string(), "prfdown", args);
   }
   TempTree tree;
 };
@@ -195,6 +196,30 @@ TEST_F(Program, PathIsOneArgumentOfAnyLengthAndExtraArgumentsAreIgnored) {
   }
   EXPECT_GT((longDir + "user.ini").size(), 152u);
   EXPECT_EQ(tree.Files().size(), 2u);
+}
+
+// The converted file is the profile engine's to update: its structural check passes, its
+// values read back, and a write placed after the converter's layout leaves it sound.
+TEST_F(Program, ConvertedFileIsSoundForTheProfileEngine) {
+  if (!std::filesystem::exists(std::string(PROFKIT_BIN_DIR) + "/prftool")) {
+    GTEST_SKIP() << "prftool is not built";
+  }
+  tree.Put("user.ini", Original());
+  ASSERT_EQ(Run({"user.ini"}).status, 0);
+  auto tool = [&](const std::vector<std::string>& args) {
+    return RunProgram(tree.path.string(), "prftool", args);
+  };
+  ProgramRun check = tool({"check", "user.ini"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(tool({"get", "user.ini", "ab", "kk", "--hex"}).out, "78797a\n");
+  EXPECT_EQ(tool({"get", "user.ini", "ab", "k", "--hex"}).out, "7600\n");
+  EXPECT_EQ(tool({"set", "user.ini", "c", "z", "a longer value"}).status, 0);
+  EXPECT_EQ(tool({"set", "user.ini", "new", "key", "v"}).status, 0);
+  check = tool({"check", "user.ini"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(tool({"get", "user.ini", "c", "z"}).out, "a longer value");
+  EXPECT_EQ(tool({"get", "user.ini", "new", "key"}).out, "v");
+  EXPECT_EQ(tool({"get", "user.ini", "ab", "kk", "--hex"}).out, "78797a\n");
 }
 
 }  // namespace
