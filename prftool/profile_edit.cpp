@@ -6,6 +6,7 @@
 #include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
+#include "profile/store/profile_records.h"
 #include "profile/store/store_check.h"
 #include "profile/store/store_state.h"
 
@@ -105,8 +106,8 @@ bool ListHolds(uint32_t handle, const char* app, const std::string& name, bool* 
   return true;
 }
 
-// The service reports only that the open failed; ask the host, without creating or
-// locking anything, what stands in the way.
+// The service reports only that the open failed; ask the host, without creating anything,
+// what stands in the way.
 std::string OpenFailure(const std::string& path) {
   uint32_t attributes = 0;
   const HostError present = HostQueryAttributes(path.c_str(), &attributes);
@@ -114,18 +115,24 @@ std::string OpenFailure(const std::string& path) {
   HostOpenOptions probe;
   probe.access = HostAccess::kReadOnly;
   probe.action = HostOpenAction::kOpenExisting;
-  probe.denyWrite = false;
+  probe.denyWrite = true;  // meets the lock of another program that has it open for editing
   const HostOpenResult opened = HostOpen(path.c_str(), probe);
-  if (opened.error == HOST_OK) {
-    HostClose(opened.handle);
-    return "cannot be opened: in use by another program";
+  if (opened.error == HOST_SHARING_VIOLATION) return "cannot be opened: in use by another program";
+  if (opened.error != HOST_OK) {
+    if (present != HOST_OK) {
+      return opened.error == HOST_FILE_NOT_FOUND
+                 ? "cannot be created"
+                 : "cannot be created: " + HostErrorText(opened.error);
+    }
+    return "cannot be opened: " + HostErrorText(opened.error);
   }
-  if (present != HOST_OK) {
-    return opened.error == HOST_FILE_NOT_FOUND
-               ? "cannot be created"
-               : "cannot be created: " + HostErrorText(opened.error);
+  uint64_t size = 0;
+  const HostError sized = HostFileSize(opened.handle, &size);
+  HostClose(opened.handle);
+  if (sized == HOST_OK && size < PROFILE_HEADER_SIZE) {
+    return "not a profile: " + std::to_string(size) + " bytes, shorter than the 20-byte header";
   }
-  return "cannot be opened: " + HostErrorText(opened.error);
+  return "cannot be opened by the profile engine";
 }
 
 }  // namespace
@@ -155,12 +162,15 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
       CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
   if (!report.sound()) {
     CloseEditSession(session);
-    std::string first = report.readable ? "offset " + std::to_string(report.problems[0].offset) +
-                                              ": " + report.problems[0].message
-                                        : "shorter than the 20-byte header";
-    const size_t count = report.readable ? report.problems.size() : 1;
+    if (!report.readable) {
+      return Fail("not a profile: " + std::to_string(file.bytes.size()) +
+                      " bytes, shorter than the 20-byte header",
+                  true);
+    }
+    const size_t count = report.problems.size();
     return Fail("damaged profile, not edited (" + std::to_string(count) +
-                    (count == 1 ? " problem" : " problems") + ", first " + first +
+                    (count == 1 ? " problem" : " problems") + ", first offset " +
+                    std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
                     "; see prftool check)",
                 true);
   }

@@ -278,6 +278,8 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
   const HostOpenResult lock = HostOpen(held.c_str(), options);
   ASSERT_EQ(lock.error, HOST_OK);
   const std::string nodir = dir.File("nodir/p.ini");
+  const std::string shortFile = dir.File("short.ini");
+  WriteFile(shortFile, "\xff\xff\xff\xff");
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -286,6 +288,10 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
       {{"delete", held, "A"}, held + ": cannot be opened: in use by another program"},
       {{"set", dir.path.string(), "A", "k", "w"}, dir.path.string() + ": is a directory"},
       {{"set", nodir, "A", "k", "w"}, nodir + ": cannot be created"},
+      {{"set", shortFile, "A", "k", "w"},
+       shortFile + ": not a profile: 4 bytes, shorter than the 20-byte header"},
+      {{"apply", shortFile},
+       shortFile + ": not a profile: 4 bytes, shorter than the 20-byte header"},
   };
   for (const auto& c : cases) {
     const ToolRun run = RunTool(c.args, "");
@@ -296,6 +302,7 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
   EXPECT_EQ(RunTool({"get", held, "A", "k"}).out, "v");
   HostClose(lock.handle);
   EXPECT_EQ(ReadFile(held), before);
+  EXPECT_EQ(ReadFile(shortFile), "\xff\xff\xff\xff");
 }
 
 }  // namespace
