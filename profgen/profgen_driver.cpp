@@ -2,6 +2,7 @@
 
 #include "common/nls.h"
 #include "profgen/messages.h"
+#include "profgen/profile_state.h"
 #include "profile/service/profile_service.h"
 
 namespace {
@@ -33,15 +34,25 @@ int RunProfgen(int argc, char** argv) {
   StartUp();
 
   // 4. Profile classification: open (or create) the profile and decide its state 1..5
-  //    (Service().profileState); state 1 ends the run with message 1. Until OpenProfile
-  //    exists the profile cannot be opened, which is state 1.
-  Service().profileState = 1;
-  ErrorExit(MSG_INI_ERROR);
+  //    (Service().profileState); state 1 ends the run with message 1.
+  Service().profileState = ClassifyProfile(run.arguments.profile, &run.profile);
+  if (Service().profileState == PROFILE_STATE_UNUSABLE) ErrorExit(MSG_INI_ERROR);
 
   // The phases that follow, in this order, each only when it applies:
-  // 5. State 3: program-list conversion (message 1 on failure).
+  // 5. State 3: program-list conversion (message 1 on failure). Until the program list is
+  //    built, a state-3 profile goes on without conversion.
   // 6. The update script, then the RC script, each when given.
-  // 7. The version stamp (ReleaseStamp(run.release); nothing without a release class).
+
+  // 7. The version stamp; nothing without a release class. Its result is not looked at.
+  if (const char* stamp = ReleaseStamp(run.release)) {
+    WriteProfileString(run.profile, "VX_INFO", "Version", stamp);
+  }
+
   // 8. The Main/Utilities fix-up.
+
   // 9. Write-through on, close the profile (message 1 on failure), message 0.
+  SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
+  if (CloseProfile(run.profile) == 0) ErrorExit(MSG_INI_ERROR);
+  PrintMessage(MSG_SUCCESS);
+  return MSG_SUCCESS;
 }

@@ -28,9 +28,11 @@ const char* const kLines[] = {
 
 constexpr int kInvalid = 5;
 constexpr int kWrongHost = 6;
-// Where a run that passes the argument check, the gate and the start-up ends while the
-// profile classification is not built: the profile cannot be opened, message 1.
-constexpr int kPasses = 1;
+// A run that passes the argument check, the gate and the start-up: the profile is opened
+// (or created), stamped and closed, message 0.
+constexpr int kPasses = 0;
+// The files made by MakePathOfLength hold one byte: too short for a profile, message 1.
+constexpr int kTooShort = 1;
 
 struct CliCase {
   const char* name;
@@ -74,7 +76,7 @@ const CliCase kCliCases[] = {
     // Path lengths: up to 1023 bytes.
     {"rc_path_1023", {"x.ini", "<1023>"}, "20.10", kPasses},
     {"rc_path_1024", {"x.ini", "<1024>"}, "20.10", kInvalid},
-    {"profile_path_1023", {"<1023>"}, "20.10", kPasses},
+    {"profile_path_1023", {"<1023>"}, "20.10", kTooShort},
     {"profile_path_1024", {"<1024>"}, "20.10", kInvalid},
     {"new_profile_path_1024", {"<1024>", "s.rc"}, "20.10", kInvalid},
     {"update_path_1024", {"x.ini", "s.rc", "<1024>"}, "20.10", kInvalid},
