@@ -25,9 +25,8 @@ bool StartService(std::string* reason) {
   return started > 0;
 }
 
-EditResult Fail(std::string reason, bool troubled = false) {
+EditResult Fail(std::string reason) {
   EditResult r;
-  r.troubled = troubled;
   r.reason = std::move(reason);
   return r;
 }
@@ -49,38 +48,22 @@ std::string Quoted(const std::string& name) {
 std::string EngineReason(const char* what) {
   const std::vector<ErrorHookCall> calls = TEST_ErrorHookCalls();
   const uint16_t code = calls.empty() ? Store().statusWord : calls.front().code;
-  std::string text;
-  switch (code) {
-    case PRF_OK:
-      text = "refused";
-      break;
-    case PRF_NO_SPACE:
-      text = "not enough free space on the file system";
-      break;
-    case PRF_FILE_IO_FAILED:
-      text = "a read of the file failed";
-      break;
-    case PRF_WRITE_FAILED:
-      text = "a write to the file failed";
-      break;
-    case PRF_NO_MEMORY:
-      text = "not enough memory";
-      break;
-    case PRF_NOT_FOUND:
-      text = "not found";
-      break;
-    case PRF_INVALID_HANDLE:
-      text = "the profile is not open";
-      break;
-    case PRF_INVALID_PARAMETER:
-      text = "invalid argument";
-      break;
-    case PRF_OPEN_FAILED:
-      text = "cannot be opened";
-      break;
-    default:
-      text = "profile error";
-      break;
+  static const struct {
+    uint16_t code;
+    const char* text;
+  } kTexts[] = {
+      {PRF_NO_SPACE, "not enough free space on the file system"},
+      {PRF_FILE_IO_FAILED, "a read of the file failed"},
+      {PRF_WRITE_FAILED, "a write to the file failed"},
+      {PRF_NO_MEMORY, "not enough memory"},
+      {PRF_NOT_FOUND, "not found"},
+      {PRF_INVALID_HANDLE, "the profile is not open"},
+      {PRF_INVALID_PARAMETER, "invalid argument"},
+      {PRF_OPEN_FAILED, "cannot be opened"},
+  };
+  std::string text = code == PRF_OK ? "refused" : "profile error";
+  for (const auto& t : kTexts) {
+    if (t.code == code) text = t.text;
   }
   if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
   return std::string(what) + ": " + text;
@@ -141,14 +124,14 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   session->handle = 0;
   session->path = path;
   std::string reason;
-  if (!StartService(&reason)) return Fail(reason, true);
+  if (!StartService(&reason)) return Fail(reason);
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
-    return Fail("no such file", true);
+    return Fail("no such file");
   }
-  if (path.size() >= 1024) return Fail("file name longer than 1023 bytes", true);
+  if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
   TEST_ResetErrorHookCalls();
   const uint32_t handle = OpenProfile(0, path.c_str());
-  if (handle == 0) return Fail(OpenFailure(path), true);
+  if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
 
   // The service holds the file open with deny-write now; what is read here is what the
@@ -156,7 +139,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   const FileBytes file = ReadFileBytes(path.c_str());
   if (file.error != HOST_OK) {
     CloseEditSession(session);
-    return Fail(file.reason, true);
+    return Fail(file.reason);
   }
   const CheckReport report =
       CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
@@ -164,15 +147,13 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     CloseEditSession(session);
     if (!report.readable) {
       return Fail("not a profile: " + std::to_string(file.bytes.size()) +
-                      " bytes, shorter than the 20-byte header",
-                  true);
+                  " bytes, shorter than the 20-byte header");
     }
     const size_t count = report.problems.size();
     return Fail("damaged profile, not edited (" + std::to_string(count) +
-                    (count == 1 ? " problem" : " problems") + ", first offset " +
-                    std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
-                    "; see prftool check)",
-                true);
+                (count == 1 ? " problem" : " problems") + ", first offset " +
+                std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
+                "; see prftool check)");
   }
   return Ok();
 }

@@ -28,8 +28,7 @@ struct EditSession {
 
 struct EditResult {
   bool ok = false;
-  bool troubled = false;  // when !ok: the file could not be opened, or is damaged
-  std::string reason;     // when !ok: one line
+  std::string reason;  // when !ok: one line
 };
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
