@@ -1,2 +1,73 @@
 #!/usr/bin/env bash
-echo "demo: not built yet (comes with the profile service)"
+# make demo: build a profile with profgen under BUILD/demo and show what it holds.
+#
+# Usage: examples/demo.sh [BUILD]   (BUILD defaults to "build"; make demo passes it after
+# building everything). Builds nothing itself. Starts from an empty BUILD/demo every time,
+# so running it twice gives the same result.
+set -euo pipefail
+
+build="${1:-build}"
+bin="$build/bin"
+demo="$build/demo"
+profgen="$bin/profgen"
+prftool="$bin/prftool"
+
+if [[ ! -x "$profgen" ]]; then
+  echo "demo: $profgen not found; run 'make' first" >&2
+  exit 1
+fi
+
+rm -rf "$demo"
+mkdir -p "$demo"
+
+# The emulated host: release 2.1 (version 20.10), code page 850, whatever the caller's
+# environment says, so the demo shows the same thing everywhere.
+export ZEL_VERSION=20.10 ZEL_CODEPAGE=850
+
+# Runs profgen, shows its command line, its message line and its exit status.
+run_profgen() {
+  echo "\$ profgen $*"
+  local status=0
+  "$profgen" "$@" || status=$?
+  echo "(exit status $status)"
+  echo
+}
+
+# Shows what a profile holds: through prftool when it is built, else as hex bytes.
+show_profile() {
+  local file="$1"
+  echo "--- $(basename "$file"): $(stat -c %s "$file") bytes"
+  if [[ -x "$prftool" ]]; then
+    "$prftool" dump "$file"
+    "$prftool" check "$file"
+  else
+    od -A d -t x1 "$file"
+    cat <<'EOF'
+(prftool is not built: raw bytes. Offset 0 is the 20-byte header: signature ff ff ff ff,
+ first application, file length, free bytes, first free block, each 4 bytes little-endian.
+ Then each application record (20 bytes) with its name, each key record (24 bytes) with its
+ name and its value.)
+EOF
+  fi
+  echo
+}
+
+# The RC script: empty for now, so the run only creates the profile and stamps it with the
+# release it was built for. Program groups and key entries come with the RC script reader.
+rc="$demo/demo.rc"
+: >"$rc"
+
+echo "== 1. A new profile: created as an empty profile, then stamped VX_INFO/Version"
+run_profgen "$demo/demo.ini" "$rc"
+show_profile "$demo/demo.ini"
+
+echo "== 2. The same profile again: already at the current level, the stamp is rewritten in place"
+run_profgen "$demo/demo.ini"
+show_profile "$demo/demo.ini"
+
+echo "== 3. A host without a release class (20.80), gate switched off with -V: no stamp"
+ZEL_VERSION=20.80 run_profgen "$demo/unstamped.ini" "$rc" -V
+show_profile "$demo/unstamped.ini"
+
+echo "== 4. A host without a release class and no switch: refused"
+ZEL_VERSION=20.80 run_profgen "$demo/refused.ini" "$rc"
