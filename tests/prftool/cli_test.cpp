@@ -306,3 +306,27 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cli, FilesBeyondTheImageLimitWork) {
+  // Two values of 60000 bytes put the second one past the first 65535 bytes of the file,
+  // which the engine keeps in memory; reading and checking must not care.
+  TempDir dir;
+  const std::string file = dir.File("big.ini");
+  const std::string first(60000, 'a'), second(60000, 'b');
+  ASSERT_EQ(RunTool({"apply", file}, "set\tA\tfirst\t" + first + "\nset\tB\tsecond\t" + second +
+                                         "\nset\tA\tfirst\tshort\n")
+                .status,
+            0);
+  EXPECT_GT(ReadFile(file).size(), 120000u);
+  EXPECT_EQ(RunTool({"get", file, "B", "second"}).out, second);
+  EXPECT_EQ(RunTool({"get", file, "A", "first"}).out, "short");
+  const ToolRun check = RunTool({"check", file});
+  EXPECT_EQ(check.status, 0) << check.out;
+  ASSERT_EQ(RunTool({"delete", file, "B"}).status, 0);
+  EXPECT_EQ(RunTool({"dump", file}).out, "[A]\nfirst = \"short\"\n");
+  EXPECT_EQ(RunTool({"check", file}).status, 0);
+}
+
+}  // namespace
