@@ -277,4 +277,16 @@ TEST_F(ProfileQueryTest, LargeBuffersTravelInTheSeparateBlock) {
   EXPECT_EQ(Service().workAreaSize, area);
 }
 
+TEST_F(ProfileQueryTest, WorkAreaGrowsToExactlyWhatAQueryNeeds) {
+  Put("abcdefghij", "klmnopqrst", "v");
+  std::string buffer(20000, kFill);
+  uint32_t length = 20000;
+  ASSERT_EQ(QueryProfileData(h, "abcdefghij", "klmnopqrst", buffer.data(), &length), 1u);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(Service().workAreaSize, 62u + 11u + 11u + 20000u);
+  length = 100;
+  ASSERT_EQ(QueryProfileData(h, "abcdefghij", "klmnopqrst", buffer.data(), &length), 1u);
+  EXPECT_EQ(Service().workAreaSize, 20084u);  // never shrinks
+}
+
 }  // namespace

@@ -192,4 +192,16 @@ TEST_F(ProfileWriteTest, ValueOfLengthZeroIsStoredEmpty) {
   EXPECT_EQ(AppList(h), "App,");
 }
 
+TEST_F(ProfileWriteTest, StoreFailureFailsTheWriteAndKeepsWhatWasWritten) {
+  ASSERT_EQ(WriteProfileString(h, "App", "Old", "v"), 1u);
+  // The first file write the new key needs comes up short.
+  HostFaultReset();
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kShort);
+  EXPECT_EQ(WriteProfileString(h, "App", "New", "value"), 0u);
+  EXPECT_TRUE(HostFaultFired());
+  EXPECT_EQ(Store().statusWord, PRF_WRITE_FAILED);
+  HostFaultReset();
+  EXPECT_EQ(SizeOf("App", "Old"), 2u);  // the key written before is still there
+}
+
 }  // namespace
