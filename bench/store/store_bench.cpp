@@ -77,8 +77,8 @@ void ReportIo(benchmark::State& state, double ops) {
   state.counters["reads/op"] = HostFaultCount(HostFaultOp::kRead) / ops;
   state.counters["writes/op"] = HostFaultCount(HostFaultOp::kWrite) / ops;
   state.counters["flushes/op"] = HostFaultCount(HostFaultOp::kFlush) / ops;
-  state.counters["time/op"] = benchmark::Counter(ops, benchmark::Counter::kIsRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["time/op"] =
+      benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // N keys into a new profile; with pastImage, the profile first gets a 65535-byte value and
@@ -114,8 +114,12 @@ void WriteBench(benchmark::State& state, bool pastImage) {
       benchmark::Counter(ops, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_WriteKeysWithinImage(benchmark::State& state) { WriteBench(state, false); }
-void BM_WriteKeysPastImage(benchmark::State& state) { WriteBench(state, true); }
+void BM_WriteKeysWithinImage(benchmark::State& state) {
+  WriteBench(state, false);
+}
+void BM_WriteKeysPastImage(benchmark::State& state) {
+  WriteBench(state, true);
+}
 
 // Lists every application, every key of each, and reads every value.
 void WalkBench(benchmark::State& state, bool pastImage) {
@@ -148,8 +152,12 @@ void WalkBench(benchmark::State& state, bool pastImage) {
   p.Close();
 }
 
-void BM_WalkAllListsWithinImage(benchmark::State& state) { WalkBench(state, false); }
-void BM_WalkAllListsPastImage(benchmark::State& state) { WalkBench(state, true); }
+void BM_WalkAllListsWithinImage(benchmark::State& state) {
+  WalkBench(state, false);
+}
+void BM_WalkAllListsPastImage(benchmark::State& state) {
+  WalkBench(state, true);
+}
 
 }  // namespace
 

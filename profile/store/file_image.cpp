@@ -39,4 +39,6 @@ PrfError LoadFileImage(HostFile file, FileImage& image) {
   return PRF_OK;
 }
 
-void ReleaseFileImage(FileImage& image) { image = FileImage{}; }
+void ReleaseFileImage(FileImage& image) {
+  image = FileImage{};
+}

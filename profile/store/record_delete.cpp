@@ -97,8 +97,7 @@ bool UnlinkApp(HostFile file, const char* appName) {
     prev = at;
     at = app.nextApp;
   }
-  if (!FreeSpace(file, app.nameOffset, app.nameLength) ||
-      !FreeSpace(file, at, APP_RECORD_SIZE)) {
+  if (!FreeSpace(file, app.nameOffset, app.nameLength) || !FreeSpace(file, at, APP_RECORD_SIZE)) {
     return false;
   }
   if (prev == 0) {

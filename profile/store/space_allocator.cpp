@@ -12,7 +12,9 @@ bool SitsInFront(uint32_t at, const FreeDescriptor& d) {
   return uint64_t{d.blockStart} == uint64_t{at} + kDesc;
 }
 
-uint64_t BlockEnd(const FreeDescriptor& d) { return uint64_t{d.blockStart} + d.blockSize; }
+uint64_t BlockEnd(const FreeDescriptor& d) {
+  return uint64_t{d.blockStart} + d.blockSize;
+}
 
 void MakeEmpty(FreeDescriptor& d) {
   d.blockStart = 0;
@@ -197,8 +199,8 @@ bool FreeSpace(HostFile file, uint32_t offset, uint16_t size) {
   FreeDescriptor d;
   for (;;) {
     if (!ReadListed(file, guard, at, d)) return false;
-    if (d.isEmpty == 0 && (BlockEnd(d) == offset || (end == at && SitsInFront(at, d)) ||
-                           d.blockStart >= offset)) {
+    if (d.isEmpty == 0 &&
+        (BlockEnd(d) == offset || (end == at && SitsInFront(at, d)) || d.blockStart >= offset)) {
       break;
     }
     if (d.nextFree == 0) break;

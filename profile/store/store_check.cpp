@@ -56,8 +56,8 @@ struct Checker {
   }
 
   // A stored name: checks its block and bytes and claims it.
-  void Name(uint32_t fieldAt, const std::string& owner, uint16_t capacity,
-            uint16_t length, uint32_t offset) {
+  void Name(uint32_t fieldAt, const std::string& owner, uint16_t capacity, uint16_t length,
+            uint32_t offset) {
     if (length == 0) {
       Problem(fieldAt, owner + ": name length 0 (a stored name holds at least its NUL)");
     }
@@ -88,8 +88,7 @@ struct Checker {
     Claim(0, PROFILE_HEADER_SIZE, "header");
   }
 
-  void Keys(uint32_t appAt, uint32_t firstKey,
-            std::unordered_map<uint32_t, uint32_t>& keyOwner) {
+  void Keys(uint32_t appAt, uint32_t firstKey, std::unordered_map<uint32_t, uint32_t>& keyOwner) {
     uint64_t fieldAt = appAt + 4;
     std::string field = At("application record", appAt) + ": firstKey";
     for (uint32_t at = firstKey; at != 0;) {
@@ -172,9 +171,8 @@ struct Checker {
       if (d.isEmpty != 0) {
         ++report.emptyDescriptors;
         if (d.blockStart != 0 || d.blockSize != 0) {
-          Problem(at + 4, owner + ": empty, yet describes block " +
-                              std::to_string(d.blockStart) + " of " +
-                              std::to_string(d.blockSize) + " bytes");
+          Problem(at + 4, owner + ": empty, yet describes block " + std::to_string(d.blockStart) +
+                              " of " + std::to_string(d.blockSize) + " bytes");
         }
       } else {
         if (d.blockSize == 0) {
@@ -207,7 +205,8 @@ struct Checker {
     std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
       return a.start != b.start ? a.start < b.start : a.end < b.end;
     });
-    const uint64_t limit = std::min<uint64_t>(std::max<uint32_t>(fileEnd, PROFILE_HEADER_SIZE), size);
+    const uint64_t limit =
+        std::min<uint64_t>(std::max<uint32_t>(fileEnd, PROFILE_HEADER_SIZE), size);
     uint64_t covered = 0;  // end of the furthest region so far
     size_t furthest = 0;
     for (size_t i = 0; i < regions.size(); ++i) {
@@ -241,8 +240,8 @@ CheckReport CheckProfileBytes(const uint8_t* bytes, size_t size) {
   c.bytes = bytes;
   c.size = size;
   if (bytes == nullptr || size < PROFILE_HEADER_SIZE) {
-    c.report.problems.push_back({0, "file is " + std::to_string(size) +
-                                        " bytes long, too short for the 20-byte header"});
+    c.report.problems.push_back(
+        {0, "file is " + std::to_string(size) + " bytes long, too short for the 20-byte header"});
     return c.report;
   }
   c.report.readable = true;

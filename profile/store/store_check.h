@@ -38,11 +38,11 @@ struct CheckReport {
   std::vector<CheckProblem> problems;
   uint32_t applications = 0;
   uint32_t keys = 0;
-  uint32_t descriptors = 0;       // on the free list, empty ones included
+  uint32_t descriptors = 0;  // on the free list, empty ones included
   uint32_t emptyDescriptors = 0;
-  uint64_t freeBlockBytes = 0;    // sum of blockSize over the non-empty descriptors
-  uint64_t unownedBytes = 0;      // bytes in [20, min(fileEnd, length)) owned by nothing
-  uint32_t unownedRanges = 0;     // maximal runs of such bytes
+  uint64_t freeBlockBytes = 0;  // sum of blockSize over the non-empty descriptors
+  uint64_t unownedBytes = 0;    // bytes in [20, min(fileEnd, length)) owned by nothing
+  uint32_t unownedRanges = 0;   // maximal runs of such bytes
 
   bool sound() const { return readable && problems.empty(); }
 };

@@ -44,7 +44,7 @@ inline ChainGuard MakeChainGuard(uint32_t fileEnd, uint32_t recordSize) {
 bool ChainStep(ChainGuard& guard, uint32_t link);
 
 // Record access through StoreRead/StoreWrite (status word as they leave it).
-bool ReadHeader(HostFile file, ProfileHeader& h);  // all 20 bytes
+bool ReadHeader(HostFile file, ProfileHeader& h);              // all 20 bytes
 bool WriteChainHeader(HostFile file, const ProfileHeader& h);  // bytes 0..7 only
 bool ReadSpaceHeader(HostFile file, SpaceHeader& h);
 bool WriteSpaceHeader(HostFile file, const SpaceHeader& h);

@@ -39,7 +39,8 @@ struct Corruption {
 };
 
 const Corruption kCorruptions[] = {
-    {"AppChainLoop", [](Bytes& b) { Put32(b, 104, 20); }, 104, "loops back in the application chain"},
+    {"AppChainLoop", [](Bytes& b) { Put32(b, 104, 20); }, 104,
+     "loops back in the application chain"},
     {"KeyChainLoop", [](Bytes& b) { Put32(b, 75, 44); }, 75, "loops back in the key chain"},
     {"KeyChainJoinsAnother", [](Bytes& b) { Put32(b, 126, 44); }, 126, "joins the key chain"},
     {"FirstAppIntoHeader", [](Bytes& b) { Put32(b, 4, 8); }, 4, "points into the header"},
@@ -47,7 +48,12 @@ const Corruption kCorruptions[] = {
     {"ValuePastEnd", [](Bytes& b) { Put32(b, 126 + 20, 152 + 5); }, 146, "reaches past fileEnd"},
     {"NameIntoHeader", [](Bytes& b) { Put32(b, 20 + 16, 3); }, 36, "points into the header"},
     {"OverlappingValue", [](Bytes& b) { Put32(b, 75 + 20, 72); }, 72, "overlaps"},
-    {"NameWithoutNul", [](Bytes& b) { b[42] = 'p'; b[43] = 'X'; }, 40, "does not end in NUL"},
+    {"NameWithoutNul",
+     [](Bytes& b) {
+       b[42] = 'p';
+       b[43] = 'X';
+     },
+     40, "does not end in NUL"},
     {"CapacityNotLength", [](Bytes& b) { Put16(b, 44 + 8, 5); }, 52, "differs from name length"},
     {"DataLengthAboveCapacity", [](Bytes& b) { Put16(b, 44 + 18, 4); }, 60, "exceeds dataCapacity"},
     {"FileEndNotLength", [](Bytes& b) { b.push_back(0); }, 8, "differs from the file length"},
@@ -121,13 +127,13 @@ TEST_F(StoreTest, CheckerFindsFreeListProblems) {
 // Another writer lays records out one after the other with one zero byte after every name,
 // counted nowhere: sound, and the padding shows as bytes owned by nothing.
 TEST_F(StoreTest, PaddingAfterNamesIsInformationNotAProblem) {
-  Bytes b = Hex(
-      "FFFFFFFF 14000000 49000000 00000000 00000000"   // fileEnd 73
-      "00000000 2A000000 00000000 0200 0200 28000000"  // 20 app: firstKey 42, name @40
-      "4100 00"                                        // 40 "A\0" + padding
-      "00000000 00000000 0200 0200 42000000 0400 0400 45000000"  // 43 key: name @66, value @69
-      "6B00 00"                                        // 67 "k\0" + padding
-      "76616C00");                                     // 70 value
+  Bytes b =
+      Hex("FFFFFFFF 14000000 49000000 00000000 00000000"   // fileEnd 73
+          "00000000 2A000000 00000000 0200 0200 28000000"  // 20 app: firstKey 42, name @40
+          "4100 00"                                        // 40 "A\0" + padding
+          "00000000 00000000 0200 0200 42000000 0400 0400 45000000"  // 43 key: name @66, value @69
+          "6B00 00"                                                  // 67 "k\0" + padding
+          "76616C00");                                               // 70 value
   // Fix up the offsets written above for the exact layout: key record at 43.
   Put32(b, 24, 43);
   Put32(b, 43 + 12, 67);

@@ -88,8 +88,7 @@ TEST_P(FaultLoopTest, EveryFaultReportsItsCodeAndLeavesAWalkableFile) {
   const FaultCase& c = GetParam();
   const std::string path = Path("fault");
   const Bytes base = BaseFile(path, c.small);
-  const uint16_t expected =
-      c.io == HostFaultOp::kWrite ? PRF_WRITE_FAILED : PRF_FILE_IO_FAILED;
+  const uint16_t expected = c.io == HostFaultOp::kWrite ? PRF_WRITE_FAILED : PRF_FILE_IO_FAILED;
   bool sawSuccess = false;
   uint32_t n = 1;
   for (; n < 500 && !sawSuccess; ++n) {
@@ -99,7 +98,8 @@ TEST_P(FaultLoopTest, EveryFaultReportsItsCodeAndLeavesAWalkableFile) {
     HostFaultArm(c.io, n, c.kind);
     const bool ok = RunOperation(s.handle, c.op);
     const bool fired = HostFaultFired();
-    const uint32_t writesBefore = HostFaultCount(HostFaultOp::kWrite) - (c.io == HostFaultOp::kWrite ? 1 : 0);
+    const uint32_t writesBefore =
+        HostFaultCount(HostFaultOp::kWrite) - (c.io == HostFaultOp::kWrite ? 1 : 0);
     const uint16_t status = Store().statusWord;
     HostFaultReset();
     if (!fired) {
@@ -143,7 +143,8 @@ std::vector<FaultCase> AllCases() {
   const struct {
     const char* name;
     HostFaultOp io;
-  } ios[] = {{"Seek", HostFaultOp::kSeek}, {"Read", HostFaultOp::kRead}, {"Write", HostFaultOp::kWrite}};
+  } ios[] = {
+      {"Seek", HostFaultOp::kSeek}, {"Read", HostFaultOp::kRead}, {"Write", HostFaultOp::kWrite}};
   static std::vector<std::string> names;
   names.reserve(64);
   for (auto& o : ops) {

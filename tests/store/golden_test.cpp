@@ -10,29 +10,29 @@ const char* kEmpty = "FFFFFFFF 00000000 14000000 00000000 00000000";
 
 // App/Key = "Val" written into an empty profile.
 const char* kOneKey =
-    "FFFFFFFF 14000000 4B000000 00000000 00000000"  // 0   header: firstApp 20, fileEnd 75
+    "FFFFFFFF 14000000 4B000000 00000000 00000000"   // 0   header: firstApp 20, fileEnd 75
     "00000000 2C000000 00000000 0400 0400 28000000"  // 20  app: firstKey 44, name 4 @40
     "41707000"                                       // 40  "App\0"
     "00000000 00000000 0400 0400 44000000 0300 0300 48000000"  // 44 key: name @68, data 3 @72
-    "4B657900"                                       // 68  "Key\0"
-    "56616C";                                        // 72  "Val"
+    "4B657900"                                                 // 68  "Key\0"
+    "56616C";                                                  // 72  "Val"
 
 // Then App/K2 = "ab" and B/x = "1".
 const char* kThreeKeys =
-    "FFFFFFFF 14000000 99000000 00000000 00000000"  // 0   header: fileEnd 153
-    "68000000 2C000000 00000000 0400 0400 28000000"  // 20  app App: nextApp 104
-    "41707000"                                       // 40
+    "FFFFFFFF 14000000 99000000 00000000 00000000"             // 0   header: fileEnd 153
+    "68000000 2C000000 00000000 0400 0400 28000000"            // 20  app App: nextApp 104
+    "41707000"                                                 // 40
     "4B000000 00000000 0400 0400 44000000 0300 0300 48000000"  // 44 key Key: nextKey 75
-    "4B657900"                                       // 68
-    "56616C"                                         // 72
+    "4B657900"                                                 // 68
+    "56616C"                                                   // 72
     "00000000 00000000 0300 0300 63000000 0200 0200 66000000"  // 75 key K2: name @99, data @102
-    "4B3200"                                         // 99  "K2\0"
-    "6162"                                           // 102 "ab"
-    "00000000 7E000000 00000000 0200 0200 7C000000"  // 104 app B: firstKey 126, name @124
-    "4200"                                           // 124 "B\0"
+    "4B3200"                                                   // 99  "K2\0"
+    "6162"                                                     // 102 "ab"
+    "00000000 7E000000 00000000 0200 0200 7C000000"            // 104 app B: firstKey 126, name @124
+    "4200"                                                     // 124 "B\0"
     "00000000 00000000 0200 0200 96000000 0100 0100 98000000"  // 126 key x: name @150, data @152
-    "7800"                                           // 150 "x\0"
-    "31";                                            // 152 "1"
+    "7800"                                                     // 150 "x\0"
+    "31";                                                      // 152 "1"
 
 class GoldenTest : public StoreTest {
  protected:
@@ -102,7 +102,7 @@ TEST_F(GoldenTest, KeyDeletedFromTheMiddle) {
   // Name (68, 4) gets a descriptor at the end of the file (153); the value (72, 3) merges
   // behind it, the record (44, 24) in front: one free block 44..74.
   Expect(
-      "FFFFFFFF 14000000 A6000000 1F000000 99000000"  // fileEnd 166, freeBytes 31, firstFree 153
+      "FFFFFFFF 14000000 A6000000 1F000000 99000000"   // fileEnd 166, freeBytes 31, firstFree 153
       "68000000 4B000000 00000000 0400 0400 28000000"  // App: firstKey now 75
       "41707000"
       "4B000000 00000000 0400 0400 44000000 0300 0300 48000000"  // free bytes, as left
@@ -128,7 +128,7 @@ TEST_F(GoldenTest, LastKeyOfAnApplicationDeleted) {
   // Its value, its record, B's name and B's record then merge into that block from above
   // and below, leaving one free block 104..152. App's nextApp is cleared.
   Expect(
-      "FFFFFFFF 14000000 B3000000 50000000 99000000"  // fileEnd 179, freeBytes 80
+      "FFFFFFFF 14000000 B3000000 50000000 99000000"   // fileEnd 179, freeBytes 80
       "00000000 4B000000 00000000 0400 0400 28000000"  // App: nextApp 0
       "41707000"
       "4B000000 00000000 0400 0400 44000000 0300 0300 48000000"
@@ -142,7 +142,7 @@ TEST_F(GoldenTest, LastKeyOfAnApplicationDeleted) {
       "00000000 00000000 0200 0200 96000000 0100 0100 98000000"
       "7800"
       "31"
-      "A6000000 2C000000 1F000000 00"   // 153: block 44, 31 bytes, next 166
+      "A6000000 2C000000 1F000000 00"    // 153: block 44, 31 bytes, next 166
       "00000000 68000000 31000000 00");  // 166: block 104, 49 bytes
   char buf[64];
   uint16_t size = sizeof buf;
@@ -162,9 +162,9 @@ TEST_F(GoldenTest, FreedSpaceIsReusedFirstFit) {
       "68000000 4B000000 00000000 0400 0400 28000000"
       "41707000"
       "00000000 00000000 0300 0300 44000000 0100 0100 47000000"  // 44 K3: name @68, data @71
-      "4B3300"                                          // 68 "K3\0"
-      "7A"                                              // 71 "z"
-      "56616C"                                          // 72 still free
+      "4B3300"                                                   // 68 "K3\0"
+      "7A"                                                       // 71 "z"
+      "56616C"                                                   // 72 still free
       "2C000000 00000000 0300 0300 63000000 0200 0200 66000000"  // K2: nextKey 44
       "4B3200"
       "6162"

@@ -141,8 +141,7 @@ TEST_F(HostileTest, LinksIntoTheHeaderOrPastFileEndFail) {
     uint16_t size = sizeof buf;
     KeyRecord k;
     uint32_t at = 0;
-    bool ok = ListAppNames(s.handle, buf, &size) &&
-              FindKey(s.handle, "A", "a3", &k, &at) &&
+    bool ok = ListAppNames(s.handle, buf, &size) && FindKey(s.handle, "A", "a3", &k, &at) &&
               ListKeyNames(s.handle, "A", buf, &(size = sizeof buf));
     EXPECT_FALSE(ok) << c.name;
     EXPECT_EQ(Store().statusWord, PRF_FILE_IO_FAILED) << c.name;

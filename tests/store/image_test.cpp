@@ -18,10 +18,18 @@ Bytes PatternFile(uint32_t length, uint32_t headerEnd) {
   return b;
 }
 
-uint32_t Reads() { return HostFaultCount(HostFaultOp::kRead); }
-uint32_t Seeks() { return HostFaultCount(HostFaultOp::kSeek); }
-uint32_t Flushes() { return HostFaultCount(HostFaultOp::kFlush); }
-uint32_t SetSizes() { return HostFaultCount(HostFaultOp::kSetSize); }
+uint32_t Reads() {
+  return HostFaultCount(HostFaultOp::kRead);
+}
+uint32_t Seeks() {
+  return HostFaultCount(HostFaultOp::kSeek);
+}
+uint32_t Flushes() {
+  return HostFaultCount(HostFaultOp::kFlush);
+}
+uint32_t SetSizes() {
+  return HostFaultCount(HostFaultOp::kSetSize);
+}
 
 class ImageTest : public StoreTest {
  protected:
@@ -160,7 +168,7 @@ TEST_F(ImageTest, FailedSeekOrShortIoReportsItsCode) {
   HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kShort);
   EXPECT_FALSE(StoreWrite(s.handle, 100, rec.data(), 20));
   EXPECT_EQ(Store().statusWord, PRF_WRITE_FAILED);
-  EXPECT_EQ(Flushes(), 1u);  // the first write since open is flushed even when short
+  EXPECT_EQ(Flushes(), 1u);            // the first write since open is flushed even when short
   EXPECT_NE(s.image.data[119], 0x77);  // image untouched
   HostFaultReset();
   uint8_t buf[20];

@@ -26,8 +26,10 @@ TEST_F(RecordsTest, EmptyProfileListsAsTwoNulsAndNeedsTwoBytes) {
     uint16_t size;
     bool ok;
     uint16_t status;
-  } cases[] = {{0, false, PRF_INVALID_PARAMETER}, {1, false, PRF_INVALID_PARAMETER},
-               {2, true, PRF_OK}, {4, true, PRF_OK}};
+  } cases[] = {{0, false, PRF_INVALID_PARAMETER},
+               {1, false, PRF_INVALID_PARAMETER},
+               {2, true, PRF_OK},
+               {4, true, PRF_OK}};
   for (auto c : cases) {
     uint16_t size = c.size;
     EXPECT_EQ(ListAppNames(s.handle, buf, &size), c.ok) << c.size;
@@ -81,10 +83,8 @@ TEST_F(RecordsTest, KeyListOutcomes) {
     uint16_t status;
     uint16_t sizeAfter;
   } cases[] = {
-      {nullptr, 10, false, PRF_INVALID_PARAMETER, 10},
-      {"Missing", 10, false, PRF_NOT_FOUND, 1},
-      {"Missing", 1, false, PRF_INVALID_PARAMETER, 1},
-      {"Bare", 10, true, PRF_OK, 1},
+      {nullptr, 10, false, PRF_INVALID_PARAMETER, 10}, {"Missing", 10, false, PRF_NOT_FOUND, 1},
+      {"Missing", 1, false, PRF_INVALID_PARAMETER, 1}, {"Bare", 10, true, PRF_OK, 1},
       {"Bare", 1, false, PRF_INVALID_PARAMETER, 1},
   };
   for (auto c : cases) {
