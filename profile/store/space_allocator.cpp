@@ -143,7 +143,7 @@ namespace {
 bool ShortenFile(HostFile file, SpaceHeader& h, uint32_t limit, uint16_t size) {
   h.fileEnd -= size;
   if (!WriteSpaceHeader(file, h)) return false;
-  HostSetSize(file, h.fileEnd);
+  StoreShorten(file, h.fileEnd);
   ChainGuard guard = MakeChainGuard(limit, kDesc);
   uint32_t last = 0;
   FreeDescriptor lastDesc;
@@ -162,7 +162,7 @@ bool ShortenFile(HostFile file, SpaceHeader& h, uint32_t limit, uint16_t size) {
   MakeEmpty(lastDesc);
   if (!WriteFreeDescriptor(file, last, lastDesc)) return false;
   if (!WriteSpaceHeader(file, h)) return false;
-  HostSetSize(file, h.fileEnd);
+  StoreShorten(file, h.fileEnd);
   return true;
 }
 

@@ -134,3 +134,9 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
   if (image != nullptr) UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src), length);
   return true;
 }
+
+void StoreShorten(HostFile file, uint32_t size) {
+  HostSetSize(file, size);
+  FileImage* image = ImageOf(file);
+  if (image != nullptr && image->imageLength > size) image->imageLength = size;
+}

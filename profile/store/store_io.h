@@ -28,3 +28,10 @@ bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length);
 // flushed, and the known length raised. The first write since the image was loaded is
 // followed by one flush (also when it came up short).
 bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length);
+
+// Shortens the file to size (the result of setting the size is not examined). When the
+// handle is the current image handle, the image is cut to at most size bytes as well, so
+// that it never holds bytes the file no longer has: a later write into the space beyond the
+// new end that fails part-way must not leave old contents readable from the image. The
+// known file length is left as it was.
+void StoreShorten(HostFile file, uint32_t size);

@@ -236,4 +236,24 @@ TEST_F(ImageTest, InitProfileFileWithoutWorkBlockFails) {
   EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 0u);
 }
 
+// Releasing the block that ends the file shortens the file and cuts the image with it. A
+// later write beyond the new end that fails before the space in between is written must not
+// leave the old bytes readable from the image: the file holds zeros there now.
+TEST_F(ImageTest, ShorteningCutsTheImage) {
+  OpenStore p;
+  ASSERT_TRUE(p.Open(Path("image")));
+  const uint32_t block = AllocAndWrite(p.handle, std::string(100, 'o').data(), 100);
+  ASSERT_EQ(block, 20u);
+  ASSERT_TRUE(FreeSpace(p.handle, block, 100));
+  EXPECT_EQ(p.FileBytes().size(), 20u);
+  EXPECT_EQ(p.image.imageLength, 20u);
+  // A record allocated at 20 but never written (its write failed), then a name behind it.
+  ASSERT_EQ(AllocSpace(p.handle, 24), 20u);
+  ASSERT_NE(AllocAndWrite(p.handle, "name", 5), 0u);
+  EXPECT_TRUE(p.ImageMatchesFile());
+  uint8_t record[24];
+  ASSERT_TRUE(StoreRead(p.handle, 20, record, 24));
+  EXPECT_EQ(Bytes(record, record + 24), Bytes(24, 0));
+}
+
 }  // namespace

@@ -126,13 +126,11 @@ struct OpenStore {
     return Open(path);
   }
   Bytes FileBytes() const { return ReadFileBytes(path); }
-  // True when the image holds the file's bytes. Shortening the file leaves the image as it
-  // was (nothing reads past fileEnd), so only bytes the file still has are compared.
+  // True when the image is a prefix of the file, as the store keeps it.
   bool ImageMatchesFile() const {
     Bytes file = FileBytes();
-    const size_t n = std::min<size_t>(image.imageLength, file.size());
-    if (image.data.size() < image.imageLength) return false;
-    return std::equal(image.data.begin(), image.data.begin() + static_cast<long>(n), file.begin());
+    if (image.imageLength > file.size() || image.data.size() < image.imageLength) return false;
+    return std::equal(image.data.begin(), image.data.begin() + image.imageLength, file.begin());
   }
   ~OpenStore() {
     Close();
