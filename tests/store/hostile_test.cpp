@@ -175,6 +175,34 @@ TEST_F(HostileTest, FreeBlockIntoTheHeaderIsNeverHandedOut) {
   EXPECT_EQ(s.FileBytes(), before);
 }
 
+// A chain without a loop that holds more records than the file could: application records
+// every 4 bytes (each overlapping the next four), 91 of them in a 400-byte file that has
+// room for 20. The walk stops at the 21st with 4866 instead of following them all.
+TEST_F(HostileTest, ChainLongerThanTheFileCouldHoldFails) {
+  Bytes b(400, 0);
+  ProfileHeader h;
+  h.firstApp = 20;
+  h.fileEnd = 400;
+  EncodeProfileHeader(h, b.data());
+  for (uint32_t at = 20; at < 380; at += 4) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>((at + 4) >> (8 * i));
+  }
+  path = Path("hostile");
+  ASSERT_TRUE(s.OpenWith(path, b));
+  AppRecord app;
+  uint32_t at = 0;
+  ExpectIoFailed(FindApp(s.handle, "zz", &app, &at), "FindApp");
+  char buf[64];
+  uint16_t size = sizeof buf;
+  ExpectIoFailed(ListAppNames(s.handle, buf, &size), "ListAppNames");
+  // The same chain cut to 20 records is walked to its end: not found, no code.
+  b[20 + 19 * 4] = b[21 + 19 * 4] = 0;
+  s.Close();
+  ASSERT_TRUE(s.OpenWith(path, b));
+  EXPECT_FALSE(FindApp(s.handle, "zz", &app, &at));
+  EXPECT_EQ(Store().statusWord, PRF_OK);
+}
+
 TEST_F(HostileTest, HugeFileEndDoesNotWrapOffsets) {
   Build();
   PatchU32(path, 8, 0xFFFFFFF0u);
