@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "prfdown/le_bytes.h"
+#include "common/le_bytes.h"
 
 inline constexpr uint32_t CLASSIC_SIGNATURE = 0xFFFFFFFFu;
 inline constexpr uint32_t CLASSIC_HEADER_SIZE = 20;
@@ -39,32 +39,32 @@ inline constexpr uint32_t CLASSIC_APP_FIRST_KEY = 4;
 inline constexpr uint32_t CLASSIC_KEY_NEXT_KEY = 0;
 
 inline void PutClassicHeader(uint8_t* p, uint32_t firstApp, uint32_t fileEnd) {
-  PutLe32(p + 0, CLASSIC_SIGNATURE);
-  PutLe32(p + 4, firstApp);
-  PutLe32(p + 8, fileEnd);
-  PutLe32(p + 12, 0);  // freeBytes
-  PutLe32(p + 16, 0);  // firstFree
+  PutU32(p + 0, CLASSIC_SIGNATURE);
+  PutU32(p + 4, firstApp);
+  PutU32(p + 8, fileEnd);
+  PutU32(p + 12, 0);  // freeBytes
+  PutU32(p + 16, 0);  // firstFree
 }
 
 // An application record without links yet.
 inline void PutClassicApp(uint8_t* p, uint16_t nameLength, uint32_t nameOffset) {
-  PutLe32(p + 0, 0);            // nextApp
-  PutLe32(p + 4, 0);            // firstKey
-  PutLe32(p + 8, 0);            // reserved
-  PutLe16(p + 12, nameLength);  // nameCapacity
-  PutLe16(p + 14, nameLength);
-  PutLe32(p + 16, nameOffset);
+  PutU32(p + 0, 0);            // nextApp
+  PutU32(p + 4, 0);            // firstKey
+  PutU32(p + 8, 0);            // reserved
+  PutU16(p + 12, nameLength);  // nameCapacity
+  PutU16(p + 14, nameLength);
+  PutU32(p + 16, nameOffset);
 }
 
 // A key record without its nextKey link yet.
 inline void PutClassicKey(uint8_t* p, uint16_t nameLength, uint32_t nameOffset, uint16_t dataLength,
                           uint32_t dataOffset) {
-  PutLe32(p + 0, 0);           // nextKey
-  PutLe32(p + 4, 0);           // reserved
-  PutLe16(p + 8, nameLength);  // nameCapacity
-  PutLe16(p + 10, nameLength);
-  PutLe32(p + 12, nameOffset);
-  PutLe16(p + 16, dataLength);  // dataCapacity
-  PutLe16(p + 18, dataLength);
-  PutLe32(p + 20, dataOffset);
+  PutU32(p + 0, 0);           // nextKey
+  PutU32(p + 4, 0);           // reserved
+  PutU16(p + 8, nameLength);  // nameCapacity
+  PutU16(p + 10, nameLength);
+  PutU32(p + 12, nameOffset);
+  PutU16(p + 16, dataLength);  // dataCapacity
+  PutU16(p + 18, dataLength);
+  PutU32(p + 20, dataOffset);
 }

@@ -137,7 +137,7 @@ struct Converter {
     while (p < size && PeekNewerTag(in, size, p, nullptr) == NewerTag::kKey) {
       uint32_t keyAt = 0;
       if (!PutKey(p, &keyAt)) return false;
-      PutLe32(out.bytes + linkField, keyAt);
+      PutU32(out.bytes + linkField, keyAt);
       linkField = keyAt + CLASSIC_KEY_NEXT_KEY;
     }
     *appAt = at;
@@ -163,10 +163,10 @@ struct Converter {
       }
       uint32_t appAt = 0;
       if (!PutApp(p, &appAt)) return false;
-      PutLe32(out.bytes + linkField, appAt);
+      PutU32(out.bytes + linkField, appAt);
       linkField = appAt + CLASSIC_APP_NEXT_APP;
     }
-    PutLe32(out.bytes + CLASSIC_HEADER_FILE_END, static_cast<uint32_t>(out.end));
+    PutU32(out.bytes + CLASSIC_HEADER_FILE_END, static_cast<uint32_t>(out.end));
     return true;
   }
 };

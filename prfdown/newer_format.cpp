@@ -1,14 +1,14 @@
 #include "prfdown/newer_format.h"
 
-#include "prfdown/le_bytes.h"
+#include "common/le_bytes.h"
 
 bool HasNewerMagic(const uint8_t* in, size_t size) {
-  return size >= 4 && GetLe32(in) == NEWER_MAGIC;
+  return size >= 4 && GetU32(in) == NEWER_MAGIC;
 }
 
 NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_t* raw) {
   if (pos > size || size - pos < 4) return NewerTag::kTruncated;
-  uint32_t tag = GetLe32(in + pos);
+  uint32_t tag = GetU32(in + pos);
   if (raw != nullptr) *raw = tag;
   if (tag == NEWER_TAG_APPN) return NewerTag::kApp;
   if (tag == NEWER_TAG_KEYV) return NewerTag::kKey;
@@ -27,7 +27,7 @@ bool Fits(size_t size, size_t pos, uint64_t count) {
 
 NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* app) {
   if (!Fits(size, pos, NEWER_APPN_FIXED)) return NewerFault::kTruncated;
-  uint32_t n = GetLe32(in + pos + 16);
+  uint32_t n = GetU32(in + pos + 16);
   app->nameLength = n;
   if (n > NEWER_MAX_NAME) return NewerFault::kNameTooLong;
   uint64_t total = NEWER_APPN_FIXED + static_cast<uint64_t>(n) + 1;
@@ -39,9 +39,9 @@ NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* 
 
 NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* key) {
   if (!Fits(size, pos, NEWER_KEYV_FIXED)) return NewerFault::kTruncated;
-  uint32_t v = GetLe32(in + pos + 12);
-  bool hasValue = GetLe32(in + pos + 16) == 0;
-  uint32_t k = GetLe32(in + pos + 24);
+  uint32_t v = GetU32(in + pos + 12);
+  bool hasValue = GetU32(in + pos + 16) == 0;
+  uint32_t k = GetU32(in + pos + 24);
   key->nameLength = k;
   key->valueLength = v;
   key->hasValue = hasValue;

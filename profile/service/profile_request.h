@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "common/le_bytes.h"
+
 // --- request codes (only the low 16 bits of a request's code are examined) -------------------
 constexpr uint16_t RQ_READ_TITLES = 34;
 constexpr uint16_t RQ_INSERT_PROGRAM = 35;
@@ -42,23 +44,15 @@ uint32_t DeclaredArgBlockSize(uint16_t code);
 // A 16-bit cell in request memory.
 struct Cell16 {
   uint8_t* at = nullptr;
-  uint16_t Get() const { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-  void Set(uint16_t value) const {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-  }
+  uint16_t Get() const { return GetU16(at); }
+  void Set(uint16_t value) const { PutU16(at, value); }
 };
 
 // A 32-bit cell in request memory.
 struct Cell32 {
   uint8_t* at = nullptr;
-  uint32_t Get() const {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
-  }
-  void Set(uint32_t value) const {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-  }
+  uint32_t Get() const { return GetU32(at); }
+  void Set(uint32_t value) const { PutU32(at, value); }
 };
 
 // --- argument blocks of the profile requests ---------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "profile/store/le_bytes.h"
+#include "common/le_bytes.h"
 #include "profile/store/profile_records.h"
 #include "profile/store/store_io.h"
 

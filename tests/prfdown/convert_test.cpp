@@ -62,7 +62,7 @@ TEST_P(ConvertGolden, MatchesTheHandMadeImage) {
   ConvertReport report;
   Bytes out = ConvertAll(c.doubleByte ? DoubleByte() : SingleByte(), c.input, &report);
   EXPECT_EQ(report.fault, ConvertFault::kNone);
-  EXPECT_EQ(ToHex(out), ToHex(FromHex(c.classicHex)));
+  EXPECT_EQ(ToHex(out), ToHex(HexBytes(c.classicHex)));
   std::vector<ClassicApp> apps;
   EXPECT_EQ(ReadConverted(out, &apps), "");
 }
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Empty", {}, ConvertFault::kBadMagic, 0},
         RefusalCase{"ShortMagic", {0xDD, 0xCC, 0xBB}, ConvertFault::kBadMagic, 0},
-        RefusalCase{"ClassicFile", FromHex("FFFFFFFF 00000000 14000000 00000000 00000000"),
+        RefusalCase{"ClassicFile", HexBytes("FFFFFFFF 00000000 14000000 00000000 00000000"),
                     ConvertFault::kBadMagic, 0},
         RefusalCase{"KeyFirst", NewerInput{}.Key("k", "v").bytes, ConvertFault::kWrongTag, 4},
         RefusalCase{"OtherTagAfterApp", NewerInput{}.App("a").Raw(Text("JUNK")).bytes,

@@ -18,33 +18,6 @@ uint16_t Get16(const Bytes& b, size_t at) {
 
 }  // namespace
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  int high = -1;
-  for (char c : hex) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high << 4 | v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-std::string ToHex(const Bytes& bytes) {
-  std::string out;
-  char two[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(two, sizeof two, "%02X", bytes[i]);
-    out += two;
-    if (i + 1 < bytes.size()) out += (i % 16 == 15) ? '\n' : ' ';
-  }
-  return out;
-}
-
 Bytes Text(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
-
-// "DD CC BB AA ..." (blanks and line breaks ignored) to bytes.
-Bytes FromHex(const std::string& hex);
-std::string ToHex(const Bytes& bytes);
+#include "support/bytes.h"
 
 Bytes Text(const std::string& text);  // bytes of a string, no NUL added
 

@@ -68,7 +68,7 @@ Bytes Original() {
 
 // The same profile in the classic layout, worked out by hand.
 Bytes Classic() {
-  return FromHex(
+  return HexBytes(
       "FFFFFFFF 14000000 9B000000 00000000 00000000"
       "68000000 2C000000 00000000 0300 0300 28000000 616200 00"
       "49000000 00000000 0200 0200 44000000 0200 0200 47000000 6B00 00 7600"

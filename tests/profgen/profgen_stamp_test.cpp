@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "profgen/hex_bytes.h"
+#include "support/bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 

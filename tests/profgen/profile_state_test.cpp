@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "profgen/hex_bytes.h"
+#include "support/bytes.h"
 #include "service/service_fixture.h"
 #include "support/temp_dir.h"
 

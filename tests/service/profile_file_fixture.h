@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host_fault.h"
-#include "profgen/hex_bytes.h"
+#include "support/bytes.h"
 #include "service_fixture.h"
 #include "support/temp_dir.h"
 

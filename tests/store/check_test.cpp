@@ -128,7 +128,7 @@ TEST_F(StoreTest, CheckerFindsFreeListProblems) {
 // counted nowhere: sound, and the padding shows as bytes owned by nothing.
 TEST_F(StoreTest, PaddingAfterNamesIsInformationNotAProblem) {
   Bytes b =
-      Hex("FFFFFFFF 14000000 49000000 00000000 00000000"   // fileEnd 73
+      HexBytes("FFFFFFFF 14000000 49000000 00000000 00000000"   // fileEnd 73
           "00000000 2A000000 00000000 0200 0200 28000000"  // 20 app: firstKey 42, name @40
           "4100 00"                                        // 40 "A\0" + padding
           "00000000 00000000 0200 0200 42000000 0400 0400 45000000"  // 43 key: name @66, value @69
@@ -149,7 +149,7 @@ TEST_F(StoreTest, PaddingAfterNamesIsInformationNotAProblem) {
 }
 
 TEST_F(StoreTest, CheckerOnTooShortFile) {
-  Bytes b = Hex("FFFFFFFF 00000000");
+  Bytes b = HexBytes("FFFFFFFF 00000000");
   CheckReport r = CheckProfileBytes(b.data(), b.size());
   EXPECT_FALSE(r.readable);
   ASSERT_EQ(r.problems.size(), 1u);

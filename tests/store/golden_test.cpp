@@ -37,7 +37,7 @@ const char* kThreeKeys =
 class GoldenTest : public StoreTest {
  protected:
   void Expect(const char* hex) {
-    Bytes want = Hex(hex);
+    Bytes want = HexBytes(hex);
     Bytes got = s.FileBytes();
     EXPECT_EQ(ToHex(got), ToHex(want));
     EXPECT_TRUE(s.ImageMatchesFile());

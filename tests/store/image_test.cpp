@@ -222,7 +222,7 @@ TEST_F(ImageTest, NewFileHeaderGoesToFileBeforeTheImageExists) {
   ASSERT_TRUE(InitProfileFile(s.handle));
   EXPECT_EQ(s.image.knownFileLength, 20u);
   EXPECT_EQ(s.image.imageLength, 0u);
-  EXPECT_EQ(s.FileBytes(), Hex("FFFFFFFF 00000000 14000000 00000000 00000000"));
+  EXPECT_EQ(s.FileBytes(), HexBytes("FFFFFFFF 00000000 14000000 00000000 00000000"));
   ASSERT_EQ(LoadFileImage(s.handle, s.image), PRF_OK);
   EXPECT_EQ(s.image.imageLength, 20u);
   EXPECT_EQ(s.image.flushedOnce, 0u);

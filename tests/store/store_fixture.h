@@ -18,58 +18,7 @@
 #include "host/host_memory.h"
 #include "profile/store/profile_store.h"
 #include "profile/store/store_check.h"
-
-using Bytes = std::vector<uint8_t>;
-
-// "FFFFFFFF 14000000 | 41 70 70 00": hex digits in pairs; spaces, '|' and newlines are
-// ignored so that fields and records can be laid out as in the format tables.
-inline Bytes Hex(const std::string& text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
-}
-
-inline std::string ToHex(const Bytes& b) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (i != 0 && i % 16 == 0) s += '\n';
-    s += digits[b[i] >> 4];
-    s += digits[b[i] & 15];
-    s += ' ';
-  }
-  return s;
-}
-
-inline Bytes ReadFileBytes(const std::string& path) {
-  Bytes out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  uint8_t chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  std::fclose(f);
-  return out;
-}
-
-inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+#include "support/bytes.h"
 
 // Overwrites 4 bytes of a file little-endian: a corruption helper.
 inline void PatchU32(const std::string& path, uint32_t offset, uint32_t value) {

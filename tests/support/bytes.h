@@ -1,5 +1,5 @@
-// Golden bytes for tests: expected file contents written out as hex text, and the whole
-// content of a file read back for comparison.
+// Byte strings for tests: golden file contents written out as hex text, their readable
+// hex form for failure messages, and whole files read and written.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// Hex digits, two per byte; blanks anywhere between bytes are ignored so layouts can be
-// written field by field.
+// Hex digits, two per byte; anything else (blanks, '|', newlines) is ignored, so layouts
+// can be written field by field as in the format tables.
 inline Bytes HexBytes(const std::string& text) {
   Bytes out;
   int high = -1;
@@ -31,6 +31,21 @@ inline Bytes HexBytes(const std::string& text) {
   return out;
 }
 
+// Upper-case hex, a blank after each byte and a line break after every 16, so that a
+// mismatch shows as a readable diff of rows.
+inline std::string ToHex(const Bytes& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0 && i % 16 == 0) s += '\n';
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 15];
+    s += ' ';
+  }
+  return s;
+}
+
+// The whole file; empty when it cannot be read.
 inline Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -41,15 +56,4 @@ inline bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
-}
-
-// Lower-case hex of bytes, for readable failure messages.
-inline std::string ToHex(const Bytes& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : bytes) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
 }

@@ -1,7 +1,8 @@
-// Little-endian field access for the profile file format.
+// Little-endian field access: the one place where integers become bytes and back.
 //
-// The classic format stores every integer little-endian and unaligned; records are read and
-// written only through these helpers, never by casting a struct over file bytes.
+// Both profile formats and the request cells store every integer little-endian and
+// unaligned; they are read and written only through these helpers, never by casting a struct
+// over the bytes. Callers make sure the bytes lie inside their buffer.
 #pragma once
 
 #include <cstdint>
