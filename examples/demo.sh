@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# make demo: build a profile with profgen under BUILD/demo and show what it holds.
+# make demo: build profiles with profgen and prfdown under BUILD/demo, edit one with prftool,
+# and show what each holds.
 #
 # Usage: examples/demo.sh [BUILD]   (BUILD defaults to "build"; make demo passes it after
 # building everything). Builds nothing itself. Starts from an empty BUILD/demo every time,
@@ -71,3 +72,56 @@ show_profile "$demo/unstamped.ini"
 
 echo "== 4. A host without a release class and no switch: refused"
 ZEL_VERSION=20.80 run_profgen "$demo/refused.ini" "$rc"
+
+# A client profile in the newer record-tagged format, written byte by byte: the magic, then
+# an "APPN" record per application and a "KEYV" record per key (lengths little-endian).
+le32() {
+  local v=$1
+  printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $(((v >> 8) & 255)))"
+  printf "\\x$(printf %02x $(((v >> 16) & 255)))\\x$(printf %02x $(((v >> 24) & 255)))"
+}
+appn() {
+  printf 'APPN'
+  printf '\0%.0s' {1..12}
+  le32 ${#1}
+  printf '%s\0' "$1"
+}
+keyv() {  # name, text value (stored with its NUL)
+  printf 'KEYV'
+  printf '\0%.0s' {1..8}
+  le32 $((${#2} + 1))
+  le32 0
+  printf '\0%.0s' {1..4}
+  le32 ${#1}
+  printf '%s\0' "$1"
+  printf '%s\0' "$2"
+}
+newer="$demo/client.ini"
+{
+  printf '\xdd\xcc\xbb\xaa'
+  appn "PM_Colors"
+  keyv "Background" "204 204 204"
+  keyv "Window" "255 255 255"
+  appn "Desktop"
+  keyv "Wallpaper" 'C:\ZEL\BLUE.BMP'
+} >"$newer"
+
+echo "== 5. A newer-format profile ($(stat -c %s "$newer") bytes) converted in place by prfdown"
+echo "\$ prfdown $newer"
+status=0
+"$bin/prfdown" "$newer" || status=$?
+echo "(exit status $status)"
+echo
+show_profile "$newer"
+
+echo "== 6. The converted profile updated by profgen: the stamp is appended at the end"
+run_profgen "$newer"
+show_profile "$newer"
+
+if [[ -x "$prftool" ]]; then
+  echo "== 7. An edit with prftool, through the same engine"
+  echo "\$ prftool set $newer Desktop Wallpaper 'C:\\ZEL\\GREEN.BMP'"
+  "$prftool" set "$newer" Desktop Wallpaper 'C:\ZEL\GREEN.BMP'
+  echo
+  show_profile "$newer"
+fi
