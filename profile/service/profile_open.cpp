@@ -48,11 +48,17 @@ void OpenProfileHandler(void* argumentBlock) {
   const char* name = args->fileName;
 
   uint16_t h = FindProfileByName(name);
-  args->handleCell.Set(h);
   if (h != 0) {
-    AddProfileRef(h);
+    // A count at its top cannot take another reference; wrapped to 0 it would free an
+    // entry whose file is still open.
+    if (AddProfileRef(h) == 0) {
+      h = 0;
+      Store().statusWord = PRF_OPEN_FAILED;
+    }
+    args->handleCell.Set(h);
     return;
   }
+  args->handleCell.Set(0);
 
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
@@ -87,7 +93,7 @@ void OpenProfileHandler(void* argumentBlock) {
   InitProfileSlot(h, name, opened.handle);
 
   // The new file's header goes to the file alone (the entry has no image yet); its result
-  // is not looked at: a header that did not arrive shows up as a short image below.
+  // is not looked at: a header that did not arrive shows up as a short fileEnd below.
   if (opened.created) InitProfileFile(opened.handle);
   if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
     ReleaseProfileSlot(h);
@@ -95,6 +101,17 @@ void OpenProfileHandler(void* argumentBlock) {
     HostClose(opened.handle);
     entry.fileHandle = HOST_NO_FILE;
     Store().statusWord = PRF_NO_MEMORY;
+    return;
+  }
+  if (entry.image.knownFileLength < PROFILE_HEADER_SIZE) {
+    // A fileEnd inside the header: the first block the store obtained would be placed over
+    // the header itself. Refused and left as it is (a file this call created is removed).
+    ReleaseProfileSlot(h);
+    ReleaseFileImage(entry.image);
+    args->handleCell.Set(0);
+    entry.fileHandle = HOST_NO_FILE;
+    Abandon(opened.handle, opened.created, name);
+    Store().statusWord = PRF_OPEN_FAILED;
     return;
   }
   entry.drive = drive;

@@ -52,7 +52,9 @@ uint16_t ReleaseProfileSlot(uint16_t index) {
 
 uint16_t AddProfileRef(uint16_t index) {
   if (!NamesEntry(index)) return 0;
-  return ++Table().entries[index].refCount;
+  uint16_t& count = Table().entries[index].refCount;
+  if (count == UINT16_MAX) return 0;  // the count would wrap to "free"
+  return ++count;
 }
 
 uint16_t DropProfileRef(uint16_t index) {

@@ -26,7 +26,8 @@ uint16_t InitProfileSlot(uint16_t index, const char* fileName, HostFile file);
 // close and give back. 0 when the index names no entry, else 1.
 uint16_t ReleaseProfileSlot(uint16_t index);
 
-// One more reference; returns the new count (0 when the index names no entry).
+// One more reference; returns the new count. 0, with nothing changed, when the index names
+// no entry or the count is already 65535.
 uint16_t AddProfileRef(uint16_t index);
 
 // One reference fewer; returns the count left. 0 when the index names no entry or the

@@ -147,8 +147,12 @@ TEST_F(ProfgenStampTest, UnqueryablePathEndsWithMessage1) {
   EXPECT_EQ(ReadFileBytes(plain), HexBytes("41"));
 }
 
-TEST_F(ProfgenStampTest, FileShorterThanHeaderIsRefusedAndLeftAlone) {
-  const std::string shortFiles[] = {"", "ffffffff 00000000 14000000 00000000 000000"};
+TEST_F(ProfgenStampTest, FileWithoutAUsableHeaderIsRefusedAndLeftAlone) {
+  const std::string shortFiles[] = {
+      "", "ffffffff 00000000 14000000 00000000 000000",
+      // Long enough, but fileEnd lies inside the header: a stamp would be written over it.
+      "ffffffff 00000000 10000000 00000000 00000000",
+      "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"};
   for (const auto& bytes : shortFiles) {
     SCOPED_TRACE(bytes.size());
     ASSERT_TRUE(WriteFileBytes(ini, HexBytes(bytes)));

@@ -10,6 +10,7 @@
 #include "host/host_env.h"
 #include "profile/service/profile_open.h"
 #include "profile/service/profile_slots.h"
+#include "profile/service/profile_write.h"
 #include "profile_file_fixture.h"
 
 namespace {
@@ -149,6 +150,54 @@ TEST_F(ProfileHandlesTest, FileShorterThanTheHeaderIsRefusedAndLeftAlone) {
   }
   ASSERT_TRUE(WriteFileBytes(Path("short.ini"), kEmptyProfile));
   EXPECT_EQ(Open("short.ini"), 1u);
+}
+
+TEST_F(ProfileHandlesTest, HeaderWithFileEndInsideItIsRefusedAndLeftAlone) {
+  // A fileEnd below 20 would place the first block the store obtains over the header: the
+  // stamp of a 16-byte fileEnd landed at offset 16, and a fileEnd of 0 cut the file to 20.
+  const Bytes files[] = {
+      HexBytes("ffffffff 00000000 10000000 00000000 00000000"),
+      HexBytes("ffffffff 00000000 00000000 00000000 00000000 0102030405060708"),
+      Bytes(100, 0),
+  };
+  for (const Bytes& bytes : files) {
+    SCOPED_TRACE(ToHex(bytes));
+    ASSERT_TRUE(WriteFileBytes(Path("bad.ini"), bytes));
+    EXPECT_EQ(Open("bad.ini"), 0u);
+    EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+    EXPECT_FALSE(IsValidProfileHandle(1));
+    EXPECT_EQ(WriteProfileString(1, "VX_INFO", "Version", "2.1"), 0u);
+    EXPECT_EQ(FileBytes("bad.ini"), bytes);
+  }
+  // Not left open or locked: once mended, it opens.
+  ASSERT_TRUE(WriteFileBytes(Path("bad.ini"), kEmptyProfile));
+  EXPECT_EQ(Open("bad.ini"), 1u);
+}
+
+TEST_F(ProfileHandlesTest, CreatedFileWhoseHeaderDidNotArriveIsRemoved) {
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail);  // the header write
+  EXPECT_EQ(Open("new.ini"), 0u);
+  EXPECT_TRUE(HostFaultFired());
+  EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+  EXPECT_FALSE(std::filesystem::exists(Path("new.ini")));
+  HostFaultReset();
+  EXPECT_EQ(Open("new.ini"), 1u);
+  EXPECT_EQ(FileBytes("new.ini"), kEmptyProfile);
+}
+
+TEST_F(ProfileHandlesTest, ReferenceCountAtItsTopTakesNoMore) {
+  const uint32_t h = Open("x.ini");
+  ASSERT_EQ(h, 1u);
+  ProfileEntry(h).refCount = 65535;  // as after 65535 opens of the same name
+  EXPECT_EQ(Open("x.ini"), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+  EXPECT_EQ(ProfileEntry(h).refCount, 65535u);
+  EXPECT_TRUE(IsValidProfileHandle(h));
+  // The entry is still in use, so a new name does not take it over.
+  EXPECT_EQ(Open("y.ini"), 2u);
+  EXPECT_EQ(AddProfileRef(1), 0u);
+  ProfileEntry(h).refCount = 1;
+  EXPECT_EQ(CloseProfile(h), 1u);
 }
 
 TEST_F(ProfileHandlesTest, FileThatCannotBeOpenedGivesHandle0) {
