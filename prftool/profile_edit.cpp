@@ -46,7 +46,7 @@ std::string Quoted(const std::string& name) {
 // the cause; a failure in the handler shows in the status word it left.
 // Callers clear the hook's record right before the request.
 std::string EngineReason(const char* what) {
-  const std::vector<ErrorHookCall> calls = TEST_ErrorHookCalls();
+  const std::vector<ErrorHookCall> calls = ErrorHookRecord();
   const uint16_t code = calls.empty() ? Store().statusWord : calls.front().code;
   static const struct {
     uint16_t code;
@@ -129,7 +129,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     return Fail("no such file");
   }
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   const uint32_t handle = OpenProfile(0, path.c_str());
   if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
@@ -160,7 +160,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
 
 EditResult ApplyEdit(EditSession* session, const EditOp& op) {
   const uint32_t h = session->handle;
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   switch (op.kind) {
     case EditKind::kSetText:
       if (WriteProfileString(h, op.app.c_str(), op.key.c_str(), op.value.c_str()) == 0) {
@@ -183,7 +183,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
         }
         return Fail(EngineReason("delkey"));
       }
-      TEST_ResetErrorHookCalls();
+      ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), nullptr, 0) == 0) {
         return Fail(EngineReason("delkey"));
       }
@@ -193,7 +193,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       bool found = false;
       if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
       if (!found) return Fail("delapp: no application " + Quoted(op.app));
-      TEST_ResetErrorHookCalls();
+      ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
         return Fail(EngineReason("delapp"));
       }
@@ -205,7 +205,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
 
 EditResult CloseEditSession(EditSession* session) {
   if (session->handle == 0) return Ok();
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   const uint32_t ok = CloseProfile(session->handle);
   session->handle = 0;
   if (ok == 0) return Fail(EngineReason("close"));

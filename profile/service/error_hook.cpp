@@ -37,12 +37,12 @@ void ErrorHookCell(uint32_t errorCell) {
   Keep({static_cast<uint16_t>(errorCell >> 16), static_cast<uint16_t>(errorCell), ERROR_CELL_WORD});
 }
 
-std::vector<ErrorHookCall> TEST_ErrorHookCalls() {
+std::vector<ErrorHookCall> ErrorHookRecord() {
   return Record().calls;
 }
-uint64_t TEST_ErrorHookCallCount() {
+uint64_t ErrorHookRecordCount() {
   return Record().total;
 }
-void TEST_ResetErrorHookCalls() {
+void ClearErrorHookRecord() {
   Record() = HookRecord{};
 }

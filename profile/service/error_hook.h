@@ -1,6 +1,7 @@
 // The error hook: the one place where the profile engine announces an error that does not
 // travel in a result. It has no effect on any result or state of the engine; it only keeps a
-// record of what it was given, so that tests (and an inspection tool) can read it back.
+// record of what it was given, so that tests and inspection tools can read it back (see
+// "Reading the record" below).
 //
 // Two call shapes exist: a severity class with an error code (ErrorHook), and, after a
 // dispatch, the 32-bit error cell of a request with the word 0x6000 (ErrorHookCell).
@@ -26,9 +27,30 @@ struct ErrorHookCall {
   bool operator==(const ErrorHookCall&) const = default;
 };
 
-// TEST ONLY: the calls since the last reset, oldest first. The record keeps the first
-// ERROR_HOOK_RECORD_LIMIT calls; TEST_ErrorHookCallCount counts them all.
+// Reading the record: the inspection interface. An inspection or editing tool clears the
+// record right before a request and reads it afterwards to say why the request failed (the
+// first call is the cause; later ones follow from it). This is part of the service's
+// contract and stays stable: reading or clearing the record never changes a result, the
+// status word or any other state of the engine, and the hook records whether or not anyone
+// reads it.
+//
+// ErrorHookRecord: the calls since the last clear (or since the start), oldest first. At
+// most ERROR_HOOK_RECORD_LIMIT calls are kept, the first ones: a long run of failures
+// cannot grow the process without end, and the cause is the call a reader wants.
+// ErrorHookRecordCount: every call since the last clear, kept or not.
+// ClearErrorHookRecord: forget what was recorded; the count starts again at 0.
 constexpr size_t ERROR_HOOK_RECORD_LIMIT = 4096;
-std::vector<ErrorHookCall> TEST_ErrorHookCalls();
-uint64_t TEST_ErrorHookCallCount();
-void TEST_ResetErrorHookCalls();
+std::vector<ErrorHookCall> ErrorHookRecord();
+uint64_t ErrorHookRecordCount();
+void ClearErrorHookRecord();
+
+// TEST ONLY: the names the tests use; the same record as above.
+inline std::vector<ErrorHookCall> TEST_ErrorHookCalls() {
+  return ErrorHookRecord();
+}
+inline uint64_t TEST_ErrorHookCallCount() {
+  return ErrorHookRecordCount();
+}
+inline void TEST_ResetErrorHookCalls() {
+  ClearErrorHookRecord();
+}

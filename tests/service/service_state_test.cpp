@@ -114,4 +114,30 @@ TEST_F(ServiceTest, ErrorHookRecordsBothShapesAndIsBounded) {
   EXPECT_EQ(TEST_ErrorHookCallCount(), 0u);
 }
 
+TEST_F(ServiceTest, ReadingTheErrorRecordChangesNothing) {
+  // What an inspection tool does around a request: clear, send, read. A request refused by
+  // a handler leaves its code in the status word; reading and clearing the record keep it.
+  ClearErrorHookRecord();
+  EXPECT_EQ(CloseProfile(PROFILE_USER), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_INVALID_HANDLE);
+  EXPECT_TRUE(ErrorHookRecord().empty());  // the close handler's code stays in the status word
+  uint32_t size = 0;
+  EXPECT_EQ(QueryProfileSize(1, "a", "k", nullptr), 0u);
+  const uint32_t optionWord = Store().optionWord;
+  EXPECT_EQ(ErrorHookRecord(),
+            (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_INVALID_PARAMETER, 0}}));
+  EXPECT_EQ(ErrorHookRecordCount(), 1u);
+  EXPECT_EQ(Store().statusWord, PRF_INVALID_HANDLE);
+  ClearErrorHookRecord();
+  EXPECT_TRUE(ErrorHookRecord().empty());
+  EXPECT_EQ(ErrorHookRecordCount(), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_INVALID_HANDLE);
+  EXPECT_EQ(Store().optionWord, optionWord);
+  EXPECT_EQ(Service().workAreaSize, 16284u);
+  // The same request gives the same result after a read and a clear.
+  EXPECT_EQ(QueryProfileSize(PROFILE_USER, "a", "k", &size), 0u);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(TEST_ErrorHookCalls(), ErrorHookRecord());  // the test names read the same record
+}
+
 }  // namespace
