@@ -269,6 +269,12 @@ HostError HostFlush(HostFile file) {
   return ::fdatasync(f->fd) == 0 ? HOST_OK : LastError();
 }
 
+HostError HostStartWriteBack(HostFile file) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  return ::sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? HOST_OK : LastError();
+}
+
 HostError HostSetWriteThrough(HostFile file, bool on) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;

@@ -57,6 +57,10 @@ HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got);
 HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written);
 HostError HostSetSize(HostFile file, uint32_t size);
 HostError HostFlush(HostFile file);
+// Starts writing the file's changed bytes to the device without waiting for them, so that a
+// later HostFlush has less left to wait for. Only a hint: it promises nothing about what is
+// on the device; HostFlush does. Not part of the fault seam: a hint has no failure to test.
+HostError HostStartWriteBack(HostFile file);
 HostError HostSetWriteThrough(HostFile file, bool on);
 HostError HostFileSize(HostFile file, uint64_t* size);
 // Free bytes of the file system holding the open file, saturated at 2^32 - 1 (or the value

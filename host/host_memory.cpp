@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -17,31 +18,48 @@ MemoryFault& Fault() {
   static MemoryFault fault;
   return fault;
 }
+// True when the armed fault takes this call.
+bool InjectedFailure() {
+  auto& f = Fault();
+  if (f.nth == 0) return false;
+  uint32_t n = ++f.calls;
+  return n == f.nth || (f.persistent && n > f.nth);
+}
+
+// A large block is about to be touched from end to end (filled, then read or written whole):
+// ask for huge pages before the first touch, which spares one page fault per 4 KB. Only a
+// hint; the block is the same without it.
+void AdviseHugePages(uint8_t* data, size_t size) {
+  if (size < kLargeBlock) return;
+  auto start = reinterpret_cast<uintptr_t>(data);
+  uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 }  // namespace
 
 bool HostResizeBlock(HostBlock& block, size_t size) {
-  auto& f = Fault();
-  if (f.nth != 0) {
-    uint32_t n = ++f.calls;
-    if (n == f.nth || (f.persistent && n > f.nth)) return false;
-  }
+  if (InjectedFailure()) return false;
   try {
     if (size > block.capacity() && size >= kLargeBlock) {
-      // A large block is about to be touched from end to end (zero-filled, then read or
-      // written whole): ask for huge pages before the first touch, which spares one page
-      // fault per 4 KB. Only a hint; the block is the same without it.
       block.reserve(size);
-      auto start = reinterpret_cast<uintptr_t>(block.data());
-      uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-      uintptr_t last = (start + size) & ~(kHugePage - 1);
-      if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-      }
+      AdviseHugePages(block.data(), size);
     }
     block.resize(size);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  return true;
+}
+
+bool HostAllocateRawBlock(HostRawBlock& block, size_t size) {
+  if (InjectedFailure()) return false;
+  // Default-initialised: the bytes are left as the allocator hands them out.
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+  if (bytes == nullptr) return false;
+  AdviseHugePages(bytes.get(), size);
+  block.bytes = std::move(bytes);
+  block.size = size;
   return true;
 }
 

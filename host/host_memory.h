@@ -7,13 +7,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using HostBlock = std::vector<uint8_t>;
 
 bool HostResizeBlock(HostBlock& block, size_t size);
 
-// TEST ONLY: make the nth HostResizeBlock call from now fail (persistent: that one and all
-// later ones). HostMemoryFaultReset() clears it.
+// A block whose bytes start undefined, for a buffer that is written in full before any of it
+// is read (it spares filling a large block with zeros that are overwritten at once). It owns
+// its bytes; HostAllocateRawBlock replaces what it held. Failure (real or injected, counted
+// with HostResizeBlock's calls) leaves the block as it was and returns false.
+struct HostRawBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  uint8_t* data() { return bytes.get(); }
+};
+
+bool HostAllocateRawBlock(HostRawBlock& block, size_t size);
+
+// TEST ONLY: make the nth HostResizeBlock or HostAllocateRawBlock call from now fail (persistent:
+// that one and all later ones). HostMemoryFaultReset() clears it.
 void HostMemoryFaultArm(uint32_t nth, bool persistent = false);
 void HostMemoryFaultReset();

@@ -91,6 +91,9 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
                " bytes to the temporary file " + temp + "; the file is unchanged";
       }
       return "cannot write the temporary file " + temp + ": " + code + "; the file is unchanged";
+    case ReplaceStep::kFlush:
+      return "cannot put the temporary file " + temp + " on disk: " + code +
+             "; the file is unchanged";
     case ReplaceStep::kCloseTemp:
       return "cannot close the temporary file " + temp + ": " + code + "; the file is unchanged";
     case ReplaceStep::kCloseInput:
@@ -138,10 +141,11 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   }
   h.input = opened.handle;
 
-  // The same mode: write-through puts the converted bytes on disk before the input loses
-  // its name.
+  // The same mode without write-through: ReplaceFile flushes the temporary file once, after
+  // its last write, before the input loses its name.
   HostOpenOptions tempMode = inputMode;
   tempMode.action = HostOpenAction::kCreateNew;
+  tempMode.writeThrough = false;
   opened = HostOpen(tempName.c_str(), tempMode);
   if (opened.error != HOST_OK) {
     return Fail(path, opened.error,
@@ -161,9 +165,11 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   uint32_t inSize = static_cast<uint32_t>(size);
 
   // One block holds the input at its end and receives the output from its start.
-  HostBlock block;
+  // Every byte of it is written before it is read (the read fills the end, the conversion
+  // the start), so it is not zero-filled first.
+  HostRawBlock block;
   size_t blockSize = ConvertBound(inSize);
-  if (!HostResizeBlock(block, blockSize)) {
+  if (!HostAllocateRawBlock(block, blockSize)) {
     return Fail(path, HOST_NOT_ENOUGH_MEMORY,
                 "cannot hold " + std::to_string(blockSize) +
                     " bytes for the conversion: " + Describe(HOST_NOT_ENOUGH_MEMORY));

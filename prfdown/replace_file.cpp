@@ -1,5 +1,7 @@
 #include "prfdown/replace_file.h"
 
+#include <algorithm>
+
 #include "prfdown/down_names.h"
 
 namespace {
@@ -22,10 +24,20 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp, const
                       ReplaceReport* report) {
   *report = ReplaceReport{};
 
-  HostError err = HostWrite(temp, out, length, &report->written);
-  if (err != HOST_OK) return Failed(report, ReplaceStep::kWrite, err);
-  // The host reported no error yet stored less: the disk took no more.
-  if (report->written != length) return Failed(report, ReplaceStep::kWrite, HOST_DISK_FULL);
+  // Each piece goes to the device while the next is handed over; the flush then waits only
+  // for the tail, and puts the whole file on disk before anything is renamed.
+  while (report->written < length) {
+    uint32_t piece = std::min(length - report->written, REPLACE_WRITE_PIECE);
+    uint32_t stored = 0;
+    HostError err = HostWrite(temp, out + report->written, piece, &stored);
+    report->written += stored;
+    if (err != HOST_OK) return Failed(report, ReplaceStep::kWrite, err);
+    // The host reported no error yet stored less: the disk took no more.
+    if (stored != piece) return Failed(report, ReplaceStep::kWrite, HOST_DISK_FULL);
+    HostStartWriteBack(temp);  // a hint; the flush below is the guarantee
+  }
+  HostError err = HostFlush(temp);
+  if (err != HOST_OK) return Failed(report, ReplaceStep::kFlush, err);
 
   err = CloseHandle(temp);
   if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseTemp, err);

@@ -2,9 +2,10 @@
 // under a backup name until the swap is complete.
 //
 // Steps, each only when the one before succeeded:
-//   1. write the output to the temporary file (opened with write-through, so the bytes are
-//      on disk when the write returns); a write that stores fewer bytes than asked fails
-//      with HOST_DISK_FULL
+//   1. write the output to the temporary file, in pieces of REPLACE_WRITE_PIECE bytes whose
+//      way to the device starts as soon as each is handed over, then flush the file: its
+//      bytes are on disk before anything is renamed. A write that stores fewer bytes than
+//      asked fails with HOST_DISK_FULL; a failed flush fails like a failed write
 //   2. close the temporary file, then the input
 //   3. derive the backup name (input name, last "." on, replaced by ".@@@")
 //   4. rename the input to the backup name (the host refuses when that name exists)
@@ -12,7 +13,8 @@
 //   6. delete the backup
 //
 // What the files are after a failure at each step:
-//   1     input unchanged; the temporary file stays, empty or partly written
+//   1     input unchanged; the temporary file stays, empty, partly written, or written
+//         but not known to be on disk (flush)
 //   2     input unchanged; the complete temporary file stays
 //   4     input unchanged; the complete temporary file stays
 //   5     the original exists only under the backup name, the converted file only under the
@@ -30,9 +32,13 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 
+// Bytes handed to one write of step 1.
+inline constexpr uint32_t REPLACE_WRITE_PIECE = uint32_t{4} << 20;
+
 enum class ReplaceStep {
   kNone,
   kWrite,
+  kFlush,  // the temporary file's bytes could not be put on disk
   kCloseTemp,
   kCloseInput,
   kRenameInput,  // input -> backup
@@ -42,7 +48,7 @@ enum class ReplaceStep {
 
 struct ReplaceReport {
   ReplaceStep step = ReplaceStep::kNone;  // the failing step, kNone on success
-  uint32_t written = 0;                   // bytes stored by the write of step 1
+  uint32_t written = 0;                   // bytes stored by the writes of step 1
   std::string backupName;                 // set from step 3 on
 };
 

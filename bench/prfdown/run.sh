@@ -6,7 +6,7 @@
 #   bench/prfdown/run.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:?usage: run.sh BENCH_BUILD_DIR [RUNS]}
-runs=${2:-9}
+runs=${2:-15}
 bin=$(cd "$build/bin" && pwd)
 [ -x "$bin/prfdown" ] && [ -x "$bin/prfdown_bench_gen" ] || {
   echo "run.sh: build prfdown and prfdown_bench_gen in $build first" >&2
@@ -22,8 +22,10 @@ echo "input: $size bytes"
 now() { date +%s%N; }
 convert=()
 copy=()
+# Each run starts from two fresh copies of the same input, written and synced the same way,
+# so that the converter and dd read identical files from a warm cache. Every timed step
+# begins after a sync, so neither pays for the other's write-back.
 time_convert() {
-  cp "$work/master" "$work/profile"
   sync
   local t0 t1
   t0=$(now)
@@ -32,16 +34,20 @@ time_convert() {
   convert+=($(((t1 - t0) / 1000)))
 }
 time_copy() {
-  rm -f "$work/copy"
   sync
   local t0 t1
   t0=$(now)
-  dd if="$work/master" of="$work/copy" bs=1M conv=fsync status=none
+  dd if="$work/source" of="$work/copy" bs=1M conv=fsync status=none
   t1=$(now)
   copy+=($(((t1 - t0) / 1000)))
 }
-# Alternate which goes first, so that neither always runs right after the other's sync.
+# Alternate which goes first, so that neither always runs right after the other.
 for ((i = 1; i <= runs; i++)); do
+  rm -f "$work/copy" "$work/profile"
+  cp "$work/master" "$work/profile"
+  cp "$work/master" "$work/source"
+  sync
+  cat "$work/profile" "$work/source" >/dev/null
   if ((i % 2)); then
     time_convert
     time_copy

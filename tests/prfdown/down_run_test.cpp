@@ -10,6 +10,7 @@
 #include "host/host_file.h"
 #include "host/host_memory.h"
 #include "prfdown/convert.h"
+#include "prfdown/replace_file.h"
 #include "temp_tree.h"
 
 namespace {
@@ -121,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                       return Files{{"user.ini", Original()}, {"user.!!!", FirstHalf(Converted())}};
                     }},
+        // The bytes were handed over but cannot be known to be on disk: nothing is renamed.
+        FailureCase{"FlushFails", [](const TempTree&) { Arm(HostFaultOp::kFlush, 1); }, true, 31,
+                    "cannot put the temporary file", CompleteTemp},
         // The host refuses to rename over an existing name: a backup left by an earlier run.
         FailureCase{"BackupLeftOver", [](const TempTree& t) { t.Put("user.@@@", Text("old")); },
                     false, 5, "cannot rename it to the backup",
@@ -149,6 +153,46 @@ TEST_F(DownRun, ConvertsInPlaceAndLeavesNothingElse) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.message, "");
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
+}
+
+// A profile whose classic image takes several write pieces: all of them land in order, one
+// flush follows the last, and a short piece after full ones stops the run with what was
+// stored so far.
+TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
+  NewerInput big;
+  big.App("big");
+  const std::string value(60000, 'v');
+  for (int i = 0; big.bytes.size() < 2 * size_t{REPLACE_WRITE_PIECE} + 12345; ++i) {
+    big.Key("k" + std::to_string(i), value + std::to_string(i));
+  }
+  Bytes classic(ConvertBound(big.bytes.size()));
+  classic.resize(
+      Convert(NlsInfo{}, big.bytes.data(), big.bytes.size(), classic.data(), classic.size()));
+  ASSERT_GT(classic.size(), 2 * size_t{REPLACE_WRITE_PIECE});
+
+  tree.Put("user.ini", big.bytes);
+  DownOutcome got = Down("user.ini");
+  EXPECT_EQ(got.status, 0) << got.message;
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 3u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u);
+  EXPECT_TRUE(tree.Files() == (Files{{"user.ini", classic}}));
+
+  std::filesystem::remove(tree.File("user.ini"));
+  tree.Put("user.ini", big.bytes);
+  HostFaultReset();
+  Arm(HostFaultOp::kWrite, 2, HostFaultKind::kShort);
+  got = Down("user.ini");
+  EXPECT_EQ(got.status, 112);
+  size_t stored = REPLACE_WRITE_PIECE + REPLACE_WRITE_PIECE / 2;
+  EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") + ": wrote only " +
+                             std::to_string(stored) + " of " + std::to_string(classic.size()) +
+                             " bytes to the temporary file " + tree.File("user.!!!") +
+                             "; the file is unchanged");
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 0u);
+  Files left = tree.Files();
+  EXPECT_TRUE(left["user.ini"] == big.bytes);
+  EXPECT_TRUE(left["user.!!!"] == Bytes(classic.begin(), classic.begin() + stored));
+  EXPECT_EQ(left.size(), 2u);
 }
 
 TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
