@@ -31,7 +31,8 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle) {
   if (h == 0) return PROFILE_STATE_UNUSABLE;
   *handle = h;
   if (query == HOST_FILE_NOT_FOUND) {
-    // A new profile is filled with many small writes; they are synced once, at the end.
+    // A new profile is filled with many small writes: while it is built they are not synced
+    // one by one. The driver switches write-through on again before its final close.
     SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);
     return PROFILE_STATE_NEW_FILE;
   }

@@ -6,7 +6,7 @@
 //                       that it does not exist, or the service cannot open or create it
 //   2 new file          it did not exist and was created as an empty profile; the
 //                       write-through option is then switched off for the run
-//   3 old program list  it exists and "VX_INFO"/"Version" is missing, empty or "1.1"
+//   3 old program list  it exists and "VX_INFO"/"Version" is missing, of length 0, or "1.1"
 //   4 intermediate      the stamp is "1.2" or "1.3"
 //   5 current level     any other stamp (for example "2.0" or "2.1")
 //

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "support/bytes.h"
+#include "profgen/profgen_driver.h"
 #include "service/service_fixture.h"
+#include "support/bytes.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -85,6 +87,28 @@ TEST_F(ClassifyProfileTest, UnusableFiles) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("nodir")));
   EXPECT_EQ(ReadFileBytes(plain), HexBytes("41"));
+}
+
+TEST_F(ClassifyProfileTest, DriverStampsANewProfileAndClosesItWithWriteThroughOn) {
+  EnvGuard version("ZEL_VERSION", "20.10");
+  std::string path = dir.File("new.ini");
+  std::string rc = dir.File("empty.rc");
+  ASSERT_TRUE(WriteFileBytes(rc, {}));
+  std::string program = "profgen";
+  char* argv[] = {program.data(), path.data(), rc.data()};
+  testing::internal::CaptureStdout();
+  const int status = RunProfgen(3, argv);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "PROFGEN.EXE - Successful completion \n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Service().profileState, PROFILE_STATE_NEW_FILE);
+  // Off while the new file was built, on again for the close.
+  EXPECT_EQ(Store().optionWord, SERVICE_OPTION_WRITE_THROUGH);
+  for (const OpenProfileEntry& e : Service().profiles.entries) EXPECT_EQ(e.refCount, 0u);
+  uint32_t size = 0;
+  EXPECT_EQ(QueryProfileSize(1, nullptr, nullptr, &size), 0u);  // the handle is closed
+  const Bytes bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 84u);
+  EXPECT_EQ(std::string(bytes.begin() + 80, bytes.end()), std::string("2.1", 4));
 }
 
 }  // namespace
