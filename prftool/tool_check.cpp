@@ -3,12 +3,21 @@
 // Output, on standard output: one line per problem, "offset N: message", in the order the
 // checker found them; then one summary line:
 //   "N problems" or "sound", then the counts of applications, keys, free descriptors,
-//   free bytes and the bytes that belong to nothing.
+//   free bytes and the bytes that belong to nothing, each in the singular for 1.
 #include <ostream>
 
 #include "prftool/file_bytes.h"
 #include "prftool/tool_commands.h"
 #include "profile/store/store_check.h"
+
+namespace {
+
+// "1 key", "2 keys", "0 keys".
+std::string Counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
@@ -31,11 +40,15 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
   if (report.problems.empty()) {
     *io.out << "sound";
   } else {
-    *io.out << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems");
+    *io.out << Counted(report.problems.size(), "problem", "problems");
   }
-  *io.out << ": " << report.applications << " applications, " << report.keys << " keys, "
-          << report.descriptors << " free descriptors (" << report.emptyDescriptors << " empty), "
-          << report.freeBlockBytes << " free bytes, " << report.unownedBytes << " bytes in "
-          << report.unownedRanges << " ranges belong to nothing\n";
+  *io.out << ": " << Counted(report.applications, "application", "applications") << ", "
+          << Counted(report.keys, "key", "keys") << ", "
+          << Counted(report.descriptors, "free descriptor", "free descriptors") << " ("
+          << report.emptyDescriptors << " empty), "
+          << Counted(report.freeBlockBytes, "free byte", "free bytes") << ", "
+          << Counted(report.unownedBytes, "byte", "bytes") << " in "
+          << Counted(report.unownedRanges, "range", "ranges")
+          << (report.unownedBytes == 1 ? " belongs" : " belong") << " to nothing\n";
   return report.problems.empty() ? kExitOk : kExitFailed;
 }

@@ -172,19 +172,34 @@ TEST(CheckCommand, FileThatIsNoProfileExitsTwo) {
   EXPECT_EQ(run.err, "prftool: " + dir.path.string() + ": is a directory\n");
 }
 
-TEST(CheckCommand, CountsBytesThatBelongToNothing) {
+// The plural forms are in SoundFileIsSilent; these are the singular ones.
+TEST(CheckCommand, SummaryCountsReadForOneAndForMany) {
   // One padding byte after a name, as the down-converter writes: information, not a problem.
-  ProfileImage image = BuildImage({{"A", {}}});
-  image.bytes.push_back('\0');
-  SetU32(&image.bytes, 8, static_cast<uint32_t>(image.bytes.size()));
+  ProfileImage padded = BuildImage({{"A", {}}});
+  padded.bytes.push_back('\0');
+  SetU32(&padded.bytes, 8, static_cast<uint32_t>(padded.bytes.size()));
+  ProfileImage single = BuildImage({{"A", {{"k", "v\0"s}}}});
+  AddFreeBlock(&single, 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string out;
+  } cases[] = {
+      {"padded", padded.bytes,
+       "sound: 1 application, 0 keys, 0 free descriptors (0 empty), 0 free bytes, 1 byte in 1 "
+       "range belongs to nothing\n"},
+      {"single", single.bytes,
+       "sound: 1 application, 1 key, 1 free descriptor (0 empty), 1 free byte, 0 bytes in 0 "
+       "ranges belong to nothing\n"},
+  };
   TempDir dir;
-  const std::string file = dir.File("padded.ini");
-  WriteFile(file, image.bytes);
-  const ToolRun run = RunTool({"check", file});
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out,
-            "sound: 1 applications, 0 keys, 0 free descriptors (0 empty), 0 free bytes, 1 bytes "
-            "in 1 ranges belong to nothing\n");
+  for (const auto& c : cases) {
+    const std::string file = dir.File("counted.ini");
+    WriteFile(file, c.bytes);
+    const ToolRun run = RunTool({"check", file});
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+    EXPECT_EQ(run.out, c.out) << c.name;
+  }
 }
 
 TEST(CheckCommand, MutatedFilesNeverCrashOrHang) {
