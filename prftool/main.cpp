@@ -10,5 +10,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = RunPrftool(args, ToolIo{&std::cin, &std::cout, &std::cerr});
   std::cout.flush();
-  return std::cout.good() ? status : kExitTrouble;
+  if (!std::cout.good()) {
+    // Results that did not reach their reader are a failure the user must hear about.
+    std::cerr << "prftool: standard output: write failed\n";
+    return kExitTrouble;
+  }
+  return status;
 }

@@ -173,6 +173,25 @@ TEST(Cli, DumpTextAndJson) {
   EXPECT_EQ(run.out, "");
 }
 
+TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", file, "App", "Key", "value"}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", file},
+                                               {"dump", file, "--json"},
+                                               {"get", file, "App", "Key"},
+                                               {"check", file},
+                                               {"--help"}}) {
+    const ToolRun run = RunTool(args, "", "/dev/full");
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, "prftool: standard output: write failed\n") << args[0];
+  }
+  // An edit prints nothing, so a full standard output does not concern it.
+  const ToolRun run = RunTool({"set", file, "App", "Key", "other"}, "", "/dev/full");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RunTool({"get", file, "App", "Key"}).out, "other");
+}
+
 TEST(Cli, DumpOfADamagedFileExitsTwo) {
   TempDir dir;
   ProfileImage image = BuildImage({{"A", {{"k", "v"s}}}, {"B", {{"k", "v"s}}}});

@@ -24,9 +24,11 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& input,
+                const std::string& outPath) {
   TempDir io;
-  const std::string in = io.File("in"), out = io.File("out"), err = io.File("err");
+  const std::string in = io.File("in"), err = io.File("err");
+  const std::string out = outPath.empty() ? io.File("out") : outPath;
   WriteFile(in, input);
   const std::string program = std::string(PROFKIT_BIN_DIR) + "/prftool";
   std::vector<char*> argv;
@@ -51,7 +53,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input) 
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-  run.out = ReadFile(out);
+  if (outPath.empty()) run.out = ReadFile(out);
   run.err = ReadFile(err);
   return run;
 }

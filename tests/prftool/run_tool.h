@@ -12,7 +12,10 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "");
+// outPath, when given, is opened as standard output instead of a capture file (run.out is
+// then empty), for example /dev/full.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& outPath = "");
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
