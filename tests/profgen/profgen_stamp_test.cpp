@@ -152,7 +152,10 @@ TEST_F(ProfgenStampTest, FileWithoutAUsableHeaderIsRefusedAndLeftAlone) {
       "", "ffffffff 00000000 14000000 00000000 000000",
       // Long enough, but fileEnd lies inside the header: a stamp would be written over it.
       "ffffffff 00000000 10000000 00000000 00000000",
-      "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"};
+      "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000",
+      // A profile of the newer record-tagged format, not converted first: its padding
+      // reads as fileEnd 0.
+      "ddccbbaa 4150504e 00000000 00000000 00000000 07000000 4465736b746f7000"};
   for (const auto& bytes : shortFiles) {
     SCOPED_TRACE(bytes.size());
     ASSERT_TRUE(WriteFileBytes(ini, HexBytes(bytes)));
