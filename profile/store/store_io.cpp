@@ -126,11 +126,17 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
     HostFlush(file);
     books->flushedOnce = 1;
   }
+  FileImage* image = ImageOf(file);
   if (err != HOST_OK || written != length) {
+    // The bytes that did go out are on disk: the image takes them too, so that it still
+    // equals the file and later reads of them do not return what the file no longer holds.
+    if (image != nullptr && written < length) {
+      UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src),
+                  static_cast<uint16_t>(written));
+    }
     st.statusWord = PRF_WRITE_FAILED;
     return false;
   }
-  FileImage* image = ImageOf(file);
   if (image != nullptr) UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src), length);
   return true;
 }

@@ -12,7 +12,8 @@
 //   StoreRead   PRF_FILE_IO_FAILED  the seek did not reach offset, or fewer bytes arrived
 //   StoreWrite  PRF_FILE_IO_FAILED  the seek did not reach offset; nothing was written
 //               PRF_WRITE_FAILED    fewer bytes were written (those that went out stay on
-//                                   disk; the image is not touched)
+//                                   disk, and the image takes just those, so that it
+//                                   still equals the file)
 // A read of length 0 succeeds and moves nothing; so does a write of length 0 (it still
 // positions the file and counts as the first write since open).
 #pragma once

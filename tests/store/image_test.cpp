@@ -168,8 +168,17 @@ TEST_F(ImageTest, FailedSeekOrShortIoReportsItsCode) {
   HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kShort);
   EXPECT_FALSE(StoreWrite(s.handle, 100, rec.data(), 20));
   EXPECT_EQ(Store().statusWord, PRF_WRITE_FAILED);
-  EXPECT_EQ(Flushes(), 1u);            // the first write since open is flushed even when short
-  EXPECT_NE(s.image.data[119], 0x77);  // image untouched
+  EXPECT_EQ(Flushes(), 1u);  // the first write since open is flushed even when short
+  // The 10 bytes that went out are in the image as in the file, the other 10 are not: a
+  // read of the record returns what the file holds.
+  EXPECT_TRUE(s.ImageMatchesFile());
+  HostFaultReset();
+  uint8_t back[20];
+  ASSERT_TRUE(StoreRead(s.handle, 100, back, 20));
+  EXPECT_EQ(Reads(), 0u);  // still from the image
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(back[i], i < 10 ? 0x77 : file[100 + i]) << i;
+  }
   HostFaultReset();
   uint8_t buf[20];
   HostFaultArm(HostFaultOp::kRead, 1, HostFaultKind::kShort);
