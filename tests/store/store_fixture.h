@@ -28,6 +28,19 @@ inline void PatchU32(const std::string& path, uint32_t offset, uint32_t value) {
   WriteFileBytes(path, b);
 }
 
+// The whole file in one read (the byte-wise stream copy is slow enough to dominate the
+// tests that compare the file after every step); empty when it cannot be read.
+inline Bytes ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  Bytes b(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  if (!in) return {};
+  return b;
+}
+
 inline std::string UniqueTempPath(const std::string& stem) {
   static int counter = 0;
   return testing::TempDir() + "/store_" + stem + "_" + std::to_string(::getpid()) + "_" +
@@ -74,7 +87,7 @@ struct OpenStore {
     Close();
     return Open(path);
   }
-  Bytes FileBytes() const { return ReadFileBytes(path); }
+  Bytes FileBytes() const { return ReadWholeFile(path); }
   // True when the image is a prefix of the file, as the store keeps it.
   bool ImageMatchesFile() const {
     Bytes file = FileBytes();
