@@ -47,6 +47,16 @@ struct Checker {
     return true;
   }
 
+  // An offset stored beside a length of 0: outside the header and below fileEnd.
+  void EmptyBlockOffset(uint64_t fieldAt, const std::string& field, uint32_t offset) {
+    if (offset < PROFILE_HEADER_SIZE) {
+      Problem(fieldAt, field + " " + std::to_string(offset) + " points into the header");
+    } else if (offset >= fileEnd) {
+      Problem(fieldAt, field + " " + std::to_string(offset) + " (0 bytes) is not below fileEnd " +
+                           std::to_string(fileEnd));
+    }
+  }
+
   void Claim(uint64_t start, uint64_t length, std::string what) {
     if (length != 0) regions.push_back({start, start + length, std::move(what)});
   }
@@ -116,6 +126,9 @@ struct Checker {
         if (Block(at + 20, owner + ": dataOffset", k.dataOffset, k.dataCapacity)) {
           Claim(k.dataOffset, k.dataCapacity, "value of " + owner);
         }
+      } else if (k.dataOffset != 0) {
+        // No block, yet an offset: it must still be one the file could hold.
+        EmptyBlockOffset(at + 20, owner + ": dataOffset", k.dataOffset);
       }
       fieldAt = at;
       field = owner + ": nextKey";

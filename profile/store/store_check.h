@@ -9,7 +9,8 @@
 //   - the header: present (20 bytes), signature 0xFFFFFFFF, fileEnd at least 20 and equal
 //     to the file length;
 //   - every link and offset: the block it names lies outside the header and inside
-//     [20, fileEnd) and inside the file's bytes;
+//     [20, fileEnd) and inside the file's bytes; an offset beside a length of 0 (a value
+//     without a block) is 0 or lies in [20, fileEnd);
 //   - no loop in the application chain, in a key chain or in the free list, and no record
 //     reached twice (a key chain running into another one);
 //   - names: length at least 1, capacity equal to length, last byte NUL;

@@ -46,6 +46,20 @@ const Corruption kCorruptions[] = {
     {"FirstAppIntoHeader", [](Bytes& b) { Put32(b, 4, 8); }, 4, "points into the header"},
     {"NextKeyPastEnd", [](Bytes& b) { Put32(b, 44, 150); }, 44, "reaches past fileEnd"},
     {"ValuePastEnd", [](Bytes& b) { Put32(b, 126 + 20, 152 + 5); }, 146, "reaches past fileEnd"},
+    {"EmptyValueOffsetPastEnd",
+     [](Bytes& b) {
+       Put16(b, 126 + 16, 0);
+       Put16(b, 126 + 18, 0);
+       Put32(b, 126 + 20, 5000);
+     },
+     146, "is not below fileEnd"},
+    {"EmptyValueOffsetIntoHeader",
+     [](Bytes& b) {
+       Put16(b, 126 + 16, 0);
+       Put16(b, 126 + 18, 0);
+       Put32(b, 126 + 20, 12);
+     },
+     146, "points into the header"},
     {"NameIntoHeader", [](Bytes& b) { Put32(b, 20 + 16, 3); }, 36, "points into the header"},
     {"OverlappingValue", [](Bytes& b) { Put32(b, 75 + 20, 72); }, 72, "overlaps"},
     {"NameWithoutNul",
@@ -127,13 +141,13 @@ TEST_F(StoreTest, CheckerFindsFreeListProblems) {
 // Another writer lays records out one after the other with one zero byte after every name,
 // counted nowhere: sound, and the padding shows as bytes owned by nothing.
 TEST_F(StoreTest, PaddingAfterNamesIsInformationNotAProblem) {
-  Bytes b =
-      HexBytes("FFFFFFFF 14000000 49000000 00000000 00000000"   // fileEnd 73
-          "00000000 2A000000 00000000 0200 0200 28000000"  // 20 app: firstKey 42, name @40
-          "4100 00"                                        // 40 "A\0" + padding
-          "00000000 00000000 0200 0200 42000000 0400 0400 45000000"  // 43 key: name @66, value @69
-          "6B00 00"                                                  // 67 "k\0" + padding
-          "76616C00");                                               // 70 value
+  Bytes b = HexBytes(
+      "FFFFFFFF 14000000 49000000 00000000 00000000"             // fileEnd 73
+      "00000000 2A000000 00000000 0200 0200 28000000"            // 20 app: firstKey 42, name @40
+      "4100 00"                                                  // 40 "A\0" + padding
+      "00000000 00000000 0200 0200 42000000 0400 0400 45000000"  // 43 key: name @66, value @69
+      "6B00 00"                                                  // 67 "k\0" + padding
+      "76616C00");                                               // 70 value
   // Fix up the offsets written above for the exact layout: key record at 43.
   Put32(b, 24, 43);
   Put32(b, 43 + 12, 67);
