@@ -128,9 +128,10 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
   }
   FileImage* image = ImageOf(file);
   if (err != HOST_OK || written != length) {
-    // The bytes that did go out are on disk: the image takes them too, so that it still
-    // equals the file and later reads of them do not return what the file no longer holds.
-    if (image != nullptr && written < length) {
+    // The bytes that did go out are in the file (all of them when only the sync after the
+    // write failed): the image takes them too, so that it still equals the file and later
+    // reads of them do not return what the file no longer holds.
+    if (image != nullptr && written != 0 && written <= length) {
       UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src),
                   static_cast<uint16_t>(written));
     }
