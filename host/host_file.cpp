@@ -115,7 +115,8 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
       fd = ::open(path, flags);
       break;
     case HostOpenAction::kCreateNew:
-      fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+      fd = ::open(path, flags | O_CREAT | O_EXCL,
+                  static_cast<mode_t>(options.createPermissions & 0777));
       created = fd >= 0;
       break;
     case HostOpenAction::kOpenOrCreate:
@@ -124,7 +125,8 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
       for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         fd = ::open(path, flags);
         if (fd >= 0 || errno != ENOENT) break;
-        fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+        fd = ::open(path, flags | O_CREAT | O_EXCL,
+                    static_cast<mode_t>(options.createPermissions & 0777));
         if (fd >= 0) {
           created = true;
         } else if (errno != EEXIST) {
@@ -288,6 +290,15 @@ HostError HostFileSize(HostFile file, uint64_t* size) {
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return LastError();
   *size = static_cast<uint64_t>(st.st_size);
+  return HOST_OK;
+}
+
+HostError HostFilePermissions(HostFile file, uint32_t* permissions) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return LastError();
+  *permissions = static_cast<uint32_t>(st.st_mode & 0777);
   return HOST_OK;
 }
 

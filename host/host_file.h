@@ -37,6 +37,8 @@ struct HostOpenOptions {
   HostOpenAction action = HostOpenAction::kOpenExisting;
   bool denyWrite = true;      // exclusive lock while open
   bool writeThrough = false;  // fdatasync after each write
+  // Permission bits of a file the open creates, less the process's umask.
+  uint32_t createPermissions = 0644;
 };
 
 struct HostOpenResult {
@@ -63,6 +65,8 @@ HostError HostFlush(HostFile file);
 HostError HostStartWriteBack(HostFile file);
 HostError HostSetWriteThrough(HostFile file, bool on);
 HostError HostFileSize(HostFile file, uint64_t* size);
+// The permission bits (within 0777) of the open file.
+HostError HostFilePermissions(HostFile file, uint32_t* permissions);
 // Free bytes of the file system holding the open file, saturated at 2^32 - 1 (or the value
 // set through HostFaultSetFreeSpace).
 HostError HostFreeSpace(HostFile file, uint32_t* bytes);

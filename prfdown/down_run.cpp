@@ -146,6 +146,11 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   HostOpenOptions tempMode = inputMode;
   tempMode.action = HostOpenAction::kCreateNew;
   tempMode.writeThrough = false;
+  // The temporary file becomes the input: it is created with the input's permissions, so
+  // that a private profile does not become readable by others. Unknown, it is private.
+  if (HostFilePermissions(h.input, &tempMode.createPermissions) != HOST_OK) {
+    tempMode.createPermissions = 0600;
+  }
   opened = HostOpen(tempName.c_str(), tempMode);
   if (opened.error != HOST_OK) {
     return Fail(path, opened.error,

@@ -195,6 +195,22 @@ TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
   EXPECT_EQ(left.size(), 2u);
 }
 
+// The converted file replaces the input, so it keeps who may read it: a private profile
+// stays private rather than taking the default permissions of a new file.
+TEST_F(DownRun, ConvertedFileKeepsThePermissionsOfTheInput) {
+  namespace fs = std::filesystem;
+  for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+    tree.Put("user.ini", Original());
+    fs::permissions(tree.File("user.ini"), mode);
+    DownOutcome got = Down("user.ini");
+    ASSERT_EQ(got.status, 0) << got.message;
+    EXPECT_EQ(fs::status(tree.File("user.ini")).permissions(), mode);
+    EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
+    fs::remove(tree.File("user.ini"));
+  }
+}
+
 TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
   tree.Put("user.ini", Original());
   ASSERT_EQ(Down("user.ini").status, 0);
