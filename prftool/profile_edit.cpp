@@ -31,6 +31,13 @@ EditResult Fail(std::string reason) {
   return r;
 }
 
+// A refusal that left the file as it was.
+EditResult Refuse(std::string reason) {
+  EditResult r = Fail(std::move(reason));
+  r.untouched = true;
+  return r;
+}
+
 EditResult Ok() {
   EditResult r;
   r.ok = true;
@@ -118,6 +125,32 @@ std::string OpenFailure(const std::string& path) {
   return "cannot be opened by the profile engine";
 }
 
+// Reads the file and runs the structural checker over it; true when sound. Otherwise
+// *damaged tells whether the checker found problems (*reason: how many, and the first) or
+// the file could not be read or is too short to be a profile (*reason: why).
+bool FileIsSound(const std::string& path, std::string* reason, bool* damaged) {
+  *damaged = false;
+  const FileBytes file = ReadFileBytes(path.c_str());
+  if (file.error != HOST_OK) {
+    *reason = file.reason;
+    return false;
+  }
+  const CheckReport report =
+      CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
+  if (report.sound()) return true;
+  if (!report.readable) {
+    *reason = "not a profile: " + std::to_string(file.bytes.size()) +
+              " bytes, shorter than the 20-byte header";
+    return false;
+  }
+  *damaged = true;
+  const size_t count = report.problems.size();
+  *reason = std::to_string(count) + (count == 1 ? " problem" : " problems") + ", first offset " +
+            std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
+            "; see prftool check";
+  return false;
+}
+
 }  // namespace
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
@@ -136,24 +169,10 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
-  const FileBytes file = ReadFileBytes(path.c_str());
-  if (file.error != HOST_OK) {
+  bool damaged = false;
+  if (!FileIsSound(path, &reason, &damaged)) {
     CloseEditSession(session);
-    return Fail(file.reason);
-  }
-  const CheckReport report =
-      CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
-  if (!report.sound()) {
-    CloseEditSession(session);
-    if (!report.readable) {
-      return Fail("not a profile: " + std::to_string(file.bytes.size()) +
-                  " bytes, shorter than the 20-byte header");
-    }
-    const size_t count = report.problems.size();
-    return Fail("damaged profile, not edited (" + std::to_string(count) +
-                (count == 1 ? " problem" : " problems") + ", first offset " +
-                std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
-                "; see prftool check)");
+    return Fail(damaged ? "damaged profile, not edited (" + reason + ")" : reason);
   }
   return Ok();
 }
@@ -179,7 +198,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       uint32_t size = 0;
       if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
         if (Store().statusWord == PRF_NOT_FOUND) {
-          return Fail("delkey: no key " + Quoted(op.key) + " in application " + Quoted(op.app));
+          return Refuse("delkey: no key " + Quoted(op.key) + " in application " + Quoted(op.app));
         }
         return Fail(EngineReason("delkey"));
       }
@@ -192,7 +211,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
     case EditKind::kDeleteApp: {
       bool found = false;
       if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
-      if (!found) return Fail("delapp: no application " + Quoted(op.app));
+      if (!found) return Refuse("delapp: no application " + Quoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
         return Fail(EngineReason("delapp"));
@@ -201,6 +220,14 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
     }
   }
   return Fail("unknown edit");
+}
+
+EditResult CheckEditSession(const EditSession& session) {
+  std::string reason;
+  bool damaged = false;
+  if (FileIsSound(session.path, &reason, &damaged)) return Ok();
+  return Fail(damaged ? "the file is damaged (" + reason + ")"
+                      : "the file cannot be checked (" + reason + ")");
 }
 
 EditResult CloseEditSession(EditSession* session) {

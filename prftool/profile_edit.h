@@ -11,7 +11,13 @@
 //
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
 // that is not there is a failure ("no such key"), reported the same way whatever the
-// application holds. Every change is on disk when ApplyEdit returns; nothing is undone.
+// application holds, and leaves the file as it was (EditResult::untouched). Every change
+// is on disk when ApplyEdit returns; nothing is undone, so an operation the engine gives up
+// half way (a failed read or write) can leave the file damaged.
+//
+// CheckEditSession checks the file's structure again, as it is on disk now, under the
+// session's lock: after a failed edit that may have written, it tells whether the file is
+// still safe to edit.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +34,11 @@ struct EditSession {
 
 struct EditResult {
   bool ok = false;
-  std::string reason;  // when !ok: one line
+  std::string reason;      // when !ok: one line
+  bool untouched = false;  // when !ok: refused before anything was written
 };
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
 EditResult ApplyEdit(EditSession* session, const EditOp& op);
+EditResult CheckEditSession(const EditSession& session);
 EditResult CloseEditSession(EditSession* session);

@@ -11,7 +11,10 @@
 
 namespace {
 
-// Runs ops on one open of path; returns the exit status.
+// Runs ops on one open of path; returns the exit status. An operation the engine gave up
+// after it may have written is followed by a fresh structural check: once the file is
+// damaged, or cannot be checked, the operations after it are not run, for the same reason
+// a damaged file is never opened for editing.
 int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& ops, const ToolIo& io,
            bool batch) {
   EditSession session;
@@ -21,8 +24,10 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     return kExitTrouble;
   }
   size_t failed = 0;
+  size_t done = 0;
   for (const EditOp& op : ops) {
     result = ApplyEdit(&session, op);
+    ++done;
     if (result.ok) continue;
     ++failed;
     if (batch) {
@@ -30,6 +35,20 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     } else {
       ReportError(io, path, result.reason);
     }
+    if (result.untouched) continue;
+    const EditResult sound = CheckEditSession(session);
+    if (sound.ok) continue;
+    if (batch) {
+      const size_t left = ops.size() - done;
+      ReportError(io, path,
+                  "after line " + std::to_string(op.line) + " " + sound.reason +
+                      (left == 0 ? ""
+                                 : "; " + std::to_string(left) +
+                                       (left == 1 ? " operation" : " operations") + " not run"));
+    } else {
+      ReportError(io, path, "after the failed edit " + sound.reason);
+    }
+    break;
   }
   result = CloseEditSession(&session);
   if (!result.ok) {
@@ -37,9 +56,11 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     return kExitFailed;
   }
   if (batch && failed != 0) {
-    ReportError(
-        io, path,
-        std::to_string(failed) + " of " + std::to_string(ops.size()) + " operations failed");
+    const size_t notRun = ops.size() - done;
+    ReportError(io, path,
+                std::to_string(failed) + " of " + std::to_string(ops.size()) +
+                    (ops.size() == 1 ? " operation" : " operations") + " failed" +
+                    (notRun == 0 ? "" : ", " + std::to_string(notRun) + " not run"));
   }
   return failed == 0 ? kExitOk : kExitFailed;
 }

@@ -21,7 +21,8 @@ constexpr char kOverview[] =
     "Errors are one line on standard error naming the file and the reason.\n"
     "Exit status: 0 success; 1 the file has problems (check), the value is not there\n"
     "(get, delete) or an edit failed (set, delete, apply); 2 a bad command line, a file\n"
-    "that cannot be opened or read as a profile, or a batch line that does not parse.\n";
+    "that cannot be opened or read as a profile (or, for an edit, is damaged), a batch\n"
+    "line that does not parse, or a standard output that cannot be written.\n";
 
 constexpr char kDump[] =
     "usage: prftool dump FILE [--json]\n"
@@ -45,8 +46,8 @@ constexpr char kDump[] =
     "UTF-8; nul tells whether the value ends in a NUL; text is present when the value\n"
     "without that NUL is valid UTF-8.\n"
     "\n"
-    "Exit status: 0 printed; 2 FILE missing, unreadable, or damaged so that its chains\n"
-    "cannot be followed (prftool check says more).\n";
+    "Exit status: 0 printed; 2 a bad command line, or FILE missing, unreadable, or\n"
+    "damaged so that its chains cannot be followed (prftool check says more).\n";
 
 constexpr char kCheck[] =
     "usage: prftool check FILE\n"
@@ -56,10 +57,12 @@ constexpr char kCheck[] =
     "overlapping, no loop in any chain, names ending in NUL with capacity equal to length,\n"
     "value lengths within their capacities, the free list ascending by block start,\n"
     "freeBytes equal to the free blocks' sum, and the file length equal to fileEnd.\n"
-    "Prints one line per problem, starting with its file offset, then a line saying how\n"
-    "many bytes belong to nothing.\n"
+    "Prints one line per problem, \"offset N: message\", then a summary line: \"sound\" or\n"
+    "\"K problems\", and how many applications, keys, free descriptors and free bytes the\n"
+    "file holds and how many bytes belong to nothing (information, not a problem).\n"
     "\n"
-    "Exit status: 0 sound; 1 problems found; 2 FILE cannot be read as a profile.\n";
+    "Exit status: 0 sound; 1 problems found; 2 a bad command line, or FILE missing,\n"
+    "unreadable or shorter than the 20-byte header.\n";
 
 constexpr char kGet[] =
     "usage: prftool get FILE APP KEY [--hex]\n"
@@ -80,16 +83,18 @@ constexpr char kSet[] =
     "as needed. TEXT is stored with its NUL, as PROFGEN stores script values; --hex HEX\n"
     "stores the bytes HEX spells (an empty HEX is an empty value). APP, KEY and TEXT are\n"
     "taken literally. Names are 1 to 143 bytes; a value holds at most 65535 bytes (a text\n"
-    "at most 65534, its NUL making 65535).\n"
+    "at most 65534, its NUL making 65535). A write that fails half way can leave FILE\n"
+    "damaged; a second line then says so.\n"
     "\n"
-    "Exit status: 0 stored; 1 the engine refused the write (for example no space);\n"
-    "2 a bad command line or value, or FILE cannot be opened or is damaged.\n";
+    "Exit status: 0 stored; 1 the engine refused or failed the write (for example no\n"
+    "space); 2 a bad command line or value, or FILE cannot be opened or is damaged.\n";
 
 constexpr char kDelete[] =
     "usage: prftool delete FILE APP [KEY]\n"
     "\n"
     "Delete KEY from application APP (deleting its last key deletes the application), or\n"
-    "with no KEY the application and all its keys, through the profile engine.\n"
+    "with no KEY the application and all its keys, through the profile engine. A delete\n"
+    "that fails half way can leave FILE damaged; a second line then says so.\n"
     "\n"
     "Exit status: 0 deleted; 1 no such application or key, or the engine failed; 2 a bad\n"
     "command line, or FILE missing, unopenable or damaged.\n";
@@ -108,7 +113,9 @@ constexpr char kApply[] =
     "dropped. The whole batch is parsed first: a line that does not parse is reported as\n"
     "\"line N: reason\" and nothing is applied. Then every operation runs in order on one\n"
     "open of FILE (created when missing); a failing one is reported on standard error as\n"
-    "\"line N: reason\" and the rest still run.\n"
+    "\"line N: reason\" and the rest still run, except that when a failed operation has\n"
+    "left FILE damaged (a read or write that failed half way), that is said and nothing\n"
+    "more is run on it. A last line counts the failures.\n"
     "\n"
     "Exit status: 0 all succeeded; 1 at least one failed; 2 a bad line, OPS unreadable, or\n"
     "FILE cannot be opened or is damaged.\n";

@@ -10,6 +10,7 @@
 #include "../support/temp_dir.h"
 #include "host/host_fault.h"
 #include "prftool/tool_cli.h"
+#include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"
 
@@ -30,6 +31,17 @@ InProcessRun RunInProcess(const std::vector<std::string>& args, const std::strin
   run.out = out.str();
   run.err = err.str();
   return run;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 size_t Lines(const std::string& text) {
@@ -62,8 +74,17 @@ TEST_F(Faults, NoFreeSpaceRefusesTheWriteAndChangesNothing) {
   EXPECT_EQ(RunInProcess({"dump", file}).out, "");  // the delete ran: nothing is left
 }
 
+bool Sound(const std::string& bytes) {
+  return CheckProfileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).sound();
+}
+
+// The engine writes an edit in several steps and undoes nothing, so a step that fails can
+// leave the file damaged. prftool must then say so and run nothing more on it: the last
+// lines on standard error are the failed operation, the damage, and the summary.
 TEST_F(Faults, EveryFailingWriteOrReadEndsWithADocumentedStatus) {
-  for (const HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kRead, HostFaultOp::kSeek}) {
+  int damagedRuns = 0;
+  for (const HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kRead, HostFaultOp::kSeek,
+                               HostFaultOp::kFlush, HostFaultOp::kSetSize}) {
     for (const HostFaultKind kind : {HostFaultKind::kFail, HostFaultKind::kShort}) {
       for (uint32_t nth = 1; nth < 200; ++nth) {
         const std::string file = dir.File("loop.ini");
@@ -85,6 +106,21 @@ TEST_F(Faults, EveryFailingWriteOrReadEndsWithADocumentedStatus) {
         } else {
           EXPECT_GE(Lines(run.err), 2u) << run.err;  // "line N: ..." lines and the summary
         }
+        if (Sound(ReadFile(file))) {
+          EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+        } else {
+          // Nothing ran after the damage: "line N: ..." for the operation that failed,
+          // then the damage named after that line, then only the summary.
+          ++damagedRuns;
+          EXPECT_EQ(run.status, 1);
+          const std::vector<std::string> lines = SplitLines(run.err);
+          ASSERT_GE(lines.size(), 3u) << run.err;
+          const std::string& failed = lines[lines.size() - 3];
+          ASSERT_EQ(failed.rfind("line ", 0), 0u) << run.err;
+          const std::string prefix = "prftool: " + file + ": after " +
+                                     failed.substr(0, failed.find(':')) + " the file is damaged (";
+          EXPECT_EQ(lines[lines.size() - 2].rfind(prefix, 0), 0u) << run.err;
+        }
         if (!fired) {
           EXPECT_EQ(run.status, 0) << run.err;
           break;  // past the last call of this kind: the loop is done
@@ -92,6 +128,32 @@ TEST_F(Faults, EveryFailingWriteOrReadEndsWithADocumentedStatus) {
       }
     }
   }
+  EXPECT_GT(damagedRuns, 0) << "no fault left the file damaged: the damage path went untested";
+}
+
+TEST_F(Faults, ASetThatLeavesTheFileDamagedSaysSo) {
+  int damagedRuns = 0;
+  for (uint32_t nth = 1; nth < 50; ++nth) {
+    const std::string file = dir.File("set.ini");
+    WriteFile(file, BuildImage({{"A", {{"k", "old\0"s}}}}).bytes);
+    HostFaultReset();
+    HostFaultArm(HostFaultOp::kWrite, nth, HostFaultKind::kFail);
+    const InProcessRun run = RunInProcess({"set", file, "B", "k", "a new value"});
+    const bool fired = HostFaultFired();
+    HostFaultReset();
+    if (!fired) break;
+    SCOPED_TRACE("nth " + std::to_string(nth));
+    if (Sound(ReadFile(file))) continue;
+    ++damagedRuns;
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = SplitLines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("prftool: " + file + ": set: ", 0), 0u) << run.err;
+    EXPECT_EQ(
+        lines[1].rfind("prftool: " + file + ": after the failed edit the file is damaged (", 0), 0u)
+        << run.err;
+  }
+  EXPECT_GT(damagedRuns, 0);
 }
 
 }  // namespace
