@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Converter benchmark: converting a 32 MB newer-format profile in place, beside copying the
-# same file and syncing the copy (dd bs=1M conv=fsync), in one run. Prints every run, the
-# medians and the ratio convert/copy (target: at most 1.5).
+# same file and syncing the copy (dd bs=1M conv=fsync), in one run. Both read identical,
+# freshly written and synced files from a warm cache; the order alternates from run to run.
+# Prints every run, the medians and the ratio of the medians convert/copy (target: at most
+# 1.5). The converter's time includes deleting its 32 MB backup, which dd does not pay.
 #
-#   bench/prfdown/run.sh BENCH_BUILD_DIR [RUNS]
+#   bench/prfdown/run.sh BENCH_BUILD_DIR [RUNS]     (RUNS defaults to 15)
 set -euo pipefail
 build=${1:?usage: run.sh BENCH_BUILD_DIR [RUNS]}
 runs=${2:-15}
