@@ -192,6 +192,18 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   EXPECT_EQ(RunTool({"get", file, "App", "Key"}).out, "other");
 }
 
+TEST(Cli, AFileNameWithALineEndStillGivesOneErrorLine) {
+  TempDir dir;
+  const std::string name = dir.File("two\nlines\x7f.ini");
+  const std::string shown = dir.File("two\\x0alines\\x7f.ini");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get", name, "A", "k"}, {"check", name}, {"delete", name, "A"}}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, "prftool: " + shown + ": no such file\n") << args[0];
+  }
+}
+
 TEST(Cli, DumpOfADamagedFileExitsTwo) {
   TempDir dir;
   ProfileImage image = BuildImage({{"A", {{"k", "v"s}}}, {"B", {{"k", "v"s}}}});
