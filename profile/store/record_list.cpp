@@ -51,6 +51,12 @@ bool ListChain(HostFile file, uint32_t first, bool keys, uint32_t fileEnd, uint8
       return false;
     }
     const uint16_t n = ref.length < r ? ref.length : r;
+    if (ref.offset != 0 && ref.length >= 2 && n < 2) {
+      // One byte left and a name still to list: the list does not fit. (Skipping the name
+      // would end the list with its final NUL and report a shortened list as complete.)
+      r = 0;
+      break;
+    }
     if (ref.offset != 0 && n >= 2) {
       if (!CheckBlock(ref.offset, n, fileEnd) || !StoreRead(file, ref.offset, out + (s - r), n)) {
         *size = 0;

@@ -8,7 +8,8 @@
 // ListAppNames: an empty profile yields two NULs and size 1 (S of 0 or 1 fails with
 //   PRF_INVALID_PARAMETER). When the names and the final NUL do not fit, the call fails
 //   with PRF_BUFFER_TOO_SMALL and size 0; the buffer then holds a cut list. A buffer exactly
-//   as large as the names with their NULs (one byte short of AppNamesSize) does not fit.
+//   as large as the names with their NULs (one byte short of AppNamesSize) does not fit,
+//   and neither does one that leaves a single byte after a name with more names to come.
 // ListKeyNames: as ListAppNames over one application's keys. A null application name
 //   fails with PRF_INVALID_PARAMETER; a missing application yields two NULs, size 1 and
 //   failure with PRF_NOT_FOUND; an application without keys yields two NULs, size 1 and

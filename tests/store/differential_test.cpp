@@ -353,7 +353,7 @@ class DifferentialTest : public StoreTest {
       ASSERT_EQ(need, refNeed) << where;
       const int delta = static_cast<int>(Pick(rng, 5)) - 2;
       uint16_t size = static_cast<uint16_t>(std::clamp(need + delta, 0, 65535));
-      if (Pick(rng, 4) == 0) size = static_cast<uint16_t>(Pick(rng, 12));
+      if (Pick(rng, 2) == 0) size = static_cast<uint16_t>(Pick(rng, need + 3u));
       uint16_t refSize = size;
       std::vector<uint8_t> got(size + 2, 0xAA), want(size + 2, 0xAA);
       const bool a = keys ? ListKeyNames(s->handle, app.c_str(), got.data(), &size)

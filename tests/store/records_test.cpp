@@ -62,6 +62,25 @@ TEST_F(RecordsTest, ListFitsOnlyWithRoomForTheFinalNul) {
   size = 4;
   EXPECT_FALSE(ListAppNames(s.handle, buf, &size));
   EXPECT_EQ(std::string(buf, 4), "Alph");
+  // One byte left after a whole name is no room for the next one: the list did not fit,
+  // rather than coming back complete without it. The same holds for keys.
+  for (uint16_t s7 : {uint16_t{7}, uint16_t{8}}) {
+    size = s7;
+    EXPECT_FALSE(ListAppNames(s.handle, buf, &size)) << s7;
+    EXPECT_EQ(Store().statusWord, PRF_BUFFER_TOO_SMALL) << s7;
+    EXPECT_EQ(size, 0u) << s7;
+  }
+  ASSERT_TRUE(WriteText(s.handle, "Be", "second", "2"));
+  size = 3;  // "k" and its NUL, then one byte
+  EXPECT_FALSE(ListKeyNames(s.handle, "Be", buf, &size));
+  EXPECT_EQ(Store().statusWord, PRF_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 0u);
+  // Empty names are never listed, so a last byte with only empty names behind it is the
+  // final NUL of a complete list.
+  ASSERT_TRUE(WriteText(s.handle, "", "k", "1"));
+  size = need;
+  ASSERT_TRUE(ListAppNames(s.handle, buf, &size));
+  EXPECT_EQ(size, 9u);
 }
 
 TEST_F(RecordsTest, KeyListOutcomes) {

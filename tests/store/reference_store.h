@@ -5,7 +5,9 @@
 // read or write per step, in the documented order, with none of the store's structure:
 // no record types, no link checks, no image. Fields are read and written at their byte
 // offsets in the record layouts (docs/format.md). It is meant for sound files only: a
-// read past the end of the bytes fails with 4866, and nothing else is checked.
+// read past the end of the bytes fails with 4866, and nothing else is checked. Where the
+// store deliberately mends a step (a list with one byte left before a name does not fit),
+// the reference carries the same mend, marked where it stands.
 //
 // File semantics follow the store's file input and output:
 //   - a write reaching past the known file length first sets the file's size to its end
@@ -630,6 +632,12 @@ class Profile {
       const uint16_t len = Get16(b + (keys ? 10 : 14));
       const uint32_t nameAt = Get32(b + (keys ? 12 : 16));
       const uint16_t n = std::min(len, r);
+      // Mended: one byte left before a name that is listed means the list does not fit
+      // (taken literally, the name would be skipped and the shortened list reported whole).
+      if (nameAt != 0 && len >= 2 && n < 2) {
+        r = 0;
+        break;
+      }
       if (nameAt != 0 && n >= 2) {
         if (!Read(nameAt, buffer + (s - r), n)) return false;
         r = static_cast<uint16_t>(r - n);
