@@ -291,12 +291,44 @@ class DifferentialTest : public StoreTest {
     ASSERT_TRUE(s->ImageMatchesFile()) << where;
   }
 
-  // Makes the nth write of the next call fail in both, or come up short.
-  void ArmWriteFault(uint32_t nth, bool shortWrite) {
+  // Makes the nth write of the next call fail in both, or come up short; or (kind 2) the
+  // nth read. For a read fault the store reads the file alone, without its image, so that
+  // every read it makes reaches the host as every read of the reference is counted; the
+  // image is then out of date, and the sequence ends after the call anyway.
+  void ArmFault(uint32_t nth, uint32_t kind) {
     HostFaultReset();
-    HostFaultArm(HostFaultOp::kWrite, nth,
-                 shortWrite ? HostFaultKind::kShort : HostFaultKind::kFail);
-    m->ArmWriteFault(nth, shortWrite);
+    if (kind == 2) {
+      Store().current = nullptr;
+      HostFaultArm(HostFaultOp::kRead, nth, HostFaultKind::kFail);
+      m->ArmReadFault(nth);
+    } else {
+      HostFaultArm(HostFaultOp::kWrite, nth,
+                   kind == 1 ? HostFaultKind::kShort : HostFaultKind::kFail);
+      m->ArmWriteFault(nth, kind == 1);
+    }
+    faultKind = kind;
+  }
+
+  static std::string FaultName(uint32_t nth, uint32_t kind) {
+    return std::string(kind == 2 ? " fault on read " : " fault on write ") + std::to_string(nth) +
+           (kind == 1 ? " (short)" : "");
+  }
+
+  // After a faulted call: the fault fired in both or in neither, and both left the same.
+  void SameAfterFault(bool storeResult, bool refResult, uint32_t nth) {
+    const bool fired = HostFaultFired();
+    HostFaultReset();
+    const bool readFault = faultKind == 2;
+    Store().current = &s->image;
+    ASSERT_EQ(storeResult, refResult) << where;
+    ASSERT_EQ(Store().statusWord, m->status) << where;
+    const Bytes file = s->FileBytes();
+    ASSERT_TRUE(file == m->file) << where << ": " << FirstDifference(file, m->file);
+    if (!readFault) {
+      ASSERT_TRUE(s->ImageMatchesFile()) << where;
+    }
+    ASSERT_EQ(fired, (readFault ? m->reads : m->writes) >= nth) << where;
+    faulted = true;  // the file may now be unsound: the sequence ends here
   }
 
   void RecordStep(Rng& rng, bool large) {
@@ -364,11 +396,12 @@ class DifferentialTest : public StoreTest {
       ASSERT_EQ(size, refSize) << where;
       ASSERT_TRUE(got == want) << where;
     } else {
-      // A write that fails part-way, or comes up short: both must leave the same bytes.
-      const uint32_t nth = 1 + Pick(rng, 10);
-      const bool shortWrite = Pick(rng, 2) == 0;
-      where += " fault on write " + std::to_string(nth) + (shortWrite ? " (short)" : "");
-      ArmWriteFault(nth, shortWrite);
+      // A write that fails part-way or comes up short, or a read that fails: both must
+      // leave the same bytes.
+      const uint32_t kind = Pick(rng, 3);
+      const uint32_t nth = 1 + Pick(rng, kind == 2 ? 16 : 10);
+      where += FaultName(nth, kind);
+      ArmFault(nth, kind);
       const uint32_t op = Pick(rng, 3);
       bool a = false;
       bool b = false;
@@ -387,11 +420,7 @@ class DifferentialTest : public StoreTest {
         a = DeleteApp(s->handle, app.c_str());
         b = m->DeleteApp(app);
       }
-      const bool fired = HostFaultFired();
-      HostFaultReset();
-      Same(a, b);
-      ASSERT_EQ(fired, m->writes >= nth) << where;
-      faulted = true;  // the file may now be unsound: the sequence ends here
+      SameAfterFault(a, b, nth);
     }
   }
 
@@ -442,10 +471,10 @@ class DifferentialTest : public StoreTest {
       const bool a = FreeSpace(s->handle, release.at, release.size);
       Same(a, m->FreeSpace(release.at, release.size));
     } else {
-      const uint32_t nth = 1 + Pick(rng, 5);
-      const bool shortWrite = Pick(rng, 2) == 0;
-      where += " fault on write " + std::to_string(nth) + (shortWrite ? " (short)" : "");
-      ArmWriteFault(nth, shortWrite);
+      const uint32_t kind = Pick(rng, 3);
+      const uint32_t nth = 1 + Pick(rng, kind == 2 ? 8 : 5);
+      where += FaultName(nth, kind);
+      ArmFault(nth, kind);
       bool a = false;
       bool b = false;
       if (Pick(rng, 2) == 0 && !held.empty()) {
@@ -459,15 +488,11 @@ class DifferentialTest : public StoreTest {
         where += " in alloc " + std::to_string(size);
         const uint32_t got = AllocAndWrite(s->handle, bytes.data(), size);
         const uint32_t want = m->AllocAndWrite(bytes.data(), size);
-        ASSERT_EQ(got, want) << where;
         a = got != 0;
         b = want != 0;
+        ASSERT_EQ(got, want) << where;
       }
-      const bool fired = HostFaultFired();
-      HostFaultReset();
-      Same(a, b);
-      ASSERT_EQ(fired, m->writes >= nth) << where;
-      faulted = true;
+      SameAfterFault(a, b, nth);
     }
   }
 
@@ -476,6 +501,7 @@ class DifferentialTest : public StoreTest {
   std::vector<Block> held;
   std::string where;
   bool faulted = false;
+  uint32_t faultKind = 0;
 };
 
 TEST_F(DifferentialTest, RecordOperationsLeaveTheReferenceBytes) {

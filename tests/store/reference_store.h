@@ -15,7 +15,10 @@
 //     extend the file, a gap reading as zero;
 //   - shortening sets the size and leaves the known length;
 //   - failWrite = N makes the Nth write (counted from the last ArmWriteFault) write nothing
-//     and fail with 5384, after the size step, as a failing host write does.
+//     (or half its bytes) and fail with 5384, after the size step, as a failing host write
+//     does; failRead = N makes the Nth read fail with 4866. Each read and each write of
+//     the steps is one call, so a fault lands on the same step as in the store when the
+//     store reads the file alone (no image).
 // Every operation clears status on entry and returns true exactly when it succeeded; the
 // "not found" outcomes fail with status 0.
 #pragma once
@@ -92,6 +95,8 @@ class Profile {
   uint32_t writes = 0;
   uint32_t failWrite = 0;
   bool failShort = false;  // the failing write moves half its bytes (rounded down)
+  uint32_t reads = 0;
+  uint32_t failRead = 0;
 
   // Opening: the known length is the header's fileEnd.
   explicit Profile(std::vector<uint8_t> bytes) : file(std::move(bytes)) {
@@ -103,10 +108,14 @@ class Profile {
     failWrite = nth;
     failShort = shortWrite;
   }
+  void ArmReadFault(uint32_t nth) {
+    reads = 0;
+    failRead = nth;
+  }
 
   // ---- file input and output ----
   bool Read(uint32_t at, void* dst, uint32_t n) {
-    if (uint64_t{at} + n > file.size()) {
+    if (++reads == failRead || uint64_t{at} + n > file.size()) {
       status = kReadFailed;
       return false;
     }
@@ -118,7 +127,8 @@ class Profile {
       SetSize(at + n);
       known = at + n;
     }
-    const bool fails = ++writes == failWrite;
+    // Half of nothing is all of it: a short write of 0 bytes is complete.
+    const bool fails = ++writes == failWrite && !(failShort && n == 0);
     if (fails) {
       status = kShortWrite;
       if (!failShort) return false;
@@ -233,21 +243,21 @@ class Profile {
   uint32_t TakeDescriptorSlot(Space& h, uint32_t excluded) {
     if (h.firstFree != 0) {
       uint32_t prev = 0;
+      Desc prevDesc{};
       for (uint32_t at = h.firstFree; at != 0;) {
         Desc d;
         if (!ReadDesc(at, d)) return 0;
         if (d.empty == 1 && at != excluded) {
           if (prev != 0) {
-            Desc p;
-            if (!ReadDesc(prev, p)) return 0;
-            p.next = d.next;
-            if (!WriteDesc(prev, p)) return 0;
+            prevDesc.next = d.next;
+            if (!WriteDesc(prev, prevDesc)) return 0;
           } else {
             h.firstFree = d.next;
           }
           return at;
         }
         prev = at;
+        prevDesc = d;
         at = d.next;
       }
     }
