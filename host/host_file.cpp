@@ -331,7 +331,12 @@ HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
 
 HostError HostRename(const char* from, const char* to) {
   if (NextCall(HostFaultOp::kRename)) return HOST_GEN_FAILURE;
-  // The host refuses to rename over an existing file.
+  // The host refuses to rename over an existing file. The kernel checks and renames in one
+  // step, so a file that appears at the target in between is never overwritten; only a file
+  // system without that support falls back to looking first.
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return HOST_OK;
+  if (errno == EEXIST) return HOST_ACCESS_DENIED;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
   struct stat st;
   if (::lstat(to, &st) == 0) return HOST_ACCESS_DENIED;
   return ::rename(from, to) == 0 ? HOST_OK : LastError();
