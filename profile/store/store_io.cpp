@@ -109,7 +109,9 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
     return false;
   }
   FileImage* books = BookkeepingOf(file);
-  if (books != nullptr && end > books->knownFileLength) {
+  // A write of nothing changes nothing: it must not set the size to an offset taken from
+  // the file (an empty value whose block lies far past the end).
+  if (books != nullptr && length != 0 && end > books->knownFileLength) {
     // The results of setting the size and of flushing are not examined.
     HostSetSize(file, static_cast<uint32_t>(end));
     HostFlush(file);

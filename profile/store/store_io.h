@@ -15,7 +15,8 @@
 //                                   disk, and the image takes just those, so that it
 //                                   still equals the file)
 // A read of length 0 succeeds and moves nothing; so does a write of length 0 (it still
-// positions the file and counts as the first write since open).
+// positions the file and counts as the first write since open, but never sets the file's
+// size, whatever the offset).
 #pragma once
 
 #include <cstdint>

@@ -164,6 +164,18 @@ TEST_F(HostileTest, ValueBlockIntoTheHeaderIsNeverWritten) {
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 8, s.FileBytes().begin()));
 }
 
+// An empty value written over a block that lies far past the file: nothing is written
+// there, and the file must not be stretched out to that offset either.
+TEST_F(HostileTest, EmptyValueOverBlockPastTheFileDoesNotGrowIt) {
+  Build();
+  PatchU32(path, keyA1t + 20, 0xF0000000u);  // a1.dataOffset far past fileEnd, capacity 3
+  Reopen();
+  const size_t length = s.FileBytes().size();
+  EXPECT_TRUE(WriteText(s.handle, "A", "a1", ""));
+  EXPECT_EQ(s.FileBytes().size(), length);
+  EXPECT_EQ(s.image.knownFileLength, length);
+}
+
 TEST_F(HostileTest, FreeBlockIntoTheHeaderIsNeverHandedOut) {
   BuildWithFreeList();
   Bytes b = ReadFileBytes(path);

@@ -133,6 +133,11 @@ TEST_F(ImageTest, ZeroLengthWriteChangesNothing) {
   EXPECT_EQ(s.image.imageLength, 300u);
   EXPECT_EQ(s.FileBytes(), file);
   EXPECT_EQ(SetSizes(), 0u);
+  // Also past the known file length: the file is not set to a new size.
+  ASSERT_TRUE(StoreWrite(s.handle, 5000, nullptr, 0));
+  EXPECT_EQ(s.FileBytes(), file);
+  EXPECT_EQ(SetSizes(), 0u);
+  EXPECT_EQ(s.image.knownFileLength, 300u);
 }
 
 TEST_F(ImageTest, FailedResizeLeavesImageAndLaterReadsComeFromFile) {
