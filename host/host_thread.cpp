@@ -1,0 +1,47 @@
+#include "host/host_thread.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+
+namespace {
+
+std::atomic<int> armedError{0};
+
+struct Start {
+  HostThreadProc proc;
+  void* arg;
+};
+
+void* Run(void* start) {
+  Start s = *static_cast<Start*>(start);
+  delete static_cast<Start*>(start);
+  s.proc(s.arg);
+  return nullptr;
+}
+
+}  // namespace
+
+int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
+  if (int armed = armedError.exchange(0); armed != 0) return armed;
+  auto* start = new (std::nothrow) Start{proc, arg};
+  if (start == nullptr) return ENOMEM;
+  pthread_attr_t attr;
+  int rc = pthread_attr_init(&attr);
+  if (rc == 0) {
+    rc = pthread_attr_setstacksize(&attr, std::max(stackBytes, kHostMinThreadStack));
+    if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (rc == 0) rc = pthread_create(&thread, &attr, Run, start);
+    pthread_attr_destroy(&attr);
+  }
+  if (rc != 0) delete start;
+  return rc;
+}
+
+void HostThreadFaultArm(int error) {
+  armedError = error;
+}
