@@ -1,0 +1,185 @@
+#include "host/host_profile_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/host_error.h"
+#include "host/host_memory.h"
+#include "host/host_profile_classic.h"
+#include "host/host_profile_newer.h"
+
+namespace {
+
+ProfileFileResult Failed(HostProfileStatus status, uint16_t fileError = 0) {
+  return ProfileFileResult{status, fileError};
+}
+
+ProfileFileResult FileFailed(HostError error) {
+  return Failed(HostProfileStatus::kFileError, error == HOST_OK ? HOST_GEN_FAILURE : error);
+}
+
+// Reads the whole open file into *data.
+ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data) {
+  uint64_t size = 0;
+  HostError error = HostFileSize(file, &size);
+  if (error != HOST_OK) return FileFailed(error);
+  if (size > HOST_PROFILE_MAX_FILE) return Failed(HostProfileStatus::kTooLarge);
+  HostBlock image;
+  if (!HostResizeBlock(image, static_cast<size_t>(size)))
+    return Failed(HostProfileStatus::kNoMemory);
+  uint32_t reached = 0;
+  error = HostSeek(file, 0, &reached);
+  if (error != HOST_OK || reached != 0) return FileFailed(error);
+  uint32_t done = 0;
+  while (done < size) {
+    uint32_t got = 0;
+    error = HostRead(file, image.data() + done, static_cast<uint32_t>(size) - done, &got);
+    if (error != HOST_OK) return FileFailed(error);
+    // The file shrank under us: what is left is not the file whose size we took.
+    if (got == 0) return Failed(HostProfileStatus::kBadFormat);
+    done += got;
+  }
+  HostProfileStatus status = DecodeProfileImage(image.data(), image.size(), data);
+  return Failed(status);
+}
+
+HostError WriteAll(HostFile file, const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    uint32_t written = 0;
+    HostError error = HostWrite(file, bytes + done, static_cast<uint32_t>(size - done), &written);
+    if (error != HOST_OK) return error;
+    if (written == 0) return HOST_DISK_FULL;
+    done += written;
+  }
+  return HOST_OK;
+}
+
+// Makes the rename itself durable; a failure here loses nothing that is not already safe.
+void SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+HostProfileStatus DecodeProfileImage(const uint8_t* in, size_t size, HostProfileData* data) {
+  data->apps.clear();
+  if (size == 0) return HostProfileStatus::kOk;
+  if (HasNewerProfileMagic(in, size)) return DecodeNewerProfile(in, size, data);
+  return DecodeClassicProfile(in, size, data);
+}
+
+bool ResolveProfilePath(const char* path, std::string* resolved, dev_t* device, ino_t* inode) {
+  char* real = ::realpath(path, nullptr);
+  if (real != nullptr) {
+    *resolved = real;
+    std::free(real);
+  } else {
+    *resolved = path;
+  }
+  struct stat st;
+  if (::stat(resolved->c_str(), &st) != 0) return false;
+  *device = st.st_dev;
+  *inode = st.st_ino;
+  return true;
+}
+
+ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostProfileData* data) {
+  HeldProfileFile file;
+  ResolveProfilePath(path, &file.path, &file.device, &file.inode);
+  HostOpenOptions options;
+  options.access = HostAccess::kReadWrite;
+  options.action = HostOpenAction::kOpenOrCreate;
+  options.denyWrite = true;
+  HostOpenResult opened = HostOpen(file.path.c_str(), options);
+  if (opened.error != HOST_OK) return FileFailed(opened.error);
+  file.handle = opened.handle;
+  file.created = opened.created;
+  struct stat st;
+  if (::stat(file.path.c_str(), &st) == 0) {
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+  }
+  ProfileFileResult result = ReadProfileHandle(file.handle, data);
+  if (result.status != HostProfileStatus::kOk) {
+    HostClose(file.handle);
+    if (file.created) HostDelete(file.path.c_str());
+    return result;
+  }
+  *held = file;
+  return result;
+}
+
+ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data) {
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  HostOpenResult opened = HostOpen(path, options);
+  if (opened.error == HOST_FILE_NOT_FOUND || opened.error == HOST_PATH_NOT_FOUND) {
+    data->apps.clear();
+    return ProfileFileResult{};
+  }
+  if (opened.error != HOST_OK) return FileFailed(opened.error);
+  ProfileFileResult result = ReadProfileHandle(opened.handle, data);
+  HostClose(opened.handle);
+  return result;
+}
+
+ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
+                                     bool newer) {
+  HostBlock image;
+  HostProfileStatus status =
+      newer ? EncodeNewerProfile(data, &image) : EncodeClassicProfile(data, &image);
+  if (status != HostProfileStatus::kOk) return Failed(status);
+
+  uint32_t permissions = 0644;
+  if (HostFilePermissions(held.handle, &permissions) != HOST_OK) permissions = 0644;
+  HostOpenOptions options;
+  options.access = HostAccess::kReadWrite;
+  options.action = HostOpenAction::kCreateNew;
+  options.denyWrite = false;
+  options.createPermissions = permissions;
+  std::string temp;
+  HostOpenResult opened;
+  // A name of this process's own; one left by a process that died is stepped over.
+  for (int n = 0; n < 100; ++n) {
+    temp = held.path + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".new";
+    opened = HostOpen(temp.c_str(), options);
+    if (opened.error != HOST_FILE_EXISTS) break;
+  }
+  if (opened.error != HOST_OK) return FileFailed(opened.error);
+  // The umask narrowed the creation bits; the copy gets exactly the original's.
+  (void)::chmod(temp.c_str(), static_cast<mode_t>(permissions & 07777));
+
+  HostError error = WriteAll(opened.handle, image.data(), image.size());
+  if (error == HOST_OK) error = HostFlush(opened.handle);
+  HostError closed = HostClose(opened.handle);
+  if (error == HOST_OK) error = closed;
+  if (error == HOST_OK && ::rename(temp.c_str(), held.path.c_str()) != 0) {
+    error = HostErrorFromErrno(errno);
+    if (error == HOST_OK) error = HOST_GEN_FAILURE;
+  }
+  if (error != HOST_OK) {
+    HostDelete(temp.c_str());
+    return FileFailed(error);
+  }
+  SyncDirectoryOf(held.path);
+  return ProfileFileResult{};
+}
+
+void ReleaseProfileFile(HeldProfileFile* held) {
+  if (held->handle != HOST_NO_FILE) HostClose(held->handle);
+  held->handle = HOST_NO_FILE;
+}

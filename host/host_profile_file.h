@@ -1,0 +1,51 @@
+// Reading a profile file into memory and replacing it with a new copy, for the host's profile
+// services. All file access goes through host_file.h (and so through its fault seam), except
+// the final rename over the original, which host_file.h does not offer (its rename refuses
+// an existing target) and which is made here directly.
+//
+// A profile file that is held stays open with deny-write sharing until ReleaseProfileFile,
+// so that no other writer changes it between the read and the write-back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/host_file.h"
+#include "host/host_profile.h"
+#include "host/host_profile_model.h"
+
+struct HeldProfileFile {
+  HostFile handle = HOST_NO_FILE;
+  std::string path;  // the file's own path (a symbolic link followed)
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool created = false;  // the open made the file (0 bytes)
+};
+
+struct ProfileFileResult {
+  HostProfileStatus status = HostProfileStatus::kOk;
+  uint16_t fileError = 0;  // the host code when status is kFileError
+};
+
+// The path a profile file is opened under: path itself, or the target of the symbolic link
+// it names. *device and *inode identify the file when it exists (false when it does not).
+bool ResolveProfilePath(const char* path, std::string* resolved, dev_t* device, ino_t* inode);
+
+// Opens (creating when missing) and reads the file at path into *data. On failure nothing
+// is held, and a file this call created is removed again.
+ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostProfileData* data);
+// Reads the file at path into *data without holding it: read-only, no sharing restriction;
+// a missing file reads as an empty profile.
+ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data);
+// Writes data into a new file beside the held one (same permissions) and renames it over
+// the held file's path; newer selects the record-tagged format. On failure the new file is
+// removed and the held file is unchanged.
+ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
+                                     bool newer);
+// Closes the held file (its lock goes with it).
+void ReleaseProfileFile(HeldProfileFile* held);
+
+// Reads a whole profile image of either format (0 bytes: an empty profile).
+HostProfileStatus DecodeProfileImage(const uint8_t* in, size_t size, HostProfileData* data);
