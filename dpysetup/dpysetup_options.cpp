@@ -1,0 +1,37 @@
+#include "dpysetup/dpysetup_options.h"
+
+namespace {
+
+bool IsHelp(const std::string& arg) {
+  return arg == "/h" || arg == "/H";
+}
+
+}  // namespace
+
+DpySetupOptions ParseDpySetupOptions(const std::vector<std::string>& args) {
+  DpySetupOptions options;
+  options.help = !args.empty() && IsHelp(args[0]);
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '/') continue;
+    std::string* target = nullptr;
+    switch (arg[1]) {
+      case 'D':
+      case 'd':
+        target = &options.driver;
+        break;
+      case 'C':
+      case 'c':
+        target = &options.profilePath;
+        break;
+      case 'Q':
+      case 'q':
+        target = &options.queryPath;
+        break;
+      default:
+        continue;
+    }
+    size_t start = arg.size() > 2 && arg[2] == ':' ? 3 : 2;
+    *target = arg.substr(start);
+  }
+  return options;
+}

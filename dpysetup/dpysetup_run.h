@@ -1,0 +1,31 @@
+// The whole run of DPYSETUP, callable in-process so that tests can drive the host's seams.
+//
+// /Q mode (a non-empty /Q value): the /Q file is deleted, then, when the system profile
+// (HOST_PROFILE_SYSTEM) holds a text under "VORQInstall" / "VORQInstallTarget", the file is
+// created again holding that text (at most 79 bytes, no line end). Always status 0; /D and
+// /C play no part.
+//
+// Otherwise /D and /C are required. The display-driver keys go under "VX_DISPLAYDRIVERS"
+// and, for the driver "MERDRV32", the font keys under "VX_Fonts", into the profile file /C
+// through the host's profile services; the file is closed, and on a host of level 20.26 the
+// converter runs over it ("PRFDOWN.EXE " and the path, through HostRunCommand), its status
+// replacing the one before. Nothing is printed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int DPY_OK = 0;
+inline constexpr int DPY_USAGE = 2;                // no /Q, and /D or /C missing, empty or too long
+inline constexpr int DPY_OPEN_FAILED = 4;          // the profile file could not be opened
+inline constexpr int DPY_DRIVER_WRITE_FAILED = 6;  // a display-driver key was not written
+inline constexpr int DPY_FONT_WRITE_FAILED = 8;    // a font key was not written
+inline constexpr int DPY_CONVERTER_BASE = 100;     // + the converter's status when not 0
+inline constexpr int DPY_STATUS_MAX = 255;         // 100 + n beyond it is reported as 255
+
+// The host level on which the converter runs: 20.26.
+inline constexpr uint16_t DPY_CONVERTER_LEVEL = (20 << 8) | 26;
+
+// args: the program's arguments without the program name. Returns the exit status.
+int RunDpySetup(const std::vector<std::string>& args);
