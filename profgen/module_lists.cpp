@@ -1,0 +1,114 @@
+#include "profgen/module_lists.h"
+
+#include <cstring>
+
+#include "host/host_memory.h"
+#include "profile/service/profile_service.h"
+
+namespace {
+
+constexpr const char* kApp = "SYS_DLLS";
+
+struct ModuleListFix {
+  const char* key;
+  const char* const* added;    // nullptr-ended
+  const char* const* removed;  // nullptr-ended
+};
+
+constexpr const char* kOneTimeAdded[] = {"TALVEKOR", nullptr};
+constexpr const char* kOneTimeRemoved[] = {"DEFNI", "HOLMRAD", nullptr};
+constexpr const char* kPerProcessAdded[] = {"GORUMA", nullptr};
+constexpr const char* kNone[] = {nullptr};
+constexpr const char* kLoadRemoved[] = {"VUK",     "PELT", "ZORNIV", "QUIRBELA",
+                                        "MOSSEPI", "JAND", "DEFNI",  nullptr};
+
+// In this order.
+constexpr ModuleListFix kFixes[] = {
+    {"LoadOneTime", kOneTimeAdded, kOneTimeRemoved},
+    {"LoadPerProcess", kPerProcessAdded, kNone},
+    {"Load", kNone, kLoadRemoved},
+};
+
+// Room the working copy has beyond the stored value: more than every add list needs (each
+// name, its blank, the moved NUL).
+constexpr uint32_t kSlack = 20;
+
+// Adds word at the end of the list of length *length (which counts its NUL), unless it is
+// there already. True when it was added.
+bool AddWord(char* list, uint32_t* length, uint32_t capacity, const char* word) {
+  if (FindListWord(list, *length, word) >= 0) return false;
+  const uint32_t n = static_cast<uint32_t>(std::strlen(word));
+  uint32_t at = *length;
+  if (at > 1) {
+    list[at - 1] = ' ';  // the NUL becomes the separator
+  } else {
+    at = 0;  // an empty list: the name takes the place of the NUL
+  }
+  if (at + n + 1 > capacity) return false;  // never with the fixed tables and kSlack
+  std::memcpy(list + at, word, n + 1);
+  *length = at + n + 1;
+  return true;
+}
+
+// Removes the first whole-word occurrence of word with one blank beside it: the one after
+// it, else the one before it, else none. True when it was found.
+bool RemoveWord(char* list, uint32_t* length, const char* word) {
+  const ptrdiff_t found = FindListWord(list, *length, word);
+  if (found < 0) return false;
+  const uint32_t n = static_cast<uint32_t>(std::strlen(word));
+  uint32_t from = static_cast<uint32_t>(found);
+  uint32_t count = n;
+  if (from + n < *length && list[from + n] == ' ') {
+    count = n + 1;
+  } else if (from != 0 && list[from - 1] == ' ') {
+    from -= 1;
+    count = n + 1;
+  }
+  std::memmove(list + from, list + from + count, *length - from - count);
+  *length -= count;
+  return true;
+}
+
+void FixOneList(uint32_t profile, const ModuleListFix& fix) {
+  uint32_t size = 0;
+  if (QueryProfileSize(profile, kApp, fix.key, &size) == 0 || size == 0) return;
+  HostBlock copy;
+  if (!HostResizeBlock(copy, size + kSlack)) return;
+  uint32_t got = size;
+  if (QueryProfileData(profile, kApp, fix.key, copy.data(), &got) == 0) return;
+
+  char* list = reinterpret_cast<char*>(copy.data());
+  list[size - 1] = '\0';
+  uint32_t length = size;
+  bool changed = false;
+  for (const char* const* w = fix.added; *w != nullptr; ++w) {
+    changed |= AddWord(list, &length, size + kSlack, *w);
+  }
+  for (const char* const* w = fix.removed; *w != nullptr; ++w) {
+    changed |= RemoveWord(list, &length, *w);
+  }
+  if (changed) WriteProfileData(profile, kApp, fix.key, list, length);
+}
+
+}  // namespace
+
+ptrdiff_t FindListWord(const char* list, size_t length, const char* word) {
+  size_t p = 0;
+  while (p < length) {
+    while (p < length && list[p] == ' ') ++p;
+    const size_t start = p;
+    size_t i = 0;
+    while (p < length && word[i] != '\0' && list[p] == word[i] && list[p] != '\0') {
+      ++p;
+      ++i;
+    }
+    const bool atEnd = p >= length || list[p] == ' ' || list[p] == '\0';
+    if (word[i] == '\0' && atEnd && p > start) return static_cast<ptrdiff_t>(start);
+    while (p < length && list[p] != ' ') ++p;
+  }
+  return -1;
+}
+
+void FixModuleLists(uint32_t profile) {
+  for (const ModuleListFix& fix : kFixes) FixOneList(profile, fix);
+}

@@ -1,0 +1,66 @@
+// The script reader shared by PROFGEN's RC script and update script: it turns a text file
+// into a stream of script fields, the texts between double quotes.
+//
+// Format. A field starts at a double quote and ends at the next lone double quote; inside,
+// two double quotes stand for one, and everything else (line ends, commas, blanks,
+// backslashes) belongs to the field. The character right after the closing quote is
+// consumed with the field, so two fields need at least one character between them.
+// Everything between fields (the gap text) is dropped, but searched when the next field
+// opens: "STRINGTABLE" in it switches the replace mode off, then "REPLACEMODE" switches it
+// on (both in one gap: on). The keywords match byte for byte, anywhere in the gap, over
+// the whole gap however long it is. Text inside fields never changes the mode.
+//
+// The reader skips everything in front of the keyword "STRINGTABLE", which must lie wholly
+// within the first SCRIPT_BLOCK_SIZE bytes; reading starts at its first letter, so the
+// first gap always holds it and every script starts with the replace mode off (unless that
+// gap also holds "REPLACEMODE").
+//
+// End of input: after the last byte of the file every byte read is 0 and every field read
+// is empty, so a caller that stops at an empty first field of a record also stops at the
+// end of the file. A 0 byte inside the file ends the field being read at that point (an
+// empty field when it lies in a gap); reading goes on after it.
+//
+// State. One reader per process (ScriptReader()); one script is read at a time. OpenScript
+// resets it except for the replace mode, which lives for the whole run and is changed only
+// by the keywords. The file handle belongs to the caller, which closes it (HostClose) when
+// its pass is over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/host_file.h"
+
+constexpr uint32_t SCRIPT_BLOCK_SIZE = 4000;
+
+struct ScriptReaderState {
+  uint8_t block[SCRIPT_BLOCK_SIZE] = {};
+  uint32_t count = SCRIPT_BLOCK_SIZE;  // bytes the last read placed in the block
+  uint32_t position = 0;               // next byte to hand out
+  bool endOfInput = false;
+  // Off: an RC key entry keeps an existing key; on: it overwrites. Read by the RC script.
+  bool replaceMode = false;
+};
+
+// The one reader of the process.
+ScriptReaderState& ScriptReader();
+
+// Opens the script at path for reading (all sharing allowed; it must exist), reads its first
+// block and positions the reader at the keyword "STRINGTABLE". True when the script is
+// ready; *handle then receives the open file. False when the file does not open or holds
+// nothing (nothing is left open). When the keyword is not within the first block, the file
+// is closed and the whole command ends with message 1.
+bool OpenScript(const char* path, HostFile* handle);
+
+// Reads the next field into buffer: at most size - 1 characters and a NUL; the rest of a
+// longer field is read and dropped. At end of input it stores an empty text.
+// REQUIRES: size >= 1.
+void ReadField(HostFile handle, char* buffer, size_t size);
+
+// The next byte of the script, or 0 at end of input (and for a 0 byte in the file).
+uint8_t NextScriptChar(HostFile handle);
+
+// Offset of the first occurrence of text (NUL-terminated, not empty) lying wholly inside
+// range[0, length), or -1.
+ptrdiff_t FindText(const uint8_t* range, size_t length, const char* text);
