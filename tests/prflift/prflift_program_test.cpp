@@ -1,0 +1,236 @@
+// The built prflift run over client directories: the argument check, the rewrite of both
+// stored copies, the key scan's limits, open failures, and the converter (the built prfdown
+// beside prflift) run or not by host level, with its failure stopping further copies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prflift_copies.h"
+#include "support/program_run.h"
+
+namespace {
+
+const std::string kPrflift = std::string(PROFKIT_BIN_DIR) + "/prflift";
+
+ProgramResult RunPrflift(const std::vector<std::string>& args, const char* level) {
+  return RunBuiltProgram(kPrflift, args, {{"ZEL_VERSION", std::string(level)}});
+}
+
+const std::vector<CopyEntry> kIniEntries = {
+    {"PM_Desktop", "Wallpaper", Text("C:\\ZEL\\BLUE.BMP")},
+    {"PM_Desktop", "Font", Text("Helv")},
+    {"Paths", "Lib", Text("c:\\zel\\dll;E:\\x;C:\\y")},
+};
+const std::vector<CopyEntry> kSyIniEntries = {
+    {"SYS", "Boot", Text("C:\\ZEL")},
+    {"SYS", "Other", Text("E:\\ZEL")},
+};
+
+void ExpectIniRewritten(const ClientDir& c) {
+  EXPECT_EQ(ReadValue(c.ini, "PM_Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
+  EXPECT_EQ(ReadValue(c.ini, "PM_Desktop", "Font"), Text("Helv"));
+  EXPECT_EQ(ReadValue(c.ini, "Paths", "Lib"), Text("D:\\zel\\dll;E:\\x;D:\\y"));
+}
+void ExpectSyIniRewritten(const ClientDir& c) {
+  EXPECT_EQ(ReadValue(c.syini, "SYS", "Boot"), Text("D:\\ZEL"));
+  EXPECT_EQ(ReadValue(c.syini, "SYS", "Other"), Text("E:\\ZEL"));
+}
+
+TEST(PrfliftProgramTest, NotThreeArgumentsIsStatus1AndTouchesNothing) {
+  ClientDir c;
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"C", "D"}, {"C", "D", c.client, "extra"}}) {
+    ProgramResult r = RunPrflift(args, kNewerLevel);
+    EXPECT_EQ(r.exitStatus, 1) << args.size();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_TRUE(c.Files().empty());
+}
+
+TEST(PrfliftProgramTest, BelowLevel2010RewritesBothCopiesAndRunsNoConverter) {
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  ExpectIniRewritten(c);
+  ExpectSyIniRewritten(c);
+  // Written back by the host in the classic format; no converter left files behind.
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.syini)));
+  EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"}));
+}
+
+TEST(PrfliftProgramTest, BelowLevel2010NewerFormatCopiesStayAsTheyWere) {
+  // Nothing to rewrite: the host writes nothing back, and the converter would be the only
+  // thing that changes the files.
+  for (const char* level : {"20.00", "20.09", "19.80"}) {
+    ClientDir c;
+    WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kNewerLevel);
+    WriteCopy(c.syini, {{"S", "k", Text("no drive")}}, kNewerLevel);
+    std::string ini = ReadBytes(c.ini);
+    std::string syini = ReadBytes(c.syini);
+    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
+    EXPECT_EQ(r.exitStatus, 0) << level << ": " << r.err;
+    EXPECT_EQ(ReadBytes(c.ini), ini) << level;
+    EXPECT_EQ(ReadBytes(c.syini), syini) << level;
+  }
+}
+
+TEST(PrfliftProgramTest, LowerCaseArgumentChangesNothing) {
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  std::string ini = ReadBytes(c.ini);
+  std::string syini = ReadBytes(c.syini);
+  ProgramResult r = RunPrflift({"c", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(ReadBytes(c.ini), ini);
+  EXPECT_EQ(ReadBytes(c.syini), syini);
+}
+
+TEST(PrfliftProgramTest, FromLevel2010ConvertsEachCopyOnceAfterTheScan) {
+  // A copy converted twice would fail the second time (it is classic by then): status 0
+  // with both copies classic means once each. The second copy has nothing to rewrite and is
+  // converted all the same.
+  for (const char* level : {"20.10", "20.80", "21.00"}) {
+    ClientDir c;
+    WriteCopy(c.ini, kIniEntries, kNewerLevel);
+    WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kNewerLevel);
+    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
+    EXPECT_EQ(r.exitStatus, 0) << level << ": " << r.err;
+    EXPECT_EQ(r.err, "") << level;
+    ExpectIniRewritten(c);
+    EXPECT_EQ(ReadValue(c.syini, "S", "k"), Text("E:\\x"));
+    EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini))) << level;
+    EXPECT_TRUE(IsClassicFormat(ReadBytes(c.syini))) << level;
+    EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"})) << level;
+  }
+}
+
+TEST(PrfliftProgramTest, FailingConverterIsStatus7AndStopsFurtherCopies) {
+  ClientDir c;
+  // Unchanged, so the host leaves it classic: the converter refuses it.
+  WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+  std::string ini = ReadBytes(c.ini);
+  std::string syini = ReadBytes(c.syini);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadBytes(c.ini), ini);
+  EXPECT_EQ(ReadBytes(c.syini), syini);
+}
+
+TEST(PrfliftProgramTest, FailingConverterOnSecondCopyKeepsTheFirstDone) {
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kNewerLevel);
+  WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kClassicLevel);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 7);
+  ExpectIniRewritten(c);
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
+}
+
+TEST(PrfliftProgramTest, FirstCopyNotOpenedIsStatus5AndSecondUntouched) {
+  for (const char* level : {kClassicLevel, kNewerLevel}) {
+    ClientDir c;
+    WriteBytes(c.ini, "not a profile");
+    WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+    std::string syini = ReadBytes(c.syini);
+    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
+    EXPECT_EQ(r.exitStatus, 5) << level;
+    EXPECT_EQ(r.err, "") << level;
+    EXPECT_EQ(ReadBytes(c.ini), "not a profile") << level;
+    EXPECT_EQ(ReadBytes(c.syini), syini) << level;
+    // No converter ran over the copy that was not opened (it would leave a temporary file).
+    EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"})) << level;
+  }
+}
+
+TEST(PrfliftProgramTest, SecondCopyNotOpenedIsStatus5AfterTheFirstIsDone) {
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kClassicLevel);
+  WriteBytes(c.syini, "not a profile");
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 5);
+  ExpectIniRewritten(c);
+  EXPECT_EQ(ReadBytes(c.syini), "not a profile");
+}
+
+TEST(PrfliftProgramTest, MissingZelDirectoryIsStatus5) {
+  TempDir dir;
+  ProgramResult r = RunPrflift({"C", "D", dir.path.string()}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 5);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "ZEL"));
+}
+
+TEST(PrfliftProgramTest, SizeZeroValueEndsItsApplicationsScan) {
+  ClientDir c;
+  WriteCopy(c.ini,
+            {{"A", "k1", Text("C:\\1")},
+             {"A", "k2", ""},
+             {"A", "k3", Text("C:\\3")},
+             {"B", "k", Text("C:\\b")}},
+            kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(ReadValue(c.ini, "A", "k1"), Text("D:\\1"));
+  EXPECT_EQ(ReadValue(c.ini, "A", "k2"), "");
+  EXPECT_EQ(ReadValue(c.ini, "A", "k3"), Text("C:\\3"));
+  EXPECT_EQ(ReadValue(c.ini, "B", "k"), Text("D:\\b"));
+  ExpectSyIniRewritten(c);
+}
+
+TEST(PrfliftProgramTest, ValueLongerThanTheBufferIsLeftWhole) {
+  std::string full(6160, 'x');
+  full.replace(0, 3, "C:\\");
+  full.replace(6157, 3, "C:\\");  // the last reference the buffer can hold
+  std::string longer(6161, 'y');
+  longer.replace(0, 3, "C:\\");
+  longer.replace(6158, 3, "C:\\");
+  ClientDir c;
+  WriteCopy(c.ini, {{"A", "full", full}, {"A", "longer", longer}, {"A", "after", Text("C:\\a")}},
+            kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  std::string fullDone = full;
+  fullDone[0] = fullDone[6157] = 'D';
+  EXPECT_EQ(ReadValue(c.ini, "A", "full"), fullDone);
+  EXPECT_EQ(ReadValue(c.ini, "A", "longer"), longer);
+  EXPECT_EQ(ReadValue(c.ini, "A", "after"), Text("D:\\a"));
+}
+
+TEST(PrfliftProgramTest, NameListsAreWalkedWithinTheirArea) {
+  // Names of 99 bytes take 100 with their NUL: 61 of them and the list's final NUL fit the
+  // 6144-byte area, the 62nd does not. The host hands back whole names only.
+  auto Name = [](char first, int i) {
+    std::string n(99, first);
+    n.replace(1, 3, std::to_string(100 + i));
+    return n;
+  };
+  std::vector<CopyEntry> entries;
+  for (int i = 0; i < 70; ++i) entries.push_back({"K", Name('k', i), Text("C:\\k")});
+  for (int i = 0; i < 70; ++i) entries.push_back({Name('a', i), "key", Text("C:\\a")});
+  ClientDir c;
+  WriteCopy(c.ini, entries, kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  for (int i = 0; i < 70; ++i) {
+    EXPECT_EQ(ReadValue(c.ini, "K", Name('k', i)), Text(i < 61 ? "D:\\k" : "C:\\k")) << i;
+  }
+  // Application "K" takes 2 bytes of its list; 61 more names fit beside it.
+  for (int i = 0; i < 70; ++i) {
+    EXPECT_EQ(ReadValue(c.ini, Name('a', i), "key"), Text(i < 61 ? "D:\\a" : "C:\\a")) << i;
+  }
+  ExpectSyIniRewritten(c);
+}
+
+}  // namespace
