@@ -92,7 +92,7 @@ uint16_t DropProgram(uint32_t profile, EntryHandle handle);
 // Returns the handle of the first group titled exactly title, creating it (category
 // PROG_GROUP, visibility attribute, next free group number) when there is none; 0 on
 // failure. The client trims title in place first: leading blanks are skipped (at most 60
-// counted), the rest is cut so that blanks and kept characters total under 60 (a NUL is
+// counted), the rest is cut so that blanks and kept characters total at most 60 (a NUL is
 // written after the last kept character), then trailing blanks are cut (a NUL after the
 // last non-blank). REQUIRES: title, when not null, is writable.
 // Refused by the client (error hook, severity 12, result 0): attribute above 3

@@ -1,0 +1,90 @@
+// RQ_ALTER_ENTRY (36): a program's or a group's entry gets the category, visibility and
+// title of a ProgramInfo; a program's description record is rewritten from it. Order of
+// the writes: autostart references, the list, the description record (no rollback).
+#include <cstring>
+#include <string>
+
+#include "profile/service/profile_service.h"
+#include "proglist/program_info.h"
+#include "proglist/program_list_internal.h"
+#include "proglist/program_list_lock.h"
+#include "proglist/program_list_requests.h"
+
+namespace {
+
+HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
+  ScopedProgramListLock lock;
+  if (!lock.Take()) return PRF_PL_LOCK_FAILED;
+  const ProgramInfo* info = a->info;
+  if (info == nullptr || info->title == nullptr) return PRF_PL_BAD_POINTER;
+  if (TitleHasForbiddenChar(info->title)) return PRF_PL_BAD_TITLE;
+  // The request's title from here on, also for the description record.
+  char t[LIST_TITLE_SIZE] = {};
+  NormaliseTitle(info->title, t);
+
+  const EntryHandle h = a->handle;
+  bool isProtected = false;
+  if (uint16_t rc = GroupProtection(a->profile, h, &isProtected); rc != PRF_OK) return rc;
+
+  const bool isGroup = EntryNumberOf(h) == 0;
+  char app[GROUP_APP_NAME_SIZE];
+  GroupAppName(isGroup ? 0 : GroupNumberOf(h), app);
+  uint32_t size = 0;
+  QueryListSize(a->profile, app, &size);  // a missing list reads as empty
+  HostBlock list;
+  switch (LoadList(a->profile, app, size, 0, &list)) {
+    case ListLoad::kNoMemory:
+      return PRF_PL_NO_MEMORY;
+    case ListLoad::kReadFailed:
+      return FAILED_WITHOUT_CODE;
+    case ListLoad::kOk:
+      break;
+  }
+  const size_t count = size / LIST_ENTRY_SIZE;
+  const int found = FindEntry(list.data(), count, h);
+  if (found < 0) return PRF_PL_NO_ENTRY;
+  const auto i = static_cast<size_t>(found);
+  for (size_t j = 0; j < count; ++j) {
+    if (j != i && TitlesEqual(ListEntryTitle(ListEntryAt(list.data(), j)), t)) {
+      return PRF_PL_DUPLICATE_TITLE;
+    }
+  }
+
+  uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
+  const std::string oldTitle(ListEntryTitle(e), ListEntryTitleLength(e));
+  if (!isGroup) {
+    if (isProtected) return PRF_PL_PROTECTED;
+    if (!IsProgramCategory(info->category)) return PRF_PL_BAD_CATEGORY;
+    RenameProgramAutostart(GroupNumberOf(h), oldTitle.c_str(), t);
+  } else {
+    // The protected bit does not stop changes of a group's own entry.
+    if (IsProgramCategory(info->category)) return PRF_PL_BAD_CATEGORY;
+    RenameGroupAutostart(oldTitle.c_str(), t);
+  }
+
+  // The new title and its NUL over the old one; the bytes after that NUL keep their values.
+  e[4] = info->category;
+  e[5] = info->visibility;
+  std::memcpy(e + LIST_TITLE_OFFSET, t, std::strlen(t) + 1);
+  if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(), size) == 0) {
+    return FAILED_WITHOUT_CODE;
+  }
+
+  if (isGroup) return PRF_OK;
+  char key[PIB_KEY_NAME_SIZE];
+  PibKeyName(EntryNumberOf(h), key);
+  uint32_t recordSize = 0;
+  if (QueryProfileSize(a->profile, app, key, &recordSize) == 0) return PRF_PL_NO_ENTRY;
+  ProgramInfo renamed = *info;
+  renamed.title = t;
+  return WriteProgramInfo(a->profile, app, key, renamed);
+}
+
+}  // namespace
+
+void AlterEntryHandler(ProfileRequest* request) {
+  auto* a = static_cast<AlterEntryArgs*>(request->argBlock);
+  HandlerStatus code = AlterEntryWork(a);
+  SetRequestError(a->errorCell, code);
+  *a->resultCell = code == PRF_OK ? 1 : 0;
+}

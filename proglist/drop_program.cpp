@@ -1,0 +1,70 @@
+// RQ_DROP_PROGRAM (38): a program leaves its group's list and its description record goes;
+// with the group's last program the group's application goes as a whole. The shortened
+// list is written before the record is deleted (no rollback).
+#include <cstring>
+#include <string>
+
+#include "profile/service/profile_service.h"
+#include "proglist/program_list_internal.h"
+#include "proglist/program_list_lock.h"
+#include "proglist/program_list_requests.h"
+
+namespace {
+
+HandlerStatus DropProgramWork(const DropProgramArgs* a) {
+  const EntryHandle h = a->handle;
+  bool isProtected = false;
+  if (uint16_t rc = GroupProtection(a->profile, h, &isProtected); rc != PRF_OK) return rc;
+
+  ScopedProgramListLock lock;
+  if (!lock.Take()) return PRF_PL_LOCK_FAILED;
+  char app[GROUP_APP_NAME_SIZE];
+  GroupAppName(GroupNumberOf(h), app);
+  uint32_t size = 0;
+  if (!QueryListSize(a->profile, app, &size) || size == 0) return PRF_PL_BAD_HANDLE;
+  HostBlock list;
+  switch (LoadList(a->profile, app, size, 0, &list)) {
+    case ListLoad::kNoMemory:
+      return PRF_PL_NO_MEMORY;
+    case ListLoad::kReadFailed:
+      return FAILED_WITHOUT_CODE;
+    case ListLoad::kOk:
+      break;
+  }
+  const size_t count = size / LIST_ENTRY_SIZE;
+  const int found = FindEntry(list.data(), count, h);
+  if (found < 0) return PRF_PL_BAD_HANDLE;
+  const auto i = static_cast<size_t>(found);
+  if (isProtected) return PRF_PL_PROTECTED;
+  uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
+  if (e[4] == PROG_GROUP) return PRF_PL_BAD_HANDLE;
+
+  RenameProgramAutostart(GroupNumberOf(h),
+                         std::string(ListEntryTitle(e), ListEntryTitleLength(e)).c_str(), nullptr);
+
+  // The entries after it move down; the order of the others does not change.
+  const size_t after = size - (i + 1) * LIST_ENTRY_SIZE;
+  std::memmove(e, e + LIST_ENTRY_SIZE, after);
+  const uint32_t shortened = size - static_cast<uint32_t>(LIST_ENTRY_SIZE);
+  if (shortened != 0) {
+    if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(), shortened) == 0) {
+      return FAILED_WITHOUT_CODE;
+    }
+    char key[PIB_KEY_NAME_SIZE];
+    PibKeyName(EntryNumberOf(h), key);
+    if (WriteProfileData(a->profile, app, key, nullptr, 0) == 0) return FAILED_WITHOUT_CODE;
+    return PRF_OK;
+  }
+  // Its last program: the application as a whole, description record included.
+  if (WriteProfileData(a->profile, app, nullptr, nullptr, 0) == 0) return FAILED_WITHOUT_CODE;
+  return PRF_OK;
+}
+
+}  // namespace
+
+void DropProgramHandler(ProfileRequest* request) {
+  auto* a = static_cast<DropProgramArgs*>(request->argBlock);
+  HandlerStatus code = DropProgramWork(a);
+  SetRequestError(a->errorCell, code);
+  *a->resultCell = code == PRF_OK ? 1 : 0;
+}

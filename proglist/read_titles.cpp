@@ -1,0 +1,98 @@
+// RQ_READ_TITLES (34): the titles of the groups, of the programs of one group, or of one
+// program, as TitleRecords followed by their texts in the caller's buffer.
+#include <cstring>
+
+#include "common/le_bytes.h"
+#include "profile/service/profile_service.h"
+#include "proglist/program_list_internal.h"
+#include "proglist/program_list_lock.h"
+#include "proglist/program_list_requests.h"
+
+namespace {
+
+constexpr uint32_t kSmallestBuffer = 18;  // one record and a one-character title
+
+// Writes the record of entry at record and its title at buffer + titleAt.
+void PutTitleRecord(uint8_t* buffer, uint32_t recordAt, uint32_t titleAt, const uint8_t* entry) {
+  uint8_t* r = buffer + recordAt;
+  PutU32(r, ListEntryHandle(entry));
+  r[4] = entry[4];
+  r[5] = entry[5];
+  PutU32(r + 12, titleAt);  // bytes 6-11 are not written
+  size_t n = ListEntryTitleLength(entry);
+  std::memcpy(buffer + titleAt, ListEntryTitle(entry), n);
+  buffer[titleAt + n] = 0;
+}
+
+uint32_t RecordBytes(const uint8_t* entry) {
+  return static_cast<uint32_t>(ListEntryTitleLength(entry)) + TITLE_RECORD_OVERHEAD;
+}
+
+// Returns 0 or the request's error code; the cells are written as it goes.
+HandlerStatus ReadTitlesWork(ReadTitlesArgs* a) {
+  const uint32_t n = a->bufferLength;
+  if (n != 0 && (a->buffer == nullptr || n < kSmallestBuffer)) return PRF_INVALID_PARAMETER;
+  EntryHandle h = a->handle;
+  if (h == DEFAULT_GROUP_HANDLE) {
+    h = DefaultGroup(a->profile);
+    if (h == 0) return PRF_FILE_IO_FAILED;
+  }
+  if (h == TOP_LEVEL_HANDLE) h = 0;
+
+  ScopedProgramListLock lock;
+  if (!lock.Take()) return PRF_PL_LOCK_FAILED;
+  char app[GROUP_APP_NAME_SIZE];
+  GroupAppName(GroupNumberOf(h), app);
+
+  // A missing list: nothing to list. The error code would be the last-error hook's answer,
+  // which is 0 here, so no error is recorded and the result stays 0.
+  uint32_t size = 0;
+  if (!QueryListSize(a->profile, app, &size)) return PRF_OK;
+  const bool oneProgram = EntryNumberOf(h) != 0;
+  if (oneProgram) *a->countCell = 1;
+  HostBlock list;
+  switch (LoadList(a->profile, app, size, 0, &list)) {
+    case ListLoad::kNoMemory:
+      return PRF_PL_NO_MEMORY;
+    case ListLoad::kReadFailed:
+      return PRF_OK;  // as a missing list: the last-error hook answers 0
+    case ListLoad::kOk:
+      break;
+  }
+  const size_t count = size / LIST_ENTRY_SIZE;
+
+  if (oneProgram) {
+    int i = FindEntry(list.data(), count, h);
+    if (i < 0) return PRF_PL_BAD_HANDLE;
+    const uint8_t* e = ListEntryAt(list.data(), static_cast<size_t>(i));
+    *a->resultCell = RecordBytes(e);
+    if (n == 0) return PRF_OK;
+    if (*a->resultCell > n) return PRF_BUFFER_TOO_SMALL;
+    PutTitleRecord(a->buffer, 0, TITLE_RECORD_SIZE, e);
+    return PRF_OK;
+  }
+
+  *a->countCell = static_cast<uint32_t>(count);
+  uint32_t needed = 0;
+  for (size_t i = 0; i < count; ++i) needed += RecordBytes(ListEntryAt(list.data(), i));
+  *a->resultCell = needed;
+  if (n == 0) return PRF_OK;
+  if (n < needed) return PRF_BUFFER_TOO_SMALL;
+  uint32_t titleAt = static_cast<uint32_t>(count) * TITLE_RECORD_SIZE;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = ListEntryAt(list.data(), i);
+    PutTitleRecord(a->buffer, static_cast<uint32_t>(i) * TITLE_RECORD_SIZE, titleAt, e);
+    titleAt += static_cast<uint32_t>(ListEntryTitleLength(e)) + 1;
+  }
+  return PRF_OK;
+}
+
+}  // namespace
+
+void ReadTitlesHandler(ProfileRequest* request) {
+  auto* a = static_cast<ReadTitlesArgs*>(request->argBlock);
+  if (HandlerStatus code = ReadTitlesWork(a); code != PRF_OK) {
+    SetRequestError(a->errorCell, code);
+    *a->resultCell = 0;
+  }
+}
