@@ -18,7 +18,7 @@
 // read-only drive letters and paths.
 //
 // Exit status (sPrflift_rc):
-//   0 all done                               5 a profile copy could not be opened
+//   0 all done                               5 a profile copy is missing or could not be opened
 //   1 not exactly three arguments            6 writing a changed value back failed
 //   2 the message queue was not created      7 the converter ended with a status other than 0
 //   3 the window was not created             8 the worker thread could not be started

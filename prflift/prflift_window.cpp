@@ -48,7 +48,10 @@ HostMResult CLIENTWNDPROC(HostWindow hwnd, HostMsg msg, HostMParam mp1, HostMPar
 int Prflift_Run(int argc, char** argv) {
   sPrflift_rc = PRFLIFT_RC_OK;
   prflift_hwnd = hwndClient = hwndFrame = 0;
-  if (argc != 4) return PRFLIFT_RC_ARGUMENTS;
+  if (argc != 4) {
+    sPrflift_rc = PRFLIFT_RC_ARGUMENTS;
+    return sPrflift_rc;
+  }
   PreviousBootDrive = argv[1][0];
   NewBootDrive = argv[2][0];
   szClientPath = std::string(argv[3]) + "/ZEL/";
@@ -57,7 +60,8 @@ int Prflift_Run(int argc, char** argv) {
   HostQueue hmq = HostCreateMsgQueue(hab, 0);
   if (hmq == 0) {
     HostTerminate(hab);
-    return PRFLIFT_RC_QUEUE;
+    sPrflift_rc = PRFLIFT_RC_QUEUE;
+    return sPrflift_rc;
   }
   HostRegisterClass(hab, "PRFLIFT", CLIENTWNDPROC, 0, 0);
   hwndFrame = HostCreateStdWindow(HOST_HWND_DESKTOP, 0, &kFrameFlags, "PRFLIFT", "", 0, 0,
@@ -65,7 +69,8 @@ int Prflift_Run(int argc, char** argv) {
   if (hwndFrame == 0) {
     HostDestroyMsgQueue(hmq);
     HostTerminate(hab);
-    return PRFLIFT_RC_WINDOW;
+    sPrflift_rc = PRFLIFT_RC_WINDOW;
+    return sPrflift_rc;
   }
   HostQmsg qmsg;
   while (HostGetMsg(hab, &qmsg)) HostDispatchMsg(hab, &qmsg);

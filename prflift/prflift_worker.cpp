@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "host/host_env.h"
+#include "host/host_file.h"
 #include "host/host_memory.h"
 #include "host/host_run.h"
 #include "prflift/prflift.h"
@@ -56,7 +57,13 @@ void prflift_main(void* /*pArg*/) {
     for (const char* pszIniName : kIniNames) {
       if (sResult != PRFLIFT_RC_OK) break;
       szIniFilename = szClientPath + pszIniName;
-      HostProfile hini = HostOpenProfile(hab, szIniFilename.c_str());
+      // The host's open would create a missing copy empty; a copy that is not there is one
+      // that cannot be opened, and the client directory gains no file it did not have.
+      uint32_t ulAttributes = 0;
+      HostProfile hini = 0;
+      if (HostQueryAttributes(szIniFilename.c_str(), &ulAttributes) == HOST_OK) {
+        hini = HostOpenProfile(hab, szIniFilename.c_str());
+      }
       if (hini == 0) {
         sResult = PRFLIFT_RC_OPEN;
         break;

@@ -162,6 +162,18 @@ TEST(PrfliftProgramTest, SecondCopyNotOpenedIsStatus5AfterTheFirstIsDone) {
   EXPECT_EQ(ReadBytes(c.syini), "not a profile");
 }
 
+TEST(PrfliftProgramTest, MissingFirstCopyIsStatus5AndNothingIsCreated) {
+  for (const char* level : {kClassicLevel, kNewerLevel}) {
+    ClientDir c;
+    WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+    std::string syini = ReadBytes(c.syini);
+    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
+    EXPECT_EQ(r.exitStatus, 5) << level;
+    EXPECT_EQ(ReadBytes(c.syini), syini) << level;
+    EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELSYINI.20"})) << level;
+  }
+}
+
 TEST(PrfliftProgramTest, MissingZelDirectoryIsStatus5) {
   TempDir dir;
   ProgramResult r = RunPrflift({"C", "D", dir.path.string()}, kNewerLevel);
