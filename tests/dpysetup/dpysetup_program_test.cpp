@@ -1,0 +1,284 @@
+// End-to-end runs of build/bin/dpysetup in a temporary directory: exit statuses, nothing
+// printed, and the exact bytes of the profile and text files it leaves. On level 20.26 the
+// real build/bin/prfdown beside it converts the profile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dpysetup_fixture.h"
+#include "support/env_guard.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kProgram = std::string(PROFKIT_BIN_DIR) + "/dpysetup";
+const std::string kConverter = std::string(PROFKIT_BIN_DIR) + "/prfdown";
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+class DpySetupProgramTest : public ::testing::Test {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& level = "20.10",
+                    Env env = {}, const std::string& program = kProgram) {
+    env.emplace("ZEL_VERSION", level);
+    env.emplace("ZEL_SYSTEM_PROFILE", std::nullopt);
+    env.emplace("ZEL_USER_PROFILE", std::nullopt);
+    return RunBuiltProgram(program, args, env, dir_.path.string());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  Bytes File(const std::string& name) const { return ReadFileBytes(dir_.File(name)); }
+  std::string TextOf(const std::string& name) const {
+    Bytes bytes = File(name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  TempDir dir_;
+};
+
+struct TableRun {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  const char* driver;  // the driver x.ini must hold; null: no x.ini at all
+  bool fonts;
+};
+
+class DpySetupTableTest : public DpySetupProgramTest,
+                          public ::testing::WithParamInterface<TableRun> {};
+
+TEST_P(DpySetupTableTest, StatusAndProfile) {
+  const TableRun& c = GetParam();
+  ProgramResult r = Run(c.args);
+  EXPECT_EQ(c.status, r.exitStatus);
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+  if (c.driver == nullptr) {
+    EXPECT_EQ(std::vector<std::string>{}, Files());
+    return;
+  }
+  EXPECT_EQ(std::vector<std::string>{"x.ini"}, Files());
+  // Level 20.10: written in the newer format.
+  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables(c.driver, c.fonts), true)), ToHex(File("x.ini")));
+}
+
+const std::string k23(23, 'D');
+const std::string k115 = std::string(111, 'p') + ".ini";
+
+INSTANTIATE_TEST_SUITE_P(
+    DpySetup, DpySetupTableTest,
+    ::testing::Values(
+        TableRun{"fonts_for_merdrv32", {"/D:merdrv32", "/C:x.ini"}, 0, "MERDRV32", true},
+        TableRun{"no_colon_no_fonts", {"/Dkoldrv32", "/Cx.ini"}, 0, "KOLDRV32", false},
+        TableRun{"letters_any_case", {"/d:MerDrv32", "/c:x.ini"}, 0, "MERDRV32", true},
+        TableRun{"fonts_only_for_exact_name", {"/D:merdrv32x", "/C:x.ini"}, 0, "MERDRV32X", false},
+        TableRun{"later_replaces_earlier",
+                 {"/D:merdrv32", "/C:y.ini", "/D:peldrva", "/C:x.ini"},
+                 0,
+                 "PELDRVA",
+                 false},
+        TableRun{"others_ignored",
+                 {"junk", "-D:no", "/X:no", "/", "/Dpeldrva", "/Cx.ini"},
+                 0,
+                 "PELDRVA",
+                 false},
+        TableRun{"one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false},
+        TableRun{"help_second_ignored", {"/D:merdrv32", "/h", "/C:x.ini"}, 0, "MERDRV32", true},
+        TableRun{"longest_driver", {"/D:" + k23, "/C:x.ini"}, 0, k23.c_str(), false},
+        TableRun{"profile_only", {"/C:x.ini"}, 2, nullptr, false},
+        TableRun{"driver_only", {"/D:merdrv32"}, 2, nullptr, false},
+        TableRun{"nothing", {}, 2, nullptr, false},
+        TableRun{"empty_driver", {"/D:", "/C:x.ini"}, 2, nullptr, false},
+        TableRun{"empty_profile", {"/D:merdrv32", "/C"}, 2, nullptr, false},
+        TableRun{"help_second_with_profile_only", {"/C:x.ini", "/h"}, 2, nullptr, false},
+        TableRun{"help_first", {"/h", "/D:merdrv32", "/C:x.ini"}, 0, nullptr, false},
+        TableRun{"help_first_upper", {"/H"}, 0, nullptr, false},
+        TableRun{"driver_too_long", {"/D:" + k23 + "X", "/C:x.ini"}, 2, nullptr, false},
+        TableRun{"profile_too_long", {"/D:merdrv32", "/C:" + k115 + "x"}, 2, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DpySetupProgramTest, LongestProfilePathIsTaken) {
+  ProgramResult r = Run({"/D:merdrv32", "/C:" + k115});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), true)), ToHex(File(k115)));
+}
+
+TEST_F(DpySetupProgramTest, ExistingProfileKeepsItsOtherContents) {
+  HostProfileData before;
+  before.apps.push_back({"Other", {{"k", Text("v")}}});
+  before.apps.push_back(
+      {"VX_DISPLAYDRIVERS", {{"OLDDRV", Text("OLDDRV")}, {"CURRENTDRIVER", Text("OLDDRV")}}});
+  ASSERT_TRUE(WriteFileBytes(dir_.File("x.ini"), EncodeProfile(before, false)));
+  ProgramResult r = Run({"/D:koldrv32", "/C:x.ini"}, "20.00");
+  EXPECT_EQ(0, r.exitStatus);
+  // Level 20.00: still classic; existing keys keep their place, new ones follow.
+  EXPECT_EQ(
+      "Other: k=v\\x00; | VX_DISPLAYDRIVERS: OLDDRV=OLDDRV\\x00; "
+      "CURRENTDRIVER=KOLDRV32\\x00; DEFAULTDRIVER=KOLDRV32\\x00; KOLDRV32=KOLDRV32\\x00; "
+      "MERDRV32=MERDRV32\\x00; PELDRVA=PELDRVA\\x00;",
+      Describe(File("x.ini")));
+  EXPECT_EQ(0xFF, File("x.ini")[0]);
+}
+
+TEST_F(DpySetupProgramTest, ProfileThatCannotBeOpenedIsStatus4) {
+  std::filesystem::create_directory(dir_.File("sub"));
+  ASSERT_TRUE(WriteFileBytes(dir_.File("bad.ini"), Text("not a profile at all")));
+  for (const char* path : {"no/such/x.ini", "sub", "bad.ini"}) {
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + path});
+    EXPECT_EQ(4, r.exitStatus) << path;
+    EXPECT_EQ("", r.out + r.err);
+  }
+  EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
+  EXPECT_EQ((std::vector<std::string>{"bad.ini", "sub"}), Files());
+}
+
+// /Q: the install target of the system profile into a text file.
+class DpySetupQueryTest : public DpySetupProgramTest {
+ protected:
+  void SetUp() override {
+    system_ = dir_.File("system.ini");
+    HostProfileData data;
+    data.apps.push_back({"VORQInstall", {{"VORQInstallTarget", Text("C:\\TARGET")}}});
+    ASSERT_TRUE(WriteFileBytes(system_, EncodeProfile(data, false)));
+  }
+  ProgramResult RunQuery(const std::vector<std::string>& args) {
+    return Run(args, "20.26", Env{{"ZEL_SYSTEM_PROFILE", system_}});
+  }
+  std::string system_;
+};
+
+TEST_F(DpySetupQueryTest, WritesTheTargetAndIgnoresTheOtherOptions) {
+  ProgramResult r = RunQuery({"/Q:out.txt", "/D:MERDRV32", "/C:x.ini"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("", r.out + r.err);
+  EXPECT_EQ("C:\\TARGET", TextOf("out.txt"));
+  EXPECT_EQ((std::vector<std::string>{"out.txt", "system.ini"}), Files());
+  // An existing longer file is replaced, not overwritten in part.
+  ASSERT_TRUE(WriteFileBytes(dir_.File("out.txt"), Bytes(200, 'z')));
+  EXPECT_EQ(0, RunQuery({"/q:out.txt"}).exitStatus);
+  EXPECT_EQ("C:\\TARGET", TextOf("out.txt"));
+}
+
+TEST_F(DpySetupQueryTest, MissingValueDeletesTheFile) {
+  struct Case {
+    const char* what;
+    Env env;
+  };
+  HostProfileData other;
+  other.apps.push_back({"VORQInstall", {{"Elsewhere", Text("x")}}});
+  ASSERT_TRUE(WriteFileBytes(dir_.File("other.ini"), EncodeProfile(other, true)));
+  for (const Case& c : {Case{"key missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("other.ini")}}},
+                        Case{"file missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("none.ini")}}},
+                        Case{"setting unset", Env{}}}) {
+    ASSERT_TRUE(WriteFileBytes(dir_.File("out.txt"), Text("old")));
+    ProgramResult r = Run({"/Q:out.txt"}, "20.10", c.env);
+    EXPECT_EQ(0, r.exitStatus) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.txt"))) << c.what;
+  }
+}
+
+TEST_F(DpySetupQueryTest, TextIsCutTo79BytesAndAnEmptyTextMakesAnEmptyFile) {
+  struct Case {
+    std::string value;
+    std::string file;
+  };
+  for (const Case& c : {Case{std::string(100, 'L'), std::string(79, 'L')}, Case{"", ""},
+                        Case{std::string("ab\0cd", 5), "ab"}}) {
+    HostProfileData data;
+    Bytes value(c.value.begin(), c.value.end());
+    value.push_back(0);
+    data.apps.push_back({"VORQInstall", {{"VORQInstallTarget", value}}});
+    ASSERT_TRUE(WriteFileBytes(system_, EncodeProfile(data, true)));
+    EXPECT_EQ(0, RunQuery({"/Q:out.txt"}).exitStatus);
+    ASSERT_TRUE(std::filesystem::exists(dir_.File("out.txt")));
+    EXPECT_EQ(c.file, TextOf("out.txt"));
+  }
+}
+
+TEST_F(DpySetupQueryTest, PathLimits) {
+  std::string longest = std::string(75, 'q') + ".txt";
+  EXPECT_EQ(0, RunQuery({"/Q:" + longest}).exitStatus);
+  EXPECT_EQ("C:\\TARGET", TextOf(longest));
+  // One more and the run is refused before anything is deleted.
+  std::string tooLong = "q" + longest;
+  ASSERT_TRUE(WriteFileBytes(dir_.File(tooLong), Text("keep")));
+  EXPECT_EQ(2, RunQuery({"/Q:" + tooLong}).exitStatus);
+  EXPECT_EQ(Text("keep"), File(tooLong));
+  // A file that cannot be made is no failure.
+  EXPECT_EQ(0, RunQuery({"/Q:no/such/out.txt"}).exitStatus);
+}
+
+// The converter step on level 20.26, with the real prfdown beside dpysetup.
+TEST_F(DpySetupProgramTest, Level2026ConvertsTheProfileToClassic) {
+  for (const char* name : {"x.ini", "my profile.ini"}) {
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, "20.26");
+    EXPECT_EQ(0, r.exitStatus) << name;
+    EXPECT_EQ("", r.out + r.err);
+    Bytes file = File(name);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(ToHex(HexBytes("FFFFFFFF")), ToHex(Bytes(file.begin(), file.begin() + 4)));
+    EXPECT_EQ(Describe(EncodeProfile(ExpectedTables("MERDRV32", true), true)), Describe(file));
+  }
+  EXPECT_EQ((std::vector<std::string>{"my profile.ini", "x.ini"}), Files());
+}
+
+TEST_F(DpySetupProgramTest, OtherLevelsNeverConvert) {
+  struct Case {
+    const char* level;
+    bool newer;  // the format the profile services write on that level
+  };
+  for (const Case& c :
+       {Case{"20.10", true}, Case{"20.25", true}, Case{"20.27", true}, Case{"21.26", true},
+        Case{"26.20", true}, Case{"20.00", false}, Case{"19.26", false}}) {
+    std::filesystem::remove(dir_.File("x.ini"));
+    EXPECT_EQ(0, Run({"/D:merdrv32", "/C:x.ini"}, c.level).exitStatus) << c.level;
+    EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), c.newer)), ToHex(File("x.ini")))
+        << c.level;
+  }
+}
+
+// When the profile cannot be opened the converter still runs, and its status alone counts.
+TEST_F(DpySetupProgramTest, Level2026ConverterStatusReplacesTheOpenFailure) {
+  ProgramResult direct = RunBuiltProgram(kConverter, {"no/such/x.ini"}, {}, dir_.path.string());
+  ASSERT_GT(direct.exitStatus, 0);
+  ProgramResult r = Run({"/D:merdrv32", "/C:no/such/x.ini"}, "20.26");
+  EXPECT_EQ(100 + direct.exitStatus, r.exitStatus);
+  EXPECT_EQ("", r.out);
+
+  // Not a profile: the open fails (4), the converter refuses it as malformed (65).
+  ASSERT_TRUE(WriteFileBytes(dir_.File("bad.ini"), Text("not a profile at all")));
+  r = Run({"/D:merdrv32", "/C:bad.ini"}, "20.26");
+  EXPECT_EQ(165, r.exitStatus);
+  EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
+}
+
+// A dpysetup alone in a directory, with no prfdown on PATH either; and one beside a stand-in
+// converter whose status does not fit 100 + n.
+TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
+  TempDir bin;
+  std::string alone = bin.File("dpysetup");
+  std::filesystem::copy_file(kProgram, alone);
+  ::chmod(alone.c_str(), 0755);
+  ProgramResult r = Run({"/D:merdrv32", "/C:x.ini"}, "20.26", Env{{"PATH", "/nonexistent"}}, alone);
+  EXPECT_EQ(100 + 127, r.exitStatus);
+  // The profile itself was written before the converter was looked for.
+  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), true)), ToHex(File("x.ini")));
+
+  std::ofstream script(bin.File("prfdown"));
+  script << "#!/bin/sh\nexit 200\n";
+  script.close();
+  ::chmod(bin.File("prfdown").c_str(), 0755);
+  r = Run({"/D:merdrv32", "/C:x.ini"}, "20.26", Env{{"PATH", "/nonexistent"}}, alone);
+  EXPECT_EQ(255, r.exitStatus) << "300 must not wrap round to 44";
+}
+
+}  // namespace

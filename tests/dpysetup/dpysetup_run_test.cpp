@@ -1,0 +1,73 @@
+// DPYSETUP in-process: the option reader, and a write-back that fails under the host's fault
+// seam (the writes reach the file only at the close, so that failure is the tool's write
+// failure).
+#include "dpysetup/dpysetup_run.h"
+
+#include <gtest/gtest.h>
+
+#include "dpysetup/dpysetup_options.h"
+#include "dpysetup_fixture.h"
+#include "host/host_fault.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool help;
+  std::string driver, profile, query;
+};
+
+class DpySetupOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(DpySetupOptionsTest, Reads) {
+  DpySetupOptions o = ParseDpySetupOptions(GetParam().args);
+  EXPECT_EQ(GetParam().help, o.help);
+  EXPECT_EQ(GetParam().driver, o.driver);
+  EXPECT_EQ(GetParam().profile, o.profilePath);
+  EXPECT_EQ(GetParam().query, o.queryPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DpySetup, DpySetupOptionsTest,
+    ::testing::Values(OptionCase{{}, false, "", "", ""}, OptionCase{{"/h"}, true, "", "", ""},
+                      OptionCase{{"/H", "/Dx"}, true, "x", "", ""},
+                      OptionCase{{"/Dx", "/h"}, false, "x", "", ""},
+                      OptionCase{{"/help"}, false, "", "", ""},
+                      OptionCase{{"/D:a", "/c:b", "/q:c"}, false, "a", "b", "c"},
+                      OptionCase{{"/Da", "/Cb:c", "/Q::d"}, false, "a", "b:c", ":d"},
+                      OptionCase{{"/D:a", "/D:", "/C:x"}, false, "", "x", ""},
+                      OptionCase{{"/D:a b", "D:no", "/Z:no", "/"}, false, "a b", "", ""}));
+
+class DpySetupRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { HostFaultReset(); }
+  void TearDown() override { HostFaultReset(); }
+  TempDir dir_;
+  EnvGuard level_{"ZEL_VERSION", "20.10"};
+};
+
+TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
+  std::string path = dir_.File("x.ini");
+  HostProfileData before;
+  before.apps.push_back({"Other", {{"k", Text("v")}}});
+  const Bytes original = EncodeProfile(before, false);
+  for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush}) {
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    HostFaultArm(op, 1, HostFaultKind::kFail);
+    EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}));
+    EXPECT_TRUE(HostFaultFired());
+    HostFaultReset();
+    EXPECT_EQ(original, ReadFileBytes(path));
+  }
+  EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}));
+  EXPECT_EQ(3u, [&] {
+    HostProfileData data;
+    Bytes file = ReadFileBytes(path);
+    DecodeProfileImage(file.data(), file.size(), &data);
+    return data.apps.size();
+  }());
+}
+
+}  // namespace
