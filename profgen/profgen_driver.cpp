@@ -3,16 +3,20 @@
 #include "common/nls.h"
 #include "profgen/messages.h"
 #include "profgen/profile_state.h"
+#include "profgen/rc_script.h"
+#include "profgen/update_script.h"
 #include "profile/service/profile_service.h"
+#include "proglist/proglist.h"
 
 namespace {
 
 // Start-up: the process-wide national-language information (current country and code
-// page), the request work area, the profile service.
+// page), the request work area, the profile service with the program-list requests.
 void StartUp() {
   InitNls(0, 0, &Service().nls);
   if (!ObtainRequestWorkArea()) ErrorExit(MSG_NO_MEMORY);
   InitProfileService();
+  InstallProgramListHandlers();
 }
 
 }  // namespace
@@ -38,17 +42,27 @@ int RunProfgen(int argc, char** argv) {
   Service().profileState = ClassifyProfile(run.arguments.profile, &run.profile);
   if (Service().profileState == PROFILE_STATE_UNUSABLE) ErrorExit(MSG_INI_ERROR);
 
-  // The phases that follow, in this order, each only when it applies:
-  // 5. State 3: program-list conversion (message 1 on failure). Until the program list is
-  //    built, a state-3 profile goes on without conversion.
-  // 6. The update script, then the RC script, each when given.
+  // 5. State 3: the old program list is brought to the current format first.
+  if (Service().profileState == PROFILE_STATE_OLD_PROGRAM_LIST &&
+      ConvertProgramList(run.profile) == 0) {
+    ErrorExit(MSG_INI_ERROR);
+  }
+
+  // 6. The update script, then the RC script, each when given. Both end the run themselves
+  //    on the failures that matter; the RC script's result is not looked at.
+  if (run.arguments.updateScript != nullptr) {
+    RunUpdateScript(run.profile, run.arguments.updateScript);
+  }
+  if (run.arguments.rcScript != nullptr) RunRcScript(run.profile, run.arguments.rcScript);
 
   // 7. The version stamp; nothing without a release class. Its result is not looked at.
   if (const char* stamp = ReleaseStamp(run.release)) {
     WriteProfileString(run.profile, "VX_INFO", "Version", stamp);
   }
 
-  // 8. The Main/Utilities fix-up.
+  // 8. Empty "Main" and "Utilities" groups become invisible; only a lack of memory for the
+  //    list of groups is reported.
+  if (!FixMainUtilities(run.profile)) ErrorExit(MSG_NO_MEMORY);
 
   // 9. Write-through on, close the profile (message 1 on failure), message 0.
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);

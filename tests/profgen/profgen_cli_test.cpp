@@ -31,7 +31,8 @@ constexpr int kWrongHost = 6;
 // A run that passes the argument check, the gate and the start-up: the profile is opened
 // (or created), stamped and closed, message 0.
 constexpr int kPasses = 0;
-// The files made by MakePathOfLength hold one byte: too short for a profile, message 1.
+// The files made by MakePathOfLength hold the keyword STRINGTABLE alone: an empty script,
+// and too short for a profile (message 1).
 constexpr int kTooShort = 1;
 
 struct CliCase {
@@ -107,7 +108,7 @@ std::string MakePathOfLength(const std::filesystem::path& dir, size_t length) {
   while (length - rel.size() > 250) rel += std::string(200, 'd') + "/";
   std::filesystem::create_directories(dir / rel);
   rel += std::string(length - rel.size(), 'f');
-  std::ofstream(dir / rel) << "x";
+  std::ofstream(dir / rel) << "STRINGTABLE";
   return rel;
 }
 

@@ -1,0 +1,36 @@
+// The RC script: PROFGEN's second argument. It fills one program group of the profile's
+// program list with program definitions and writes application/key/value entries.
+//
+// Layout after the keyword "STRINGTABLE" (script_reader.h), two sections, each ended by a
+// record whose first field is empty (the end of the file ends both):
+//   1. definition records of 10 fields (sizes in RC_DEFINITION_SIZES):
+//        1 group title   2 program kind   3 unused   4 program title   5 textD
+//        6 textA         7 textC          8 unused   9 textB           10 window
+//      All definitions go into the group named by the first record's field 1, found or
+//      created with EnsureGroup; later records' field 1 only has to be non-empty.
+//   2. key entries of 3 fields: application (60), key (255), value text (1023).
+// A script with key entries only still begins with a 10-field end record.
+//
+// A definition whose program title is already in the group is skipped, before its fields
+// are checked. A kind or window field that does not parse ends the command with message 2.
+// No memory for the group's title list, or a failed insert, skips the definition. A key
+// entry with the replace mode off keeps an existing value of length other than 0;
+// otherwise it is written as text, and a failed write ends the command with message 1.
+// After the key entries, on a profile that existed before the run (state other than 2),
+// the module lists are fixed (module_lists.h). Nothing is rolled back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t RC_DEFINITION_FIELDS = 10;
+constexpr size_t RC_DEFINITION_SIZES[RC_DEFINITION_FIELDS] = {60,  60,  80, 60, 60,
+                                                              260, 260, 80, 60, 60};
+constexpr size_t RC_KEY_FIELDS = 3;
+constexpr size_t RC_KEY_SIZES[RC_KEY_FIELDS] = {60, 255, 1023};
+
+// Runs the RC script at path over the open profile. True when the script was read and
+// closed; false when it did not open or was empty (nothing done), or its close failed.
+// The failures that matter end the command itself (messages 1 and 2).
+// REQUIRES: the program-list handlers are installed; Service().profileState is decided.
+bool RunRcScript(uint32_t profile, const char* path);

@@ -1,0 +1,173 @@
+#include "profgen/update_script.h"
+
+#include <cstring>
+
+#include "host/host_memory.h"
+#include "profgen/messages.h"
+#include "profgen/script_reader.h"
+#include "proglist/proglist.h"
+
+namespace {
+
+constexpr size_t kRenameFields = 2;
+constexpr size_t kUpdateFields = 3;
+
+// A table of records of fields texts of UPDATE_FIELD_SIZE bytes each, in one block.
+struct RecordTable {
+  HostBlock block;
+  size_t fields = 0;
+  size_t count = 0;  // records the block holds, the end record included
+
+  char* Field(size_t record, size_t field) {
+    return reinterpret_cast<char*>(block.data()) + (record * fields + field) * UPDATE_FIELD_SIZE;
+  }
+};
+
+// The titles of a list (all groups, or the programs of a group) as ReadTitles gives them.
+struct TitleList {
+  HostBlock block;
+  uint32_t size = 0;
+  uint32_t count = 0;
+
+  // The handle of the first entry titled exactly title; false when there is none.
+  bool Find(const char* title, EntryHandle* handle) const {
+    for (uint32_t i = 0; i < count; ++i) {
+      TitleRecord record;
+      if (TitleRecordAt(block.data(), size, i, &record) && std::strcmp(record.title, title) == 0) {
+        *handle = record.handle;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+HostFile OpenOrFail(const char* path) {
+  HostFile script = HOST_NO_FILE;
+  if (!OpenScript(path, &script)) ErrorExit(MSG_UPDATE_ERROR);
+  return script;
+}
+
+void CloseOrFail(HostFile script) {
+  if (HostClose(script) != HOST_OK) ErrorExit(MSG_UPDATE_ERROR);
+}
+
+// Counting pass over one section: records of fields fields, the end record included.
+size_t CountSection(HostFile script, size_t fields) {
+  size_t count = 0;
+  for (;;) {
+    char first[UPDATE_FIELD_SIZE];
+    char other[UPDATE_COUNT_FIELD_SIZE];
+    ReadField(script, first, sizeof first);
+    for (size_t f = 1; f < fields; ++f) ReadField(script, other, sizeof other);
+    ++count;
+    if (first[0] == '\0') return count;
+  }
+}
+
+void ObtainTable(RecordTable* table, size_t fields, size_t count) {
+  table->fields = fields;
+  table->count = count;
+  if (!HostResizeBlock(table->block, count * fields * UPDATE_FIELD_SIZE)) {
+    ErrorExit(MSG_NO_MEMORY);
+  }
+}
+
+// Data pass over one section, up to and with its end record. The table was sized by the
+// counting pass over the same file; should the file have grown in between, the last record
+// the table holds is made its end record.
+void ReadSection(HostFile script, RecordTable* table) {
+  for (size_t r = 0; r < table->count; ++r) {
+    for (size_t f = 0; f < table->fields; ++f) {
+      ReadField(script, table->Field(r, f), UPDATE_FIELD_SIZE);
+    }
+    if (table->Field(r, 0)[0] == '\0') return;
+  }
+  table->Field(table->count - 1, 0)[0] = '\0';
+}
+
+// Lists the titles of handle's list (TOP_LEVEL_HANDLE: the groups; a group: its programs).
+// An empty list leaves *list empty; no memory for it ends the command with message 4.
+void ListTitles(uint32_t profile, EntryHandle handle, TitleList* list) {
+  list->size = 0;
+  list->count = 0;
+  const uint32_t needed = ReadTitles(profile, handle, nullptr, 0, nullptr);
+  if (needed == 0) return;
+  if (!HostResizeBlock(list->block, needed)) ErrorExit(MSG_NO_MEMORY);
+  uint32_t count = 0;
+  const uint32_t got = ReadTitles(profile, handle, list->block.data(), needed, &count);
+  if (got == 0) return;
+  list->size = got;
+  list->count = count;
+}
+
+void RenameGroups(uint32_t profile, RecordTable& renames, const TitleList& groups) {
+  for (size_t r = 0; renames.Field(r, 0)[0] != '\0'; ++r) {
+    EntryHandle group = 0;
+    if (!groups.Find(renames.Field(r, 0), &group)) continue;
+    ProgramInfo info;
+    info.length = PROGRAM_INFO_FIXED_SIZE;
+    info.category = PROG_GROUP;
+    info.visibility = SHE_VISIBLE;
+    info.title = renames.Field(r, 1);
+    AlterEntry(profile, group, &info);
+  }
+}
+
+// Gives the program its new title and keeps everything else its description holds.
+void RenameProgram(uint32_t profile, EntryHandle program, const char* title) {
+  char app[GROUP_APP_NAME_SIZE];
+  char key[PIB_KEY_NAME_SIZE];
+  GroupAppName(GroupNumberOf(program), app);
+  PibKeyName(EntryNumberOf(program), key);
+  alignas(8) uint8_t buffer[UPDATE_PROGRAM_INFO_SIZE];
+  uint32_t size = UPDATE_PROGRAM_INFO_SIZE;
+  if (ReadProgramInfo(profile, app, key, buffer, &size) != 0) return;
+  ProgramInfo info;
+  if (!DecodeProgramInfo(buffer, UPDATE_PROGRAM_INFO_SIZE, &info)) return;
+  info.title = title;
+  AlterEntry(profile, program, &info);
+}
+
+void UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& groups) {
+  for (size_t r = 0; updates.Field(r, 0)[0] != '\0'; ++r) {
+    EntryHandle group = 0;
+    if (!groups.Find(updates.Field(r, 0), &group)) continue;
+    TitleList programs;
+    ListTitles(profile, group, &programs);
+    EntryHandle program = 0;
+    if (!programs.Find(updates.Field(r, 1), &program)) continue;
+    const char* newTitle = updates.Field(r, 2);
+    if (newTitle[0] != '\0') {
+      RenameProgram(profile, program, newTitle);
+    } else {
+      DropProgram(profile, program);
+    }
+  }
+}
+
+}  // namespace
+
+void RunUpdateScript(uint32_t profile, const char* path) {
+  HostFile script = OpenOrFail(path);
+  const size_t renameCount = CountSection(script, kRenameFields);
+  const size_t updateCount = CountSection(script, kUpdateFields);
+  CloseOrFail(script);
+
+  RecordTable renames;
+  RecordTable updates;
+  ObtainTable(&renames, kRenameFields, renameCount);
+  ObtainTable(&updates, kUpdateFields, updateCount);
+
+  script = OpenOrFail(path);
+  ReadSection(script, &renames);
+  ReadSection(script, &updates);
+  CloseOrFail(script);
+
+  TitleList groups;
+  ListTitles(profile, TOP_LEVEL_HANDLE, &groups);
+  RenameGroups(profile, renames, groups);
+  // The program updates see the groups' new titles.
+  ListTitles(profile, TOP_LEVEL_HANDLE, &groups);
+  UpdatePrograms(profile, updates, groups);
+}

@@ -1,0 +1,65 @@
+// End-to-end runs of build/bin/profgen over scripts in a temporary directory, on a release
+// 2.1 host (ZEL_VERSION 20.10), with the profile read back in the test's own process
+// (profile_reader.h) afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "profgen/profile_reader.h"
+#include "service/service_fixture.h"
+#include "support/bytes.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+inline const std::string kProfgen = std::string(PROFKIT_BIN_DIR) + "/profgen";
+
+// The output line of each message: the text, one blank, the line end.
+inline const char* const kMessageLines[] = {
+    "PROFGEN.EXE - Successful completion \n",
+    "PROFGEN.EXE - Error in INI file \n",
+    "PROFGEN.EXE - Error in RC file \n",
+    "PROFGEN.EXE - Error in update file \n",
+    "PROFGEN.EXE - Error when allocating memory \n",
+    "PROFGEN.EXE - Error - invalid parameters \n",
+    "PROFGEN.EXE - Error - wrong OS version \n",
+};
+
+class ProfgenRunTest : public ServiceTest {
+ protected:
+  TempDir dir;
+  std::string ini = dir.File("x.ini");
+
+  void SetUp() override {
+    ServiceTest::SetUp();
+    ASSERT_FALSE(dir.path.empty());
+    InstallProgramListHandlers();
+  }
+
+  std::string Script(const std::string& name, const std::string& text) {
+    const std::string path = dir.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  // Runs profgen with args; expects the exit status and the line of message.
+  void RunExpecting(const std::vector<std::string>& args, int message) {
+    const ProgramResult r = RunBuiltProgram(kProfgen, args, {{"ZEL_VERSION", "20.10"}}, dir.path);
+    EXPECT_EQ(r.exitStatus, message);
+    EXPECT_EQ(r.out, kMessageLines[message]);
+    EXPECT_EQ(r.err, "");
+  }
+
+  // A profile at the current level (stamped "2.1", state 5), left open for more set-up
+  // steps; CloseSetUp() closes it before the run.
+  uint32_t OpenStamped() {
+    const uint32_t h = OpenProfile(0, ini.c_str());
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(WriteProfileString(h, "VX_INFO", "Version", "2.1"), 1u);
+    return h;
+  }
+  void CloseSetUp(uint32_t h) { ASSERT_EQ(CloseProfile(h), 1u); }
+};

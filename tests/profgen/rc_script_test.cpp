@@ -1,0 +1,248 @@
+// The RC script end to end through build/bin/profgen: definitions into one group, the
+// program details and window flags stored, key entries with the replace mode, the module
+// list fix-up only on a profile that existed, and the failures with their messages and what
+// stays in the profile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "profgen/profgen_run_fixture.h"
+
+namespace {
+
+constexpr EntryHandle kGroup1 = 0x00010000;
+
+const char* kEndDefinitions = R"("", "", "", "", "", "", "", "", "", "")";
+const char* kEndKeys = R"("", "", "")";
+
+std::string Definition(const std::string& group, const std::string& kind, const std::string& title,
+                       const std::string& window = "0 0 0 0 ") {
+  return "\"" + group + "\", \"" + kind + "\", \"\", \"" + title +
+         "\", \"d\", \"a.exe\", \"c\", \"\", \"b\", \"" + window + "\"\n";
+}
+
+using RcScriptTest = ProfgenRunTest;
+
+TEST_F(RcScriptTest, NewProfileIsBuiltFromTheScript) {
+  const std::string rc = Script("s.rc", R"(/* any text in front of the keyword */
+STRINGTABLE
+BEGIN
+  "Tools", "PROG_VX,SHE_VISIBLE", "unused", "Editor", "/f", "C:\BIN\ED.EXE", "C:\WORK",
+      "unused", "ed.ico", "10 20 300 400 XYF_MAXIMIZED"
+  "Other", "PROG_WINDOWEDVDM SHE_INVISIBLE", "", "Shell", "", "CMD.EXE", "", "", "", "0 0 0 0 "
+  "", "", "", "", "", "", "", "", "", ""
+  "PM_Colors", "Background", "204 204 204"
+  "SYS_DLLS", "LoadOneTime", "A"
+  "Quotes", "Key", "say ""hi"""
+  "", "", ""
+END
+)");
+  RunExpecting({"new.ini", "s.rc"}, 0);
+  const std::string path = dir.File("new.ini");
+
+  EXPECT_EQ(Titles(path, TOP_LEVEL_HANDLE),
+            (std::vector<ListedTitle>{{kGroup1, PROG_GROUP, SHE_VISIBLE, "Tools"}}));
+  EXPECT_EQ(Titles(path, kGroup1),
+            (std::vector<ListedTitle>{{0x00010001, PROG_VX, SHE_VISIBLE, "Editor"},
+                                      {0x00010002, PROG_WINDOWEDVDM, SHE_INVISIBLE, "Shell"}}));
+  const ProgramDetails editor = Details(path, 0x00010001);
+  ASSERT_TRUE(editor.found);
+  EXPECT_EQ(editor.title, "Editor");
+  EXPECT_EQ(editor.textA, "C:\\BIN\\ED.EXE");
+  EXPECT_EQ(editor.textB, "ed.ico");
+  EXPECT_EQ(editor.textC, "C:\\WORK");
+  EXPECT_EQ(editor.textD, "/f");
+  EXPECT_FALSE(editor.hasTextList);
+  EXPECT_EQ(editor.window.x, 10);
+  EXPECT_EQ(editor.window.y, 20);
+  EXPECT_EQ(editor.window.width, 300);
+  EXPECT_EQ(editor.window.height, 400);
+  EXPECT_EQ(editor.window.flags, 0x880B);  // maximized, with a position and a size
+  const ProgramDetails shell = Details(path, 0x00010002);
+  ASSERT_TRUE(shell.found);
+  EXPECT_EQ(shell.textA, "CMD.EXE");
+  EXPECT_EQ(shell.textB, "");  // an empty field is an empty text, not an absent one
+  EXPECT_EQ(shell.textD, "");
+  EXPECT_EQ(shell.window.flags, 0x1008);
+
+  const ProfileContents c = ReadProfile(path);
+  EXPECT_EQ(c.at("PM_Colors").at("Background"), Text("204 204 204"));
+  EXPECT_EQ(c.at("Quotes").at("Key"), Text("say \"hi\""));
+  // A new profile gets no module list fix-up.
+  EXPECT_EQ(c.at("SYS_DLLS").at("LoadOneTime"), Text("A"));
+  EXPECT_EQ(c.at("VX_INFO").at("Version"), Text("2.1"));
+}
+
+TEST_F(RcScriptTest, AllDefinitionsGoIntoTheFirstRecordsGroup) {
+  const uint32_t h = OpenStamped();
+  const EntryHandle tools = AddGroup(h, "Tools");
+  AddGroup(h, "Games");
+  CloseSetUp(h);
+  // The group title of the first record is trimmed by the group lookup.
+  Script("s.rc", "STRINGTABLE\n" + Definition("  Tools  ", "PROG_VX SHE_VISIBLE", "One") +
+                     Definition("Games", "PROG_VX SHE_VISIBLE", "Two") +
+                     Definition("Nowhere", "PROG_VX SHE_VISIBLE", "Three") + kEndDefinitions);
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  EXPECT_EQ(Titles(ini, TOP_LEVEL_HANDLE).size(), 2u);
+  std::vector<std::string> titles;
+  for (const auto& t : Titles(ini, tools)) titles.push_back(t.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_TRUE(Titles(ini, 0x00020000).empty());
+}
+
+TEST_F(RcScriptTest, ProgramAlreadyInTheGroupIsSkippedBeforeItsFieldsAreChecked) {
+  const uint32_t h = OpenStamped();
+  const EntryHandle tools = AddGroup(h, "Tools");
+  const EntryHandle editor = AddProgram(h, tools, "Editor", "old.exe");
+  CloseSetUp(h);
+  Script("s.rc", "STRINGTABLE\n" + Definition("Tools", "NOT_A_KIND", "Editor", "bad") +
+                     Definition("Tools", "PROG_VX SHE_VISIBLE", "New") + kEndDefinitions);
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  EXPECT_EQ(Titles(ini, tools).size(), 2u);
+  EXPECT_EQ(Details(ini, editor).textA, "old.exe");
+}
+
+TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkipped) {
+  Script("s.rc", "STRINGTABLE\n" + Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
+                     Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')) +
+                     kEndDefinitions);
+  RunExpecting({"new.ini", "s.rc"}, 0);
+  // The group was made by the first record; its program PROG_GROUP was refused.
+  EXPECT_EQ(Titles(dir.File("new.ini"), kGroup1),
+            (std::vector<ListedTitle>{{0x00010001, PROG_VX, 0, std::string(59, 't')}}));
+}
+
+TEST_F(RcScriptTest, WindowStatesAreStoredWithTheirFlags) {
+  const struct {
+    const char* window;
+    uint16_t flags;
+  } cases[] = {
+      {"0 0 0 0 XYF_NOAUTOCLOSE", 0x9008}, {"0 0 0 0 XYF_MINIMIZED", 0x0408},
+      {"0 0 0 0 XYF_MAXIMIZED", 0x0808},   {"0 0 0 0 XYF_INVISIBLE", 0x1010},
+      {"0 0 0 0 XYF_NORMAL", 0x1008},      {"0 0 0 0 ", 0x1008},
+      {"10 0 0 0 XYF_NORMAL", 0x900A},     {"0 0 5 0 XYF_NOAUTOCLOSE", 0x9009},
+      {"1,1,1,1,XYF_MINIMIZED", 0x840B},
+  };
+  std::string rc = "STRINGTABLE\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rc += Definition("W", "PROG_VX SHE_VISIBLE", "P" + std::to_string(i), cases[i].window);
+  }
+  Script("s.rc", rc);  // no end record: the end of the file ends the script
+  RunExpecting({"new.ini", "s.rc"}, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].window);
+    const ProgramDetails d = Details(dir.File("new.ini"), kGroup1 + 1 + i);
+    ASSERT_TRUE(d.found);
+    EXPECT_EQ(d.title, "P" + std::to_string(i));
+    EXPECT_EQ(d.window.flags, cases[i].flags);
+  }
+}
+
+TEST_F(RcScriptTest, ReplaceModeDecidesOverExistingKeys) {
+  const uint32_t h = OpenStamped();
+  ASSERT_EQ(WriteProfileString(h, "App", "Kept", "old"), 1u);
+  ASSERT_EQ(WriteProfileString(h, "App", "Replaced", "old"), 1u);
+  ASSERT_EQ(WriteProfileString(h, "App", "ReplacedMidEntry", "old"), 1u);
+  ASSERT_EQ(WriteProfileString(h, "App", "KeptAgain", "old"), 1u);
+  ASSERT_EQ(WriteProfileData(h, "App", "Empty", "", 0), 1u);
+  CloseSetUp(h);
+  Script("s.rc", std::string("STRINGTABLE\n") + kEndDefinitions + R"(
+"App", "Kept", "new"
+"App", "Empty", "filled"
+"App", "Added", "new"
+"App", "REPLACEMODE in a value does nothing", "v"
+"App", "Kept", "newer"
+REPLACEMODE
+"App", "Replaced", "new"
+STRINGTABLE
+"App", "KeptAgain", "new"
+"App", "ReplacedMidEntry" REPLACEMODE "new"
+"", "", "")");
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  const auto app = ReadProfile(ini).at("App");
+  EXPECT_EQ(app.at("Kept"), Text("old"));
+  EXPECT_EQ(app.at("Empty"), Text("filled"));  // a value of length 0 is written over
+  EXPECT_EQ(app.at("Added"), Text("new"));
+  EXPECT_EQ(app.at("Replaced"), Text("new"));
+  EXPECT_EQ(app.at("ReplacedMidEntry"), Text("new"));
+  EXPECT_EQ(app.at("KeptAgain"), Text("old"));
+}
+
+TEST_F(RcScriptTest, ModuleListsAreFixedOnAProfileThatExisted) {
+  const uint32_t h = OpenStamped();
+  ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "LoadOneTime", "DEFNI HOLMRAD X"), 1u);
+  ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "Load", "A JAND"), 1u);
+  CloseSetUp(h);
+  // The script writes a list of its own first (a new key, so the mode does not matter),
+  // and ends inside section 1: the fix-up still runs.
+  Script("s.rc", std::string("STRINGTABLE\n") + kEndDefinitions +
+                     "\n\"SYS_DLLS\", \"LoadPerProcess\", \"\"\n" + kEndKeys);
+  Script("cut.rc", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "P"));
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  auto lists = ReadProfile(ini).at("SYS_DLLS");
+  EXPECT_EQ(lists.at("LoadOneTime"), Text("X TALVEKOR"));
+  EXPECT_EQ(lists.at("LoadPerProcess"), Text("GORUMA"));
+  EXPECT_EQ(lists.at("Load"), Text("A"));
+
+  const uint32_t again = OpenProfile(0, ini.c_str());
+  ASSERT_EQ(WriteProfileString(again, "SYS_DLLS", "Load", "VUK"), 1u);
+  CloseSetUp(again);
+  RunExpecting({"x.ini", "cut.rc"}, 0);
+  lists = ReadProfile(ini).at("SYS_DLLS");
+  EXPECT_EQ(lists.at("Load"), Text(""));
+  EXPECT_EQ(lists.at("LoadOneTime"), Text("X TALVEKOR"));  // no second copy
+}
+
+TEST_F(RcScriptTest, FixUpDoesNotCreateTheApplication) {
+  CloseSetUp(OpenStamped());
+  Script("s.rc", "STRINGTABLE");
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  EXPECT_EQ(ReadProfile(ini).count("SYS_DLLS"), 0u);
+}
+
+// Failures: the message, and what the run wrote before it stays.
+struct RcFailure {
+  const char* name;
+  std::string script;
+  int message;
+  size_t programsBefore;  // programs of group 1 written before the failure
+};
+
+const RcFailure kFailures[] = {
+    {"kind_without_visibility",
+     "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Ok") +
+         Definition("G", "PROG_VX", "Bad"),
+     2, 1},
+    {"kind_in_lower_case", "STRINGTABLE\n" + Definition("G", "prog_vx SHE_VISIBLE", "Bad"), 2, 0},
+    {"visibility_unknown", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_HIDDEN", "Bad"), 2, 0},
+    {"window_with_four_items",
+     "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Ok") +
+         Definition("G", "PROG_VX SHE_VISIBLE", "Bad", "10 20 300 400"),
+     2, 1},
+    {"window_empty", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Bad", ""), 2, 0},
+    {"group_title_with_a_tab", "STRINGTABLE\n" + Definition("A\tB", "PROG_VX SHE_VISIBLE", "P"), 1,
+     0},
+    {"group_title_only_blanks", "STRINGTABLE\n" + Definition("   ", "PROG_VX SHE_VISIBLE", "P"), 1,
+     0},
+    {"no_keyword", Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0},
+    {"keyword_past_the_first_block",
+     std::string(4000, ' ') + "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0},
+};
+
+class RcFailureTest : public ProfgenRunTest, public ::testing::WithParamInterface<RcFailure> {};
+
+TEST_P(RcFailureTest, MessageAndWhatStays) {
+  const RcFailure& c = GetParam();
+  Script("s.rc", c.script + "\n" + kEndDefinitions + "\n\"After\", \"Key\", \"v\"\n");
+  RunExpecting({"new.ini", "s.rc"}, c.message);
+  const std::string path = dir.File("new.ini");
+  EXPECT_EQ(Titles(path, kGroup1).size(), c.programsBefore);
+  const ProfileContents contents = ReadProfile(path);
+  EXPECT_EQ(contents.count("After"), 0u);    // the key entries were never reached
+  EXPECT_EQ(contents.count("VX_INFO"), 0u);  // the run ended before the stamp
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, RcFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

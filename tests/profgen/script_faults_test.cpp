@@ -1,0 +1,186 @@
+// Failures the scripts meet inside PROFGEN, run in process under the host's fault seams:
+// memory that cannot be had (message 4 for the update script's tables and title lists; the
+// RC script skips a definition or, when the group cannot be made, ends with message 1) and
+// a key write that fails (message 1). Each run happens in a child process (a death test),
+// since a message ends the process; the child's output line is kept in a file and checked.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "host/host_fault.h"
+#include "profgen/messages.h"
+#include "profgen/profgen_driver.h"
+#include "profgen/profgen_run_fixture.h"
+#include "profgen/profile_state.h"
+#include "profgen/rc_script.h"
+#include "profgen/update_script.h"
+#include "support/bytes.h"
+#include "support/env_guard.h"
+
+namespace {
+
+class ScriptFaultTest : public ProfgenRunTest {
+ protected:
+  std::string outFile = dir.File("out.txt");
+
+  std::string OutputLine() {
+    std::ifstream in(outFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // A stamped profile holding group "G" with programs "A" and "B".
+  void MakeProfile() {
+    const uint32_t h = OpenStamped();
+    const EntryHandle g = AddGroup(h, "G");
+    AddProgram(h, g, "A");
+    AddProgram(h, g, "B");
+    AddGroup(h, "Main");
+    CloseSetUp(h);
+  }
+
+  // The fault loop: fail the nth allocation of a run for n = 1, 2, ...; every run ends in
+  // success or its documented message, and the profile stays readable. A run whose fault
+  // lies past its last allocation succeeds; ten successes in a row end the loop, which
+  // is well past the last allocation of these short runs.
+  void FaultLoop(const std::set<int>& allowed, int failing,
+                 const std::function<void(uint32_t)>& run) {
+    bool sawFailure = false;
+    int successesInARow = 0;
+    for (uint32_t nth = 1; nth <= 200 && successesInARow < 10; ++nth) {
+      SCOPED_TRACE(nth);
+      std::filesystem::remove(ini);
+      MakeProfile();
+      int status = -1;
+      EXPECT_EXIT(
+          {
+            if (std::freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(99);
+            run(nth);
+            std::fflush(stdout);
+            _exit(0);
+          },
+          [&](int s) {
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+            return true;
+          },
+          "");
+      EXPECT_TRUE(allowed.count(status) == 1) << "status " << status;
+      if (status > 0) {
+        EXPECT_EQ(OutputLine(), kMessageLines[status]);
+      }
+      sawFailure |= status == failing;
+      successesInARow = status == 0 ? successesInARow + 1 : 0;
+      EXPECT_FALSE(ReadProfile(ini).empty());
+    }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_EQ(successesInARow, 10);
+  }
+};
+
+// Runs body in a child with its standard output going to outFile; the child ends with the
+// body's message, or 0 when the body returns. *status receives the exit status.
+#define RUN_IN_CHILD(body, status)                                            \
+  EXPECT_EXIT(                                                                \
+      {                                                                       \
+        if (std::freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(99); \
+        body;                                                                 \
+        std::fflush(stdout);                                                  \
+        _exit(0);                                                             \
+      },                                                                      \
+      [&](int s) {                                                            \
+        *(status) = WIFEXITED(s) ? WEXITSTATUS(s) : -1;                       \
+        return true;                                                          \
+      },                                                                      \
+      "")
+
+TEST_F(ScriptFaultTest, UpdateTablesWithoutMemoryEndWithMessage4) {
+  MakeProfile();
+  const std::string u = Script("u.txt", "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"\"");
+  const Bytes before = ReadFileBytes(ini);
+  for (uint32_t nth : {1u, 2u}) {  // the rename table, the update table
+    SCOPED_TRACE(nth);
+    int status = -1;
+    RUN_IN_CHILD(
+        {
+          const uint32_t h = OpenProfile(0, ini.c_str());
+          HostMemoryFaultArm(nth);
+          RunUpdateScript(h, u.c_str());
+        },
+        &status);
+    EXPECT_EQ(status, MSG_NO_MEMORY);
+    EXPECT_EQ(OutputLine(), kMessageLines[MSG_NO_MEMORY]);
+    EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before));
+  }
+}
+
+TEST_F(ScriptFaultTest, UpdateScriptFaultLoop) {
+  const std::string u = Script("u.txt",
+                               "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"A2\" "
+                               "\"H\", \"B\", \"\"");
+  FaultLoop({0, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
+    const uint32_t h = OpenProfile(0, ini.c_str());
+    HostMemoryFaultArm(nth);
+    RunUpdateScript(h, u.c_str());
+  });
+}
+
+TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
+  const std::string rc = Script(
+      "s.rc",
+      "STRINGTABLE \"G\", \"PROG_VX SHE_VISIBLE\", \"\", \"C\", \"\", \"c.exe\", \"\", \"\", "
+      "\"\", \"0 0 0 0 \" \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" "
+      "\"App\", \"Key\", \"v\" \"SYS_DLLS\", \"Load\", \"JAND\"");
+  // A definition whose title list or insert has no memory is skipped; a group that cannot
+  // be found or made for lack of memory ends the run with message 1, and so does a key
+  // write whose request gets no memory.
+  FaultLoop({0, MSG_INI_ERROR}, MSG_INI_ERROR, [&](uint32_t nth) {
+    const uint32_t h = OpenProfile(0, ini.c_str());
+    Service().profileState = PROFILE_STATE_CURRENT;
+    HostMemoryFaultArm(nth);
+    RunRcScript(h, rc.c_str());
+  });
+}
+
+TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
+  MakeProfile();
+  const std::string rc = Script(
+      "s.rc",
+      "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"Key\", \"v\"");
+  int status = -1;
+  RUN_IN_CHILD(
+      {
+        const uint32_t h = OpenProfile(0, ini.c_str());
+        Service().profileState = PROFILE_STATE_CURRENT;
+        HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
+        RunRcScript(h, rc.c_str());
+      },
+      &status);
+  EXPECT_EQ(status, MSG_INI_ERROR);
+  EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
+  EXPECT_EQ(ReadProfile(ini).count("App"), 0u);
+}
+
+// The whole run: every allocation of the driver and its phases failed in turn. The work
+// area and the update script's memory give message 4, the profile's image message 1.
+TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
+  Script("s.rc",
+         "STRINGTABLE \"G\", \"PROG_VX SHE_VISIBLE\", \"\", \"C\", \"\", \"c.exe\", \"\", \"\", "
+         "\"\", \"0 0 0 0 \"");
+  Script("u.txt", "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"\"");
+  EnvGuard version("ZEL_VERSION", "20.10");
+  FaultLoop({0, MSG_INI_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
+    TEST_ResetProfileService();
+    std::string program = "profgen";
+    std::string profile = ini;
+    std::string rc = dir.File("s.rc");
+    std::string u = dir.File("u.txt");
+    char* argv[] = {program.data(), profile.data(), rc.data(), u.data()};
+    HostMemoryFaultArm(nth);
+    std::exit(RunProfgen(4, argv));
+  });
+}
+
+}  // namespace
