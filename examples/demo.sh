@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make demo: build profiles with profgen and prfdown under BUILD/demo, edit one with prftool,
-# and show what each holds.
+# make demo: build a profile with profgen from the example RC script, run it again and apply
+# the example update script, build more profiles with profgen and prfdown under BUILD/demo,
+# edit one with prftool, and show what each holds.
 #
 # Usage: examples/demo.sh [BUILD]   (BUILD defaults to "build"; make demo passes it after
 # building everything). Builds nothing itself. Starts from an empty BUILD/demo every time,
@@ -53,24 +54,32 @@ EOF
   echo
 }
 
-# The RC script: empty for now, so the run only creates the profile and stamps it with the
-# release it was built for. Program groups and key entries come with the RC script reader.
-rc="$demo/demo.rc"
+# The example scripts beside this file: demo.rc defines a program group and key entries,
+# demo-again.rc runs over the existing profile, demo-update.txt renames and removes.
+examples="$(dirname "${BASH_SOURCE[0]}")"
+rc="$demo/empty.rc"
 : >"$rc"
 
-echo "== 1. A new profile: created as an empty profile, then stamped VX_INFO/Version"
-run_profgen "$demo/demo.ini" "$rc"
+echo "== 1. A new profile built from examples/demo.rc: group Tools with three programs,"
+echo "      the key entries, then the stamp VX_INFO/Version"
+run_profgen "$demo/demo.ini" "$examples/demo.rc"
 show_profile "$demo/demo.ini"
 
-echo "== 2. The same profile again: already at the current level, the stamp is rewritten in place"
-run_profgen "$demo/demo.ini"
+echo "== 2. The same profile with examples/demo-again.rc: an existing key is kept, one after"
+echo "      REPLACEMODE is overwritten, and the SYS_DLLS module lists are brought up to date"
+run_profgen "$demo/demo.ini" "$examples/demo-again.rc"
 show_profile "$demo/demo.ini"
 
-echo "== 3. A host without a release class (20.80), gate switched off with -V: no stamp"
+echo "== 3. The update script examples/demo-update.txt: Tools becomes Utilities, Editor is"
+echo "      renamed, Old Game is removed"
+run_profgen "$demo/demo.ini" "$rc" "$examples/demo-update.txt"
+show_profile "$demo/demo.ini"
+
+echo "== 4. A host without a release class (20.80), gate switched off with -V: no stamp"
 ZEL_VERSION=20.80 run_profgen "$demo/unstamped.ini" "$rc" -V
 show_profile "$demo/unstamped.ini"
 
-echo "== 4. A host without a release class and no switch: refused"
+echo "== 5. A host without a release class and no switch: refused"
 ZEL_VERSION=20.80 run_profgen "$demo/refused.ini" "$rc"
 
 # A client profile in the newer record-tagged format, written byte by byte: the magic, then
@@ -106,7 +115,7 @@ newer="$demo/client.ini"
   keyv "Wallpaper" 'C:\ZEL\BLUE.BMP'
 } >"$newer"
 
-echo "== 5. A newer-format profile ($(stat -c %s "$newer") bytes) converted in place by prfdown"
+echo "== 6. A newer-format profile ($(stat -c %s "$newer") bytes) converted in place by prfdown"
 echo "\$ prfdown $newer"
 status=0
 "$bin/prfdown" "$newer" || status=$?
@@ -114,12 +123,12 @@ echo "(exit status $status)"
 echo
 show_profile "$newer"
 
-echo "== 6. The converted profile updated by profgen: the stamp is appended at the end"
+echo "== 7. The converted profile updated by profgen: the stamp is appended at the end"
 run_profgen "$newer"
 show_profile "$newer"
 
 if [[ -x "$prftool" ]]; then
-  echo "== 7. An edit with prftool, through the same engine"
+  echo "== 8. An edit with prftool, through the same engine"
   echo "\$ prftool set $newer Desktop Wallpaper 'C:\\ZEL\\GREEN.BMP'"
   "$prftool" set "$newer" Desktop Wallpaper 'C:\ZEL\GREEN.BMP'
   echo
