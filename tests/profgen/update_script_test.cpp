@@ -128,6 +128,24 @@ TEST_F(UpdateScriptTest, RecordsThatFindNothingChangeNothing) {
   }
 }
 
+TEST_F(UpdateScriptTest, TablesLargerThanOneSmallBlockAreRead) {
+  // 600 rename records and 400 program updates: more than a 64 KB table would hold.
+  const uint32_t h = OpenStamped();
+  const EntryHandle g = AddGroup(h, "G");
+  AddProgram(h, g, "P");
+  CloseSetUp(h);
+  std::string u = "STRINGTABLE\n";
+  for (int i = 0; i < 599; ++i) u += "\"none" + std::to_string(i) + "\", \"x\"\n";
+  u += "\"G\", \"H\"\n\"\", \"\"\n";
+  for (int i = 0; i < 399; ++i) u += "\"H\", \"none" + std::to_string(i) + "\", \"\"\n";
+  u += "\"H\", \"P\", \"Last\"\n";
+  Script("u.txt", u);
+  Script("s.rc", "");
+  RunExpecting({"x.ini", "s.rc", "u.txt"}, 0);
+  EXPECT_EQ(Titles(ini, TOP_LEVEL_HANDLE)[0].title, "H");
+  EXPECT_EQ(Titles(ini, g)[0].title, "Last");
+}
+
 TEST_F(UpdateScriptTest, RunsBeforeTheRcScript) {
   const uint32_t h = OpenStamped();
   const EntryHandle g = AddGroup(h, "Old");
