@@ -120,11 +120,12 @@ void RenameProgram(uint32_t profile, EntryHandle program, const char* title) {
   char key[PIB_KEY_NAME_SIZE];
   GroupAppName(GroupNumberOf(program), app);
   PibKeyName(EntryNumberOf(program), key);
-  alignas(8) uint8_t buffer[UPDATE_PROGRAM_INFO_SIZE];
+  uint8_t buffer[UPDATE_PROGRAM_INFO_SIZE] = {};
   uint32_t size = UPDATE_PROGRAM_INFO_SIZE;
   if (ReadProgramInfo(profile, app, key, buffer, &size) != 0) return;
+  // The buffer form holds offsets; the record handed to AlterEntry holds pointers into it.
   ProgramInfo info;
-  if (!DecodeProgramInfo(buffer, UPDATE_PROGRAM_INFO_SIZE, &info)) return;
+  if (!DecodeProgramInfo(buffer, size, &info)) return;
   info.title = title;
   AlterEntry(profile, program, &info);
 }
