@@ -37,6 +37,8 @@ class ProfgenRunTest : public ServiceTest {
     ServiceTest::SetUp();
     ASSERT_FALSE(dir.path.empty());
     InstallProgramListHandlers();
+    // The set-up writes of a test need not reach the disk one by one.
+    SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);
   }
 
   std::string Script(const std::string& name, const std::string& text) {
