@@ -1,8 +1,9 @@
 // PROFGEN's driver: one run, strictly in order: argument check, version gate, start-up,
-// profile classification, then the phases that apply, the version stamp, the close and the
-// final message. Every failure ends the process at once through ErrorExit (messages.h);
-// nothing is rolled back, and nothing is left to write at the end because every change
-// reached the file when it was made.
+// profile classification, then the phases that apply (the conversion of an old program
+// list, the update script, the RC script), the version stamp, the Main/Utilities fix-up,
+// the close and the final message. Every failure ends the process at once through
+// ErrorExit (messages.h); nothing is rolled back, and nothing is left to write at the end
+// because every change reached the file when it was made.
 #pragma once
 
 #include <cstdint>
