@@ -16,8 +16,11 @@
 // (truncated, links out of the file or in a loop, names and values overlapping beyond the
 // file's size, empty names, names over 65534 bytes, values over 65535 bytes, files over
 // HOST_PROFILE_MAX_FILE bytes) is refused at open and left alone. Applications and keys keep
-// the order of the file; a new one goes after the last. Names compare byte for byte.
-//   A path that names a symbolic link is followed: the file it points at is replaced.
+// the order of the file; a new one goes after the last. Names compare byte for byte; a file
+// that holds one name twice keeps both, and a lookup finds the first.
+//   A path that names a symbolic link is followed: the file it points at is replaced. A
+// path that names a directory, device or pipe, or a file this process may not write, fails
+// at open. Deleting the last key of an application keeps the (empty) application.
 //
 // Handles. HostOpenProfile returns a handle from 1 on, 0 on failure. Opening the file of a
 // handle that is open again returns the same handle and counts one more reference; the file
@@ -92,8 +95,9 @@ bool HostQueryProfileData(HostProfile profile, const char* app, const char* key,
 // value's first NUL, cut to size - 1, then a NUL. When the key does not exist, defaultText
 // is copied the same way instead (null: nothing, just the NUL when size > 0). Returns the
 // bytes stored including the NUL; 0 when the key does not exist and defaultText is null,
-// or when size is 0. With app or key null the name list is copied as by
-// HostQueryProfileData and its length returned.
+// when size is 0, or when the handle or a name is not valid (the default is not used then;
+// after a default was used HostProfileLastError says kNotFound). With app or key null the name list
+// is copied as by HostQueryProfileData and its length returned.
 uint32_t HostQueryProfileString(HostProfile profile, const char* app, const char* key,
                                 const char* defaultText, char* buffer, uint32_t size);
 

@@ -71,6 +71,13 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
+// A device, pipe or directory is no profile file: opening one could block, and writing one
+// back would replace it by a regular file.
+bool IsRegularOrMissing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 HostProfileStatus DecodeProfileImage(const uint8_t* in, size_t size, HostProfileData* data) {
@@ -98,6 +105,7 @@ bool ResolveProfilePath(const char* path, std::string* resolved, dev_t* device, 
 ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostProfileData* data) {
   HeldProfileFile file;
   ResolveProfilePath(path, &file.path, &file.device, &file.inode);
+  if (!IsRegularOrMissing(file.path)) return FileFailed(HOST_ACCESS_DENIED);
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
   options.action = HostOpenAction::kOpenOrCreate;
@@ -122,6 +130,7 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
 }
 
 ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data) {
+  if (!IsRegularOrMissing(path)) return FileFailed(HOST_ACCESS_DENIED);
   HostOpenOptions options;
   options.access = HostAccess::kReadOnly;
   options.action = HostOpenAction::kOpenExisting;

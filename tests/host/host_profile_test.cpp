@@ -316,6 +316,24 @@ TEST_F(HostProfileTest, MalformedFileIsRefusedAndLeftAlone) {
   HostClose(other.handle);
 }
 
+// A device or a pipe is no profile: the open fails at once (a pipe would block a reader),
+// and the node is never replaced by a regular file.
+TEST_F(HostProfileTest, DevicesAndPipesAreRefused) {
+  EXPECT_EQ(0u, HostOpenProfile(kAnchor, "/dev/null"));
+  EXPECT_EQ(HostProfileStatus::kFileError, HostProfileLastError());
+  std::string fifo = dir_.File("pipe.ini");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  EXPECT_EQ(0u, HostOpenProfile(kAnchor, fifo.c_str()));
+  EnvGuard system("ZEL_SYSTEM_PROFILE", fifo.c_str());
+  char buffer[8];
+  EXPECT_EQ(0u, HostQueryProfileString(HOST_PROFILE_SYSTEM, "A", "k", nullptr, buffer, 8));
+  EXPECT_FALSE(HostWriteProfileString(HOST_PROFILE_SYSTEM, "A", "k", "v"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  struct stat st;
+  ASSERT_EQ(0, ::stat("/dev/null", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(HostProfileTest, FileIsHeldAgainstOtherWritersWhileOpen) {
   HostProfile profile = OpenSample(false);
   HostOpenOptions writer;
