@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,8 +195,15 @@ TEST_F(ScriptBlockTest, KeywordFoundAnywhereInALongGap) {
   }
 }
 
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
 TEST(OpenScriptTest, MissingOrEmptyFileIsNotReady) {
   TempDir dir;
+  const size_t descriptors = OpenDescriptors();
   HostFile h = 77;
   EXPECT_FALSE(OpenScript(dir.File("none.rc").c_str(), &h));
   EXPECT_EQ(h, 77u);
@@ -204,6 +212,7 @@ TEST(OpenScriptTest, MissingOrEmptyFileIsNotReady) {
   EXPECT_TRUE(ScriptReader().endOfInput);
   EXPECT_EQ(h, 77u);
   EXPECT_FALSE(OpenScript(dir.path.c_str(), &h));  // a directory reads nothing
+  EXPECT_EQ(OpenDescriptors(), descriptors);       // and nothing is left open
 }
 
 TEST(OpenScriptDeathTest, KeywordMissingFromTheFirstBlockEndsWithMessage1) {
