@@ -135,12 +135,16 @@ uint16_t ReadProgramInfo(uint32_t profile, const char* appName, const char* keyN
   if (QueryProfileData(profile, appName, keyName, block.data(), &length) == 0) {
     return PRF_PL_READ_FAILED;
   }
-  if (IsDiskPrgRecord(block.data(), length)) {
-    return FillFromDiskPrg(block.data(), length, buffer, *size);
-  }
-  if (block[0] > kPib190LastCategory || *size < PIB190_FIXED_SIZE) return PRF_PL_BAD_FORMAT;
-  return FillFromPib190(block.data(), length, buffer, size);
   // The block goes back with the scope; giving it back cannot fail here.
+  return FillProgramInfo(block.data(), length, buffer, size);
+}
+
+uint16_t FillProgramInfo(const uint8_t* record, uint32_t length, uint8_t* buffer, uint32_t* size) {
+  if (IsDiskPrgRecord(record, length)) return FillFromDiskPrg(record, length, buffer, *size);
+  if (length == 0 || record[0] > kPib190LastCategory || *size < PIB190_FIXED_SIZE) {
+    return PRF_PL_BAD_FORMAT;
+  }
+  return FillFromPib190(record, length, buffer, size);
 }
 
 uint32_t ProgramRecordSize(const ProgramInfo& info) {

@@ -40,6 +40,12 @@ constexpr uint16_t PROGRAM_INFO_MISSING = 0xFFFF;
 uint16_t ReadProgramInfo(uint32_t profile, const char* appName, const char* keyName,
                          uint8_t* buffer, uint32_t* size);
 
+// The step of ReadProgramInfo after the record was read: fills buffer (*size bytes, not 0)
+// from the length stored bytes of a record of either form, as described above. Results:
+// 0, PRF_PL_BAD_FORMAT or PRF_BUFFER_TOO_SMALL. It reads only the record's bytes and
+// writes only the buffer's, whatever the record holds.
+uint16_t FillProgramInfo(const uint8_t* record, uint32_t length, uint8_t* buffer, uint32_t* size);
+
 // Length of the DiskPrgRecord WriteProgramInfo builds for info: 58 + title length + 1,
 // + length + 1 of each present textA..textD, + StringListLength(textList). A null title
 // counts 0.
