@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_env.h"
+#include "host/host_file.h"
 #include "host/host_profile_file.h"
 #include "host/host_profile_model.h"
 
@@ -133,10 +134,11 @@ bool ApplyChange(HostProfile profile, const char* app, const char* key, const ui
   HostProfileData data;
   ProfileFileResult result = HoldProfileFile(path, &held, &data);
   if (result.status != HostProfileStatus::kOk) return FailWith(result);
-  if (SetProfileValue(data, app, key, value, length) || held.created) {
-    result = ReplaceProfileFile(held, data, WriteNewerFormat());
-  }
+  bool changed = SetProfileValue(data, app, key, value, length);
+  if (changed) result = ReplaceProfileFile(held, data, WriteNewerFormat());
   ReleaseProfileFile(&held);
+  // A delete of nothing leaves no file where there was none.
+  if (!changed && held.created) HostDelete(held.path.c_str());
   return result.status == HostProfileStatus::kOk ? Succeed() : FailWith(result);
 }
 

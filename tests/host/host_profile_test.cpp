@@ -478,6 +478,10 @@ TEST_F(HostProfileTest, NamedProfilesUseTheirSettings) {
     EXPECT_EQ(0u, HostQueryProfileString(c.profile, "Display", "Mode", nullptr, buffer, 16));
     EXPECT_EQ(HostProfileStatus::kNotFound, HostProfileLastError());
     EXPECT_FALSE(std::filesystem::exists(named));
+    EXPECT_TRUE(HostWriteProfileString(c.profile, "Display", "Mode", nullptr));
+    EXPECT_FALSE(std::filesystem::exists(named)) << "a delete of nothing made the file";
+    EXPECT_TRUE(HostWriteProfileString(c.profile, "Made", "k", "v"));
+    EXPECT_EQ(1u, Decode(ReadFileBytes(named)).apps.size());
     ASSERT_TRUE(WriteFileBytes(named, Encode(Sample(), false)));
     EXPECT_EQ(4u, HostQueryProfileString(c.profile, "Display", "Mode", nullptr, buffer, 16));
     EXPECT_STREQ("VGA", buffer);
