@@ -104,8 +104,10 @@ uint32_t HostQueryProfileString(HostProfile profile, const char* app, const char
 // Sets the value of (app, key) to length bytes of data, creating the application and key as
 // needed. data null deletes the key; key null deletes the application with all its keys
 // (deleting what does not exist succeeds). False when a name or the length is out of range
-// or the handle is not open; nothing changes then. A write that leaves the profile as it
-// was does not count as a change.
+// or the handle is not open; nothing changes then. Every value written counts as a change,
+// also one equal to the value before, so that the file is written back in the format of
+// the host level (a later conversion step relies on that); a delete of what does not exist
+// is no change.
 bool HostWriteProfileData(HostProfile profile, const char* app, const char* key, const void* data,
                           uint32_t length);
 // Writes text with its NUL as the value (text null deletes, as above).

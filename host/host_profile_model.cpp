@@ -90,10 +90,6 @@ bool SetProfileValue(HostProfileData& data, const char* app, const char* key, co
   }
   for (auto& k : found->keys) {
     if (k.name != key) continue;
-    if (k.value.size() == length &&
-        (length == 0 || std::memcmp(k.value.data(), value, length) == 0)) {
-      return false;
-    }
     k.value.assign(value, value + length);
     return true;
   }

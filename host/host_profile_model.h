@@ -46,6 +46,7 @@ uint32_t CopyProfileAppList(const HostProfileData& data, uint8_t* out, uint32_t 
 uint32_t CopyProfileKeyList(const HostProfileApp& app, uint8_t* out, uint32_t capacity);
 
 // Sets, or with value null deletes, a key; with key null deletes the application. Returns
-// true when the profile changed. The names and length must already have been checked.
+// true when a value was set (even to what it was) or something deleted. The names and length must
+// already have been checked.
 bool SetProfileValue(HostProfileData& data, const char* app, const char* key, const uint8_t* value,
                      uint32_t length);

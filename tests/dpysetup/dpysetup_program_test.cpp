@@ -231,6 +231,17 @@ TEST_F(DpySetupProgramTest, Level2026ConvertsTheProfileToClassic) {
   EXPECT_EQ((std::vector<std::string>{"my profile.ini", "x.ini"}), Files());
 }
 
+// A second run over the converted (classic) file writes it again and converts it again.
+TEST_F(DpySetupProgramTest, Level2026RunTwiceConvertsTwice) {
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(0, Run({"/D:merdrv32", "/C:x.ini"}, "20.26").exitStatus) << run;
+    EXPECT_EQ(0xFF, File("x.ini").at(0)) << run;
+    EXPECT_EQ(Describe(EncodeProfile(ExpectedTables("MERDRV32", true), true)),
+              Describe(File("x.ini")));
+  }
+  EXPECT_EQ(std::vector<std::string>{"x.ini"}, Files());
+}
+
 TEST_F(DpySetupProgramTest, OtherLevelsNeverConvert) {
   struct Case {
     const char* level;

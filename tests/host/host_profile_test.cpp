@@ -262,12 +262,24 @@ TEST_F(HostProfileTest, UnchangedProfileIsNotWrittenBack) {
     char buffer[16];
     uint32_t length = sizeof buffer;
     EXPECT_TRUE(HostQueryProfileData(profile, "Display", "Mode", buffer, &length));
-    // Writing what is there already, and deleting what is not, change nothing.
-    EXPECT_TRUE(HostWriteProfileString(profile, "Display", "Mode", "VGA"));
+    // Deleting what is not there changes nothing.
     EXPECT_TRUE(HostWriteProfileString(profile, "Display", "None", nullptr));
+    EXPECT_TRUE(HostWriteProfileString(profile, "None", nullptr, nullptr));
     EXPECT_TRUE(HostCloseProfile(profile));
     EXPECT_EQ(before, Inode(path_)) << "the file was replaced";
     EXPECT_EQ(Encode(Sample(), newer), ReadFileBytes(path_));
+  }
+}
+
+// A value written again unchanged still counts: the file comes back in the host level's
+// format, which a conversion run after the close expects.
+TEST_F(HostProfileTest, RewritingTheSameValueWritesBackInTheLevelsFormat) {
+  for (bool newer : {false, true}) {
+    EnvGuard level("ZEL_VERSION", newer ? "20.00" : "20.10");
+    HostProfile profile = OpenSample(newer);
+    EXPECT_TRUE(HostWriteProfileString(profile, "Display", "Mode", "VGA"));
+    EXPECT_TRUE(HostCloseProfile(profile));
+    EXPECT_EQ(ToHex(Encode(Sample(), !newer)), ToHex(ReadFileBytes(path_)));
   }
 }
 
