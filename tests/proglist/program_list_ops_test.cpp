@@ -714,3 +714,22 @@ TEST_F(ProgramListTest, ReferencesFollowRenamesAndRemovalsInTheUserProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramListTest, WithoutItsHandlersAClientFailsAsAnUnknownRequest) {
+  const uint16_t codes[] = {RQ_READ_TITLES, RQ_INSERT_PROGRAM, RQ_ALTER_ENTRY, RQ_DROP_PROGRAM,
+                            RQ_ENSURE_GROUP};
+  for (uint16_t c : codes) SetProgramListHandler(c, nullptr);
+  TEST_ResetErrorHookCalls();
+  std::string title = "Main";
+  EXPECT_EQ(EnsureGroup(p, title.data(), 0), 0u) << "the result the client preset";
+  EXPECT_EQ(ReadTitles(p, TOP_LEVEL_HANDLE, nullptr, 0, nullptr), 0u);
+  EXPECT_EQ(TEST_ErrorHookCalls(),
+            (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_UNKNOWN_REQUEST, 0},
+                                        {PRF_SEVERITY_ERROR, PRF_UNKNOWN_REQUEST, 0}}));
+  InstallProgramListHandlers();
+  EXPECT_EQ(EnsureGroup(p, title.data(), 0), 0x00010000u);
+}
+
+}  // namespace
