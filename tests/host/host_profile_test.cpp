@@ -428,6 +428,20 @@ TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
   }
 }
 
+// The final rename fails (here: the name became a directory while the profile was open):
+// the close says so and the new file is removed again.
+TEST_F(HostProfileTest, FailedRenameRemovesTheNewFile) {
+  HostProfile profile = OpenSample(false);
+  EXPECT_TRUE(HostWriteProfileString(profile, "A", "k", "v"));
+  std::filesystem::rename(path_, dir_.File("moved.ini"));
+  std::filesystem::create_directory(path_);
+  ASSERT_TRUE(WriteFileBytes(dir_.File("p.ini/inside"), Bytes{1}));
+  EXPECT_FALSE(HostCloseProfile(profile));
+  EXPECT_EQ(HostProfileStatus::kFileError, HostProfileLastError());
+  EXPECT_EQ((std::vector<std::string>{"moved.ini", "p.ini"}), Files());
+  EXPECT_EQ(Encode(Sample(), false), ReadFileBytes(dir_.File("moved.ini")));
+}
+
 // Short writes (the host moved fewer bytes without an error) are carried on, not lost.
 TEST_F(HostProfileTest, ShortWritesAreCompleted) {
   HostProfile profile = OpenSample(false);
