@@ -24,6 +24,7 @@ class DpySetupProgramTest : public ::testing::Test {
   ProgramResult Run(const std::vector<std::string>& args, const std::string& level = "20.10",
                     Env env = {}, const std::string& program = kProgram) {
     env.emplace("ZEL_VERSION", level);
+    env.emplace("ZEL_CODEPAGE", "850");
     env.emplace("ZEL_SYSTEM_PROFILE", std::nullopt);
     env.emplace("ZEL_USER_PROFILE", std::nullopt);
     return RunBuiltProgram(program, args, env, dir_.path.string());
@@ -90,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"junk", "-D:no", "/X:no", "/", "/Dpeldrva", "/Cx.ini"},
                  0,
                  "PELDRVA",
+                 false},
+        // Code page 850: e acute becomes its capital, as the host's case mapping does.
+        TableRun{"national_upper_case",
+                 {"/D:\x82"
+                  "cran",
+                  "/C:x.ini"},
+                 0,
+                 "\x90"
+                 "CRAN",
                  false},
         TableRun{"one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false},
         TableRun{"help_second_ignored", {"/D:merdrv32", "/h", "/C:x.ini"}, 0, "MERDRV32", true},
