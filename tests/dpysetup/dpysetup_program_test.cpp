@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x90"
                  "CRAN",
                  false},
+        TableRun{
+            "empty_query_is_no_query", {"/Q:", "/D:merdrv32", "/C:x.ini"}, 0, "MERDRV32", true},
         TableRun{"one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false},
         TableRun{"help_second_ignored", {"/D:merdrv32", "/h", "/C:x.ini"}, 0, "MERDRV32", true},
         TableRun{"longest_driver", {"/D:" + k23, "/C:x.ini"}, 0, k23.c_str(), false},
