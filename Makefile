@@ -6,6 +6,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD:= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS  += --no-print-directory
 
 .PHONY: all test test-plain test-asan bench demo clean
 
