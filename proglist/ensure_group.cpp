@@ -1,5 +1,7 @@
 // RQ_ENSURE_GROUP (40): the first group with a title, or a new one appended to the root
 // list with the next free group number.
+#include <cstring>
+
 #include "common/le_bytes.h"
 #include "profile/service/profile_service.h"
 #include "proglist/program_list_internal.h"
@@ -39,7 +41,12 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   if (!room) return PRF_NO_SPACE;
 
   const EntryHandle h = NextGroupHandle(list.data(), count);
-  uint8_t* e = list.data() + size;  // the block's extra bytes start as zeros
+  // After the last whole entry: a tail shorter than an entry (a list length that is not a
+  // multiple of 67) is no entry for any reader, and an entry placed after it would be read
+  // out of step. The tail is dropped.
+  const auto whole = static_cast<uint32_t>(count * LIST_ENTRY_SIZE);
+  uint8_t* e = list.data() + whole;
+  std::memset(e, 0, LIST_ENTRY_SIZE);
   PutU32(e, h);
   e[4] = PROG_GROUP;
   e[5] = a->attribute;
@@ -47,7 +54,7 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   NormaliseTitle(x, title);
   ZeroAfterNul(title, LIST_TITLE_SIZE);
   if (WriteProfileData(a->profile, root, PROGRAM_LIST_KEY, list.data(),
-                       size + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
+                       whole + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
     return FAILED_WITHOUT_CODE;
   }
   *handle = h;

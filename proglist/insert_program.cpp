@@ -63,10 +63,15 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   }
   const size_t count = size / LIST_ENTRY_SIZE;
   const uint16_t n = FreeEntryNumber(list.data(), count);
+  // The new entry goes right after the last whole entry: a stored list whose length is not
+  // a multiple of 67 ends in a tail that no reader takes for an entry, and an entry placed
+  // after that tail would be read out of step. The tail is dropped.
+  const auto whole = static_cast<uint32_t>(count * LIST_ENTRY_SIZE);
 
-  // The new entry at offset size; the block's extra bytes start as zeros, so byte 66 and
-  // every title byte after the NUL are 0.
-  uint8_t* e = list.data() + size;
+  // The block's bytes from whole on are overwritten by the new entry and the rest zeroed,
+  // so byte 66 and every title byte after the NUL are 0.
+  uint8_t* e = list.data() + whole;
+  std::memset(e, 0, LIST_ENTRY_SIZE);
   PutU16(e, n);
   PutU16(e + 2, groupNumber);
   e[4] = info->category;
@@ -81,7 +86,7 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   ZeroAfterNul(title, LIST_TITLE_SIZE);
 
   if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(),
-                       size + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
+                       whole + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
     return FAILED_WITHOUT_CODE;
   }
   char key[PIB_KEY_NAME_SIZE];
