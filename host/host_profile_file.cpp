@@ -146,8 +146,10 @@ ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data) {
   return result;
 }
 
-ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
-                                     bool newer) {
+namespace {
+
+ProfileFileResult WriteNewCopy(const HeldProfileFile& held, const HostProfileData& data,
+                               bool newer) {
   HostBlock image;
   HostProfileStatus status =
       newer ? EncodeNewerProfile(data, &image) : EncodeClassicProfile(data, &image);
@@ -186,6 +188,26 @@ ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProf
   }
   SyncDirectoryOf(held.path);
   return ProfileFileResult{};
+}
+
+// There was no file before the open made this one: with the write-back failed, the path
+// goes back to naming nothing (unless something else has taken the name since).
+void RemoveCreatedFile(const HeldProfileFile& held) {
+  if (!held.created) return;
+  struct stat st;
+  if (::stat(held.path.c_str(), &st) != 0 || st.st_dev != held.device || st.st_ino != held.inode) {
+    return;
+  }
+  HostDelete(held.path.c_str());
+}
+
+}  // namespace
+
+ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
+                                     bool newer) {
+  ProfileFileResult result = WriteNewCopy(held, data, newer);
+  if (result.status != HostProfileStatus::kOk) RemoveCreatedFile(held);
+  return result;
 }
 
 void ReleaseProfileFile(HeldProfileFile* held) {

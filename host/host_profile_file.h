@@ -41,7 +41,8 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
 ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data);
 // Writes data into a new file beside the held one (same permissions) and renames it over
 // the held file's path; newer selects the record-tagged format. On failure the new file is
-// removed and the held file is unchanged.
+// removed and the held file is unchanged; a held file that the open created (there was none
+// before) is removed as well, so that the path is as it was before the open.
 ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
                                      bool newer);
 // Closes the held file (its lock goes with it).

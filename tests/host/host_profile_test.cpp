@@ -428,6 +428,28 @@ TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
   }
 }
 
+// A file the open created (there was none before) and whose write-back then fails is
+// removed again: after the failed close the path is as it was before the open. The same for
+// a named profile whose file a write would create.
+TEST_F(HostProfileTest, FailedWriteBackOfACreatedFileLeavesNoFile) {
+  HostProfile profile = HostOpenProfile(kAnchor, path_.c_str());
+  ASSERT_NE(0u, profile);
+  ASSERT_TRUE(std::filesystem::exists(path_));
+  EXPECT_TRUE(HostWriteProfileString(profile, "A", "k", "v"));
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail);
+  EXPECT_FALSE(HostCloseProfile(profile));
+  EXPECT_TRUE(HostFaultFired());
+  HostFaultReset();
+  EXPECT_EQ(std::vector<std::string>{}, Files());
+
+  EnvGuard system("ZEL_SYSTEM_PROFILE", path_.c_str());
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail);
+  EXPECT_FALSE(HostWriteProfileString(HOST_PROFILE_SYSTEM, "A", "k", "v"));
+  EXPECT_TRUE(HostFaultFired());
+  HostFaultReset();
+  EXPECT_EQ(std::vector<std::string>{}, Files());
+}
+
 // The final rename fails (here: the name became a directory while the profile was open):
 // the close says so and the new file is removed again.
 TEST_F(HostProfileTest, FailedRenameRemovesTheNewFile) {
