@@ -342,6 +342,11 @@ HostError HostRename(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? HOST_OK : LastError();
 }
 
+HostError HostReplace(const char* from, const char* to) {
+  if (NextCall(HostFaultOp::kRename)) return HOST_GEN_FAILURE;
+  return ::rename(from, to) == 0 ? HOST_OK : LastError();
+}
+
 HostError HostDelete(const char* path) {
   if (NextCall(HostFaultOp::kDelete)) return HOST_GEN_FAILURE;
   return ::unlink(path) == 0 ? HOST_OK : LastError();

@@ -13,8 +13,9 @@
 // read-only deny-write open that meets a read/write deny-write handle. Read-only opens
 // without deny-write are never refused for sharing.
 //
-// Every seek, read, write, rename and delete passes through the fault seam (host_fault.h) so
-// that tests can make the Nth one fail (or a read or write come up short).
+// Every seek, read, write, rename (HostReplace included) and delete passes through the fault
+// seam (host_fault.h) so that tests can make the Nth one fail (or a read or write come up
+// short).
 #pragma once
 
 #include <cstdint>
@@ -77,4 +78,8 @@ constexpr uint32_t HOST_ATTR_READONLY = 0x01;
 // Succeeds when the path exists; *attributes receives HOST_ATTR_* bits.
 HostError HostQueryAttributes(const char* path, uint32_t* attributes);
 HostError HostRename(const char* from, const char* to);
+// Renames the file from to to in one step, replacing a file that exists at to (a directory
+// there is refused): to names the old file or the new one at every moment, never nothing.
+// The fault seam counts it as a rename (HostFaultOp::kRename).
+HostError HostReplace(const char* from, const char* to);
 HostError HostDelete(const char* path);

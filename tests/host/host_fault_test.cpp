@@ -166,4 +166,23 @@ TEST_F(HostFaultTest, FlushSetSizeRenameAndDeleteCanFail) {
   EXPECT_EQ(HostDelete(moved.c_str()), HOST_OK);
 }
 
+// HostReplace is a rename to the seam: the armed rename fails it and both files stay.
+TEST_F(HostFaultTest, ReplaceFailsAsARename) {
+  std::string source = dir_.File("new.ini");
+  std::ofstream(source, std::ios::binary) << "new";
+  HostFaultArm(HostFaultOp::kRename, 2, HostFaultKind::kFail);
+  std::string unrelated = dir_.File("unrelated.ini");
+  std::ofstream(unrelated, std::ios::binary) << "u";
+  EXPECT_EQ(HostRename(unrelated.c_str(), dir_.File("moved.ini").c_str()), HOST_OK);
+  EXPECT_EQ(HostReplace(source.c_str(), path_.c_str()), HOST_GEN_FAILURE);
+  EXPECT_TRUE(HostFaultFired());
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kRename), 2u);
+  EXPECT_TRUE(std::filesystem::exists(source));
+  EXPECT_EQ(std::filesystem::file_size(path_), 16u);
+  // Not armed any more: the replace goes through.
+  EXPECT_EQ(HostReplace(source.c_str(), path_.c_str()), HOST_OK);
+  EXPECT_FALSE(std::filesystem::exists(source));
+  EXPECT_EQ(std::filesystem::file_size(path_), 3u);
+}
+
 }  // namespace

@@ -295,4 +295,24 @@ TEST_F(HostFileTest, RenameNeverReplacesAndDeleteRemoves) {
   EXPECT_EQ(HostDelete(moved.c_str()), HOST_FILE_NOT_FOUND);
 }
 
+TEST_F(HostFileTest, ReplaceRenamesOverAnExistingFile) {
+  std::string other = dir_.File("q.ini");
+  WriteFile(other, "other");
+  EXPECT_EQ(HostReplace(path_.c_str(), other.c_str()), HOST_OK);
+  EXPECT_EQ(ReadFile(other), "0123456789");
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  // A missing target is simply made; a missing source changes nothing.
+  std::string fresh = dir_.File("fresh.ini");
+  EXPECT_EQ(HostReplace(other.c_str(), fresh.c_str()), HOST_OK);
+  EXPECT_EQ(ReadFile(fresh), "0123456789");
+  EXPECT_EQ(HostReplace(other.c_str(), fresh.c_str()), HOST_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadFile(fresh), "0123456789");
+  // A directory at the target is not replaced by a file.
+  std::string sub = dir_.File("sub");
+  std::filesystem::create_directory(sub);
+  EXPECT_NE(HostReplace(fresh.c_str(), sub.c_str()), HOST_OK);
+  EXPECT_TRUE(std::filesystem::is_directory(sub));
+  EXPECT_EQ(ReadFile(fresh), "0123456789");
+}
+
 }  // namespace
