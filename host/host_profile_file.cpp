@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -178,10 +177,7 @@ ProfileFileResult WriteNewCopy(const HeldProfileFile& held, const HostProfileDat
   if (error == HOST_OK) error = HostFlush(opened.handle);
   HostError closed = HostClose(opened.handle);
   if (error == HOST_OK) error = closed;
-  if (error == HOST_OK && ::rename(temp.c_str(), held.path.c_str()) != 0) {
-    error = HostErrorFromErrno(errno);
-    if (error == HOST_OK) error = HOST_GEN_FAILURE;
-  }
+  if (error == HOST_OK) error = HostReplace(temp.c_str(), held.path.c_str());
   if (error != HOST_OK) {
     HostDelete(temp.c_str());
     return FileFailed(error);

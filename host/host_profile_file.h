@@ -1,7 +1,6 @@
 // Reading a profile file into memory and replacing it with a new copy, for the host's profile
-// services. All file access goes through host_file.h (and so through its fault seam), except
-// the final rename over the original, which host_file.h does not offer (its rename refuses
-// an existing target) and which is made here directly.
+// services. All file access goes through host_file.h (and so through its fault seam); the
+// new copy takes the original's place by HostReplace, one rename over it.
 //
 // A profile file that is held stays open with deny-write sharing until ReleaseProfileFile,
 // so that no other writer changes it between the read and the write-back.

@@ -398,7 +398,8 @@ TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
     HostFaultKind kind;
   };
   for (const Case& c : {Case{HostFaultOp::kWrite, HostFaultKind::kFail},
-                        Case{HostFaultOp::kFlush, HostFaultKind::kFail}}) {
+                        Case{HostFaultOp::kFlush, HostFaultKind::kFail},
+                        Case{HostFaultOp::kRename, HostFaultKind::kFail}}) {
     for (uint32_t n = 1;; ++n) {
       ASSERT_TRUE(WriteFileBytes(path_, original));
       HostProfile profile = HostOpenProfile(kAnchor, path_.c_str());
@@ -410,6 +411,7 @@ TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
       bool fired = HostFaultFired();
       HostFaultReset();
       if (!fired) {
+        EXPECT_GT(n, 1u) << "no fault of this kind fired in the write-back";
         EXPECT_TRUE(closed);
         EXPECT_EQ(3u, Decode(ReadFileBytes(path_)).apps.size());
         break;
