@@ -24,6 +24,7 @@ class PrfliftRunTest : public ::testing::Test {
     WriteCopy(c_.syini, {{"S", "k", Text("C:\\ZEL")}}, kNewerLevel);
     ini_ = ReadBytes(c_.ini);
     syini_ = ReadBytes(c_.syini);
+    HostFaultReset();  // the calls of the set-up do not count towards an armed fault
   }
   void TearDown() override {
     HostWindowFaultReset();
@@ -88,12 +89,22 @@ TEST_F(PrfliftRunTest, WorkerNotStartedEndsWithStatus8) {
 }
 
 TEST_F(PrfliftRunTest, FailedWriteBackAtCloseIsStatus6AndStopsFurtherCopies) {
-  // The host writes a changed copy into a new file, which it renames over the copy.
-  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
+  // The host writes a changed copy into a new file, flushes it and renames it over the copy:
+  // one flush per copy written back. The failing copy keeps its old bytes, a copy before it
+  // stays rewritten, a copy after it is not opened (it would be rewritten: writes work again).
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kFail);
   EXPECT_EQ(Run(kClassicLevel), 6);
+  EXPECT_TRUE(HostFaultFired());
   HostFaultReset();
-  EXPECT_EQ(ReadBytes(c_.ini), ini_);
+  ExpectUntouched();
+
+  HostFaultArm(HostFaultOp::kFlush, 2, HostFaultKind::kFail);
+  EXPECT_EQ(Run(kClassicLevel), 6);
+  EXPECT_TRUE(HostFaultFired());
+  HostFaultReset();
+  EXPECT_EQ(ReadValue(c_.ini, "A", "k"), Text("D:\\ZEL"));
   EXPECT_EQ(ReadBytes(c_.syini), syini_);
+  EXPECT_EQ(c_.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"}));
 }
 
 TEST_F(PrfliftRunTest, ConverterSuccessDoesNotHideAFailedWriteBack) {
@@ -106,6 +117,17 @@ TEST_F(PrfliftRunTest, ConverterSuccessDoesNotHideAFailedWriteBack) {
   EXPECT_TRUE(IsClassicFormat(ReadBytes(c_.ini)));
   EXPECT_EQ(ReadValue(c_.ini, "A", "k"), Text("C:\\ZEL"));
   EXPECT_EQ(ReadBytes(c_.syini), syini_);
+}
+
+TEST_F(PrfliftRunTest, FailingConverterAfterAFailedWriteBackIsStatus7) {
+  // No converter anywhere: it cannot be started, which is a failing converter; its result
+  // decides over the failed write-back before it.
+  TempDir nowhere;
+  EnvGuard path("PATH", nowhere.path.c_str());
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kFail);
+  EXPECT_EQ(Run(kNewerLevel), 7);
+  HostFaultReset();
+  ExpectUntouched();
 }
 
 }  // namespace
