@@ -70,7 +70,8 @@ TEST_F(ProgramListLockTest, EveryNestedRequestTakesTheServiceLockInsideTheProgra
       {"ReadTitles", [&] { return !Titles(TOP_LEVEL_HANDLE).empty(); }, true},
       {"ReadTitles default group", [&] { return !Titles(DEFAULT_GROUP_HANDLE).empty(); },
        false},  // the default group is looked up first
-      {"AlterEntry", [&] { return AlterEntry(p, 0x00010002, &renamed) == 1; }, false},
+      {"AlterEntry", [&] { return AlterEntry(p, 0x00010002, &renamed) == 1; },
+       true},  // the lock comes first, before the group protection is read
       {"DropProgram", [&] { return DropProgram(p, 0x00010001) == 1; }, false},
   };
   for (const Op& op : ops) {
