@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ namespace {
 constexpr char kConverterCommand[] = "PRFDOWN.EXE ";
 constexpr char kConverterProgram[] = "prfdown";
 
+// A directory passes the execute check too, but is no program to run.
 bool IsExecutableFile(const std::string& path) {
-  return ::access(path.c_str(), X_OK) == 0;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string OwnDirectory() {

@@ -97,4 +97,15 @@ TEST_F(HostRunTest, WorkingDirectoryIsNotSearched) {
   EXPECT_EQ(HOST_RUN_NOT_STARTED, status);
 }
 
+// Only a regular executable file is the program: a directory named prfdown (a source tree on
+// PATH has one) is passed over and the search goes on.
+TEST_F(HostRunTest, DirectoryNamedLikeTheProgramIsPassedOver) {
+  TempDir tree;
+  std::filesystem::create_directory(tree.File("prfdown"));
+  MakeConverter(dir_.path.string(), "exit 0");
+  EnvGuard path("PATH", (tree.path.string() + ":" + dir_.path.string()).c_str());
+  EXPECT_EQ(0, HostRunCommand("PRFDOWN.EXE x.ini"));
+  EXPECT_EQ("1\nx.ini\n", Record());
+}
+
 }  // namespace
