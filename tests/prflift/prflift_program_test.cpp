@@ -181,6 +181,25 @@ TEST(PrfliftProgramTest, MissingZelDirectoryIsStatus5) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "ZEL"));
 }
 
+TEST(PrfliftProgramTest, LongClientPathIsUsedWhole) {
+  // Over 99 characters, and past the converter's own name buffers: nothing is cut, both
+  // copies are found, rewritten and converted under their full names.
+  TempDir dir;
+  std::string client = dir.File(std::string(120, 'c') + "/" + std::string(120, 'd'));
+  ASSERT_GT(client.size(), 250u);
+  std::filesystem::create_directories(client + "/ZEL");
+  std::string ini = client + "/ZEL/ZELINI.20";
+  std::string syini = client + "/ZEL/ZELSYINI.20";
+  WriteCopy(ini, kIniEntries, kNewerLevel);
+  WriteCopy(syini, kSyIniEntries, kNewerLevel);
+  ProgramResult r = RunPrflift({"C", "D", client}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(ReadValue(ini, "PM_Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
+  EXPECT_EQ(ReadValue(syini, "SYS", "Boot"), Text("D:\\ZEL"));
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(ini)));
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(syini)));
+}
+
 TEST(PrfliftProgramTest, SizeZeroValueEndsItsApplicationsScan) {
   ClientDir c;
   WriteCopy(c.ini,
