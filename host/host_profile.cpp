@@ -295,10 +295,11 @@ uint32_t HostQueryProfileString(HostProfile profile, const char* app, const char
     return 0;
   }
   uint32_t stored = 0;
+  // text may be null when length is 0 (a value of no bytes).
   auto copyText = [&](const char* text, size_t length) {
-    size_t n = strnlen(text, length);
+    size_t n = length == 0 ? 0 : strnlen(text, length);
     if (n > size - 1) n = size - 1;
-    std::memcpy(buffer, text, n);
+    if (n != 0) std::memcpy(buffer, text, n);
     buffer[n] = '\0';
     stored = static_cast<uint32_t>(n) + 1;
   };

@@ -178,6 +178,20 @@ TEST_F(HostProfileTest, ValueQueriesNeverCutAValueButStringsAreCut) {
   EXPECT_TRUE(HostCloseProfile(profile));
 }
 
+// A key whose value has no bytes at all: as a text it is empty, as data it has length 0.
+TEST_F(HostProfileTest, EmptyValueQueriesAsAnEmptyText) {
+  HostProfile profile = OpenSample(false);
+  EXPECT_TRUE(HostWriteProfileData(profile, "Display", "Empty", "", 0));
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(1u, HostQueryProfileString(profile, "Display", "Empty", "def", buffer, 8));
+  EXPECT_STREQ("", buffer);
+  uint32_t length = sizeof buffer;
+  EXPECT_TRUE(HostQueryProfileData(profile, "Display", "Empty", buffer, &length));
+  EXPECT_EQ(0u, length);
+  EXPECT_TRUE(HostCloseProfile(profile));
+}
+
 TEST_F(HostProfileTest, RefusesBadHandlesNamesAndLengths) {
   uint32_t size = 0;
   EXPECT_EQ(0u, HostOpenProfile(0, path_.c_str()));
