@@ -73,6 +73,53 @@ END
   EXPECT_EQ(c.at("VX_INFO").at("Version"), Text("2.1"));
 }
 
+// Each field is cut to its own buffer size less one. The kind and window fields are laid
+// out so that a cut one byte earlier or later changes the outcome: the visibility keyword
+// ends at character 59 with more after it; the height ends at character 58 and the blank
+// after it reaches item 5, with a state keyword after that.
+TEST_F(RcScriptTest, EveryFieldIsCutToItsOwnSize) {
+  const std::string kind = "PROG_VX" + std::string(41, ' ') + "SHE_VISIBLE" + "XX";
+  const std::string window = "1 2 3" + std::string(49, ' ') + "4444 XYF_MINIMIZED";
+  auto q = [](const std::string& s) { return "\"" + s + "\""; };
+  std::string rc = "STRINGTABLE\n";
+  for (const std::string& f :
+       {std::string(70, 'g'), kind, std::string(100, '3'), std::string(70, 't'),
+        std::string(70, 'd'), std::string(300, 'a'), std::string(300, 'c'), std::string(100, '8'),
+        std::string(70, 'b'), window}) {
+    rc += q(f) + ",";
+  }
+  rc += std::string("\n") + kEndDefinitions + "\n";
+  rc += q(std::string(70, 'A')) + "," + q(std::string(300, 'K')) + "," + q(std::string(1100, 'v')) +
+        "\n" + kEndKeys;
+  Script("s.rc", rc);
+  RunExpecting({"new.ini", "s.rc"}, 0);
+  const std::string path = dir.File("new.ini");
+
+  EXPECT_EQ(Titles(path, TOP_LEVEL_HANDLE),
+            (std::vector<ListedTitle>{{kGroup1, PROG_GROUP, SHE_VISIBLE, std::string(59, 'g')}}));
+  EXPECT_EQ(Titles(path, kGroup1),
+            (std::vector<ListedTitle>{{0x00010001, PROG_VX, SHE_VISIBLE, std::string(59, 't')}}));
+  const ProgramDetails d = Details(path, 0x00010001);
+  ASSERT_TRUE(d.found);
+  EXPECT_EQ(d.textD, std::string(59, 'd'));
+  EXPECT_EQ(d.textA, std::string(259, 'a'));
+  EXPECT_EQ(d.textC, std::string(259, 'c'));
+  EXPECT_EQ(d.textB, std::string(59, 'b'));
+  EXPECT_EQ(d.window.height, 4444);
+  EXPECT_EQ(d.window.flags, 0x900B);  // no state: "X" is what is left of the keyword
+  // The key name and the value, in the file's own bytes: a query with both names does not
+  // search for a name of more than 143 characters.
+  const ProfileContents c = ReadProfile(path);
+  ASSERT_EQ(c.count(std::string(59, 'A')), 1u);
+  EXPECT_EQ(c.at(std::string(59, 'A')).size(), 1u);
+  const Bytes file = ReadFileBytes(path);
+  const std::string bytes(file.begin(), file.end());
+  EXPECT_NE(bytes.find(std::string(254, 'K') + '\0'), std::string::npos);
+  EXPECT_EQ(bytes.find(std::string(255, 'K')), std::string::npos);
+  EXPECT_NE(bytes.find(std::string(1022, 'v') + '\0'), std::string::npos);
+  EXPECT_EQ(bytes.find(std::string(1023, 'v')), std::string::npos);
+}
+
 TEST_F(RcScriptTest, AllDefinitionsGoIntoTheFirstRecordsGroup) {
   const uint32_t h = OpenStamped();
   const EntryHandle tools = AddGroup(h, "Tools");
