@@ -42,10 +42,12 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
   RenameProgramAutostart(GroupNumberOf(h),
                          std::string(ListEntryTitle(e), ListEntryTitleLength(e)).c_str(), nullptr);
 
-  // The entries after it move down; the order of the others does not change.
-  const size_t after = size - (i + 1) * LIST_ENTRY_SIZE;
+  // The entries after it move down; the order of the others does not change. Only whole
+  // entries count: a tail shorter than an entry (a stored length that is not a multiple of
+  // 67) is no entry and is dropped, so a list whose last program goes is deleted.
+  const size_t after = (count - i - 1) * LIST_ENTRY_SIZE;
   std::memmove(e, e + LIST_ENTRY_SIZE, after);
-  const uint32_t shortened = size - static_cast<uint32_t>(LIST_ENTRY_SIZE);
+  const auto shortened = static_cast<uint32_t>((count - 1) * LIST_ENTRY_SIZE);
   if (shortened != 0) {
     if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(), shortened) == 0) {
       return FAILED_WITHOUT_CODE;

@@ -64,3 +64,16 @@ TEST_F(ProgramListTest, RenamesAndRemovalsKeepToTheWholeEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramListTest, RemovingTheLastWholeEntryRemovesTheGroupsApplication) {
+  EntryHandle g = Group("Main");
+  Put(GroupApp(1), PROGRAM_LIST_KEY, Concat({EntryBytes(1, 1, 0, 0, "a"), Tail(5)}));
+  Put(GroupApp(1), "PibEntry001", HexBytes("FFFF"));
+  ASSERT_EQ(DropProgram(p, 0x00010001), 1u);
+  EXPECT_FALSE(HasApp(GroupApp(1))) << "no program left: no application";
+  EXPECT_EQ(Titles(TOP_LEVEL_HANDLE), (std::vector<Title>{{g, 5, 0, "Main"}}));
+}
+
+}  // namespace
