@@ -57,6 +57,8 @@ uint32_t ProgramRecordSize(const ProgramInfo& info);
 //   0                        success
 //   PRF_PL_NO_MEMORY         no block for the record
 //   PRF_PL_BAD_POINTER       info has no title
+//   PRF_INVALID_PARAMETER    no application or no key name (a write without a key name
+//                            would delete the whole application)
 //   PRF_PL_WRITE_FAILED      the profile write fails, or the record would be longer than
 //                            65535 bytes (a stored value's limit); the stored record is
 //                            left as it was
