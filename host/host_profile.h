@@ -18,9 +18,10 @@
 // HOST_PROFILE_MAX_FILE bytes) is refused at open and left alone. Applications and keys keep
 // the order of the file; a new one goes after the last. Names compare byte for byte; a file
 // that holds one name twice keeps both, and a lookup finds the first.
-//   A path that names a symbolic link is followed: the file it points at is replaced. A
-// path that names a directory, device or pipe, or a file this process may not write, fails
-// at open. Deleting the last key of an application keeps the (empty) application.
+//   A path that names a symbolic link is followed: the file it points at is replaced (a link
+// to a file that does not exist fails at open and makes nothing). A path that names a
+// directory, device or pipe, or a file this process may not write, fails at open. Deleting
+// the last key of an application keeps the (empty) application.
 //
 // Handles. HostOpenProfile returns a handle from 1 on, 0 on failure. Opening the file of a
 // handle that is open again returns the same handle and counts one more reference; the file

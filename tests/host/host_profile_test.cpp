@@ -403,6 +403,17 @@ TEST_F(HostProfileTest, WriteBackKeepsPermissionsAndFollowsSymbolicLinks) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
+// A link whose target does not exist: the open fails and makes nothing, so that no
+// write-back can later put a regular file in the link's place.
+TEST_F(HostProfileTest, LinkToAMissingFileIsRefused) {
+  std::string link = dir_.File("link.ini");
+  std::filesystem::create_symlink(path_, link);
+  EXPECT_EQ(0u, HostOpenProfile(kAnchor, link.c_str()));
+  EXPECT_EQ(HostProfileStatus::kFileError, HostProfileLastError());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::vector<std::string>{"link.ini"}, Files());
+}
+
 // Fail the Nth file operation of the write-back, for every N until none fires: the close
 // reports the failure, the original file keeps its bytes, and no new file is left behind.
 TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
