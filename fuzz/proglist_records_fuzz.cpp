@@ -106,7 +106,8 @@ void FuzzRecordDecoders(const uint8_t* data, size_t length) {
   DiskPrgRecord d;
   if (DecodeDiskPrgRecord(v.get(), n, &d)) {
     for (StringSpan s : {d.title, d.textD, d.textA, d.textB, d.textC, d.textList}) {
-      Require(uint32_t{s.offset} + s.length <= n);
+      // An absent string (length 0) may keep any offset; it is never followed.
+      Require(s.length == 0 || uint32_t{s.offset} + s.length <= n);
     }
     Require(d.title.length != 0);
   }
