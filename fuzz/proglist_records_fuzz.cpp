@@ -21,9 +21,10 @@
 //   - list helpers keep to the whole entries: FindEntry finds an entry's own handle at or
 //     before it, FreeEntryNumber gives a number in 1..count+1 that no entry uses,
 //     NextGroupHandle (count <= 978) a group 1..999 with entry number 0 that no entry has;
-//   - on a profile: every ReadTitles buffer holds count readable records, a program that
-//     InsertProgram adds is listed under the handle it returned, and the file still passes
-//     the structural check.
+//   - on a profile: every ReadTitles buffer holds count readable records, a successful
+//     conversion leaves every listed program of a walked group with a current record, a
+//     program that InsertProgram adds is listed under the handle it returned, and the file
+//     still passes the structural check.
 // tests/proglist/proglist_fuzz_replay_test.cpp runs this same entry point over generated
 // inputs in the ordinary test build.
 #include <unistd.h>
@@ -215,6 +216,25 @@ void ReadRecord(uint32_t p, EntryHandle program) {
   }
 }
 
+// After a successful conversion every program listed under a walked group (category with
+// bit 0 or bit 2) has a description record in the current form.
+void RequireConverted(uint32_t p) {
+  std::vector<uint8_t> groups, programs;
+  for (const TitleRecord& g : Titles(p, TOP_LEVEL_HANDLE, &groups)) {
+    if ((g.category & 5) == 0) continue;
+    for (const TitleRecord& r : Titles(p, g.handle, &programs)) {
+      char app[GROUP_APP_NAME_SIZE];
+      char key[PIB_KEY_NAME_SIZE];
+      GroupAppName(GroupNumberOf(r.handle), app);
+      PibKeyName(EntryNumberOf(r.handle), key);
+      uint8_t mark[2] = {0, 0};
+      uint32_t length = sizeof mark;
+      Require(QueryProfileData(p, app, key, mark, &length) == 1 && length == 2);
+      Require(mark[0] == 0xFF && mark[1] == 0xFF);
+    }
+  }
+}
+
 void FuzzOnProfile(const uint8_t* root, size_t rootLength, const uint8_t* group, size_t groupLength,
                    const uint8_t* record, size_t recordLength) {
   TEST_ResetProfileService();
@@ -252,7 +272,7 @@ void FuzzOnProfile(const uint8_t* root, size_t rootLength, const uint8_t* group,
     }
   }
 
-  ConvertProgramList(p);
+  if (ConvertProgramList(p) == 1) RequireConverted(p);
   FixMainUtilities(p);
 
   ProgramInfo info;
