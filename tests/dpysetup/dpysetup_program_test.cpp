@@ -124,6 +124,39 @@ TEST_F(DpySetupProgramTest, LongestProfilePathIsTaken) {
   EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), true)), ToHex(File(k115)));
 }
 
+// The whole classic file of one run, worked out by hand from the layout: header, the
+// application record and its name at 20, then per key its record, name and value.
+TEST_F(DpySetupProgramTest, ClassicFileOfOneRunByteForByte) {
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Bytes want = cat({
+      HexBytes("FFFFFFFF 14000000 14010000 00000000 00000000"),  // fileEnd 276
+      HexBytes("00000000 3A000000 00000000 1200 1200 28000000"),
+      Text("VX_DISPLAYDRIVERS"),
+      HexBytes("69000000 00000000 0E00 0E00 52000000 0900 0900 60000000"),  // @58
+      Text("CURRENTDRIVER"),
+      Text("KOLDRV32"),
+      HexBytes("98000000 00000000 0E00 0E00 81000000 0900 0900 8F000000"),  // @105
+      Text("DEFAULTDRIVER"),
+      Text("KOLDRV32"),
+      HexBytes("C2000000 00000000 0900 0900 B0000000 0900 0900 B9000000"),  // @152
+      Text("KOLDRV32"),
+      Text("KOLDRV32"),
+      HexBytes("EC000000 00000000 0900 0900 DA000000 0900 0900 E3000000"),  // @194
+      Text("MERDRV32"),
+      Text("MERDRV32"),
+      HexBytes("00000000 00000000 0800 0800 04010000 0800 0800 0C010000"),  // @236
+      Text("PELDRVA"),
+      Text("PELDRVA"),
+  });
+  ASSERT_EQ(276u, want.size());
+  EXPECT_EQ(0, Run({"/Dkoldrv32", "/Cx.ini"}, "20.00").exitStatus);
+  EXPECT_EQ(ToHex(want), ToHex(File("x.ini")));
+}
+
 TEST_F(DpySetupProgramTest, ExistingProfileKeepsItsOtherContents) {
   HostProfileData before;
   before.apps.push_back({"Other", {{"k", Text("v")}}});
