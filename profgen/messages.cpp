@@ -18,6 +18,8 @@ constexpr const char* kMessages[] = {
 };
 constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
+void (*errorExitHook)(int) = nullptr;
+
 }  // namespace
 
 const char* MessageText(int number) {
@@ -37,7 +39,12 @@ void PrintMessage(int number) {
   std::printf("%s %s\n", MessageText(number), "");
 }
 
+void TEST_SetErrorExitHook(void (*hook)(int number)) {
+  errorExitHook = hook;
+}
+
 void ErrorExit(int number) {
+  if (errorExitHook != nullptr) errorExitHook(number);
   PrintMessage(number);
   std::exit(number);  // flushes standard output
 }

@@ -8,53 +8,12 @@
 #include <random>
 #include <string>
 
+#include "profgen/script_model.h"
 #include "profgen/script_reader.h"
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// The format as defined: reading starts at the keyword; a 0 byte and the end of the file
-// both read as 0; a field is taken from the gap state through its closing quote and the
-// character after it; the keywords are searched in the whole gap when a field opens.
-struct ModelReader {
-  std::string bytes;
-  size_t position;
-  bool replaceMode;
-
-  char Next() {
-    if (position >= bytes.size()) return '\0';
-    return bytes[position++];
-  }
-  std::string Field(size_t size) {
-    std::string gap;
-    std::string field;
-    bool inField = false;
-    bool pending = false;
-    for (;;) {
-      const char c = Next();
-      if (c == '\0') break;
-      if (!inField) {
-        if (c == '"') {
-          inField = true;
-          if (gap.find("STRINGTABLE") != std::string::npos) replaceMode = false;
-          if (gap.find("REPLACEMODE") != std::string::npos) replaceMode = true;
-        } else {
-          gap += c;
-        }
-        continue;
-      }
-      if (c == '"' && !pending) {
-        pending = true;
-        continue;
-      }
-      if (c != '"' && pending) break;
-      pending = false;
-      if (field.size() + 1 < size) field += c;
-    }
-    return field;
-  }
-};
 
 std::string RandomScript(std::mt19937& rng) {
   const char* const pieces[] = {"\"",   "\"\"",   "\"\"\"", "STRINGTABLE", "REPLACEMODE", "REPLACE",
