@@ -93,6 +93,27 @@ HostMResult Call(HostWindowProc proc, const HostQmsg& m) {
   return proc != nullptr ? proc(m.window, m.msg, m.mp1, m.mp2) : 0;
 }
 
+// REQUIRES: l holds the lock. Runs the oldest message sent to the queue from another thread,
+// if there is one, with the lock released meanwhile, and hands the answer to its sender.
+// False when there was none (or the queue is gone).
+bool RunOneSent(State& s, std::unique_lock<std::mutex>& l, HostQueue queue) {
+  auto q = s.queues.find(queue);
+  if (q == s.queues.end() || q->second->sent.empty()) return false;
+  SentMessage* m = q->second->sent.front();
+  q->second->sent.pop_front();
+  auto w = s.windows.find(m->qmsg.window);
+  HostWindowProc proc = w != s.windows.end() ? w->second.proc : nullptr;
+  l.unlock();
+  HostMResult result = Call(proc, m->qmsg);
+  l.lock();
+  // The sender waits until done, so m is still there; the procedure may have destroyed the
+  // queue, which is why callers look it up again.
+  m->result = result;
+  m->done = true;
+  s.sendDone.notify_all();
+  return true;
+}
+
 }  // namespace
 
 HostAnchor HostInitialize(uint32_t /*options*/) {
@@ -228,19 +249,7 @@ bool HostGetMsg(HostAnchor /*anchor*/, HostQmsg* qmsg) {
   for (;;) {
     auto q = s.queues.find(queue);
     if (q == s.queues.end()) return false;
-    if (!q->second->sent.empty()) {
-      SentMessage* m = q->second->sent.front();
-      q->second->sent.pop_front();
-      auto w = s.windows.find(m->qmsg.window);
-      HostWindowProc proc = w != s.windows.end() ? w->second.proc : nullptr;
-      l.unlock();
-      HostMResult result = Call(proc, m->qmsg);
-      l.lock();
-      m->result = result;
-      m->done = true;
-      s.sendDone.notify_all();
-      continue;  // the procedure may have destroyed the queue: look it up again
-    }
+    if (RunOneSent(s, l, queue)) continue;
     if (!q->second->posted.empty()) {
       *qmsg = q->second->posted.front();
       q->second->posted.pop_front();
@@ -294,7 +303,16 @@ HostMResult HostSendMsg(HostWindow window, HostMsg msg, HostMParam mp1, HostMPar
   SentMessage m{qmsg, 0, false};
   q->second->sent.push_back(&m);
   q->second->wake.notify_all();
-  s.sendDone.wait(l, [&] { return m.done; });
+  // The owner may itself be waiting in a send (below) rather than in HostGetMsg.
+  s.sendDone.notify_all();
+  // While it waits, this thread runs what other threads send to its own queue: a procedure
+  // of the owner that sends back to this thread's windows would otherwise wait for this
+  // thread, and this thread for it, for ever.
+  HostQueue own = QueueOfThisThread(s);
+  while (!m.done) {
+    if (own != 0 && RunOneSent(s, l, own)) continue;
+    s.sendDone.wait(l);
+  }
   return m.result;
 }
 

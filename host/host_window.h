@@ -10,7 +10,9 @@
 // that thread. HostPostMsg and HostPostQueueMsg may be called from any thread; they only
 // append to the queue and wake its owner. HostSendMsg called on the owner thread runs the
 // window procedure at once; called from another thread it waits until the owner takes the
-// message in HostGetMsg (or destroys the queue, which gives 0). Every other call is made on
+// message in HostGetMsg, or while it waits in a send of its own (or destroys the queue, which
+// gives 0). A thread waiting in a send runs the messages other threads send to its own queue
+// meanwhile, so two threads may send to each other's windows. Every other call is made on
 // the owner thread. Window procedures run on the owner thread only, with no lock held, so
 // they may call any of these functions.
 //

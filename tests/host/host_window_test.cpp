@@ -258,6 +258,94 @@ TEST_F(HostWindowTest, DestroyedQueueReleasesWaitingSender) {
   EXPECT_FALSE(HostGetMsg(anchor_, &qmsg));  // no queue: the loop ends at once
 }
 
+// Two threads, each with its own window, where the procedure of one sends to the other's
+// window while the other waits in a send to it: the waiting thread must run what is sent to
+// it meanwhile, or both would wait for ever.
+constexpr HostMsg kRelay = HOST_WM_USER + 3;
+std::atomic<HostWindow> answeringWindow{0};
+
+HostMResult AnsweringProc(HostWindow window, HostMsg msg, HostMParam mp1, HostMParam mp2) {
+  if (msg == kAnswer) return mp1 * 2;
+  return HostDefWindowProc(window, msg, mp1, mp2);
+}
+
+HostMResult RelayProc(HostWindow window, HostMsg msg, HostMParam mp1, HostMParam mp2) {
+  if (msg == kRelay) return HostSendMsg(answeringWindow, kAnswer, mp1, 0) + 1;
+  return HostDefWindowProc(window, msg, mp1, mp2);
+}
+
+// One thread's registration, queue and frame with a client of the class given.
+struct ThreadWindow {
+  HostAnchor anchor = 0;
+  HostQueue queue = 0;
+  HostWindow frame = 0;
+  HostWindow client = 0;
+
+  void Create(const char* className, HostWindowProc proc) {
+    anchor = HostInitialize(0);
+    queue = HostCreateMsgQueue(anchor, 0);
+    HostRegisterClass(anchor, className, proc, 0, 0);
+    frame = HostCreateStdWindow(HOST_HWND_DESKTOP, 0, nullptr, className, "", 0, 0, 1, &client);
+  }
+  void Destroy() {
+    HostDestroyWindow(frame);
+    HostDestroyMsgQueue(queue);
+    HostTerminate(anchor);
+  }
+};
+
+TEST(HostWindowSendTest, SendsBetweenTwoThreadsRunWhileTheSenderWaits) {
+  std::mutex lock;
+  std::condition_variable changed;
+  ThreadWindow relay;
+  ThreadWindow answering;
+  bool relayReady = false;
+  bool answered = false;
+  HostMResult result = 0;
+
+  std::thread relayThread([&] {
+    relay.Create("RELAYCLASS", RelayProc);
+    {
+      std::lock_guard l(lock);
+      relayReady = true;
+    }
+    changed.notify_all();
+    HostQmsg qmsg;
+    while (HostGetMsg(relay.anchor, &qmsg)) HostDispatchMsg(relay.anchor, &qmsg);
+    relay.Destroy();
+  });
+  std::thread answeringThread([&] {
+    answering.Create("ANSWERCLASS", AnsweringProc);
+    answeringWindow = answering.client;
+    {
+      std::unique_lock l(lock);
+      changed.wait(l, [&] { return relayReady; });
+    }
+    HostMResult r = HostSendMsg(relay.client, kRelay, 21, 0);
+    {
+      std::lock_guard l(lock);
+      result = r;
+      answered = true;
+    }
+    changed.notify_all();
+    HostPostMsg(relay.client, HOST_WM_CLOSE, 0, 0);
+    answering.Destroy();
+  });
+
+  bool done = false;
+  {
+    std::unique_lock l(lock);
+    done = changed.wait_for(l, std::chrono::seconds(10), [&] { return answered; });
+  }
+  // Both threads waiting for each other: take the answering thread's queue away, which
+  // releases the send waiting for it and so the other one, and let the threads end.
+  if (!done) HostDestroyMsgQueue(answering.queue);
+  answeringThread.join();
+  relayThread.join();
+  EXPECT_TRUE(done) << "the two sends waited for each other";
+  EXPECT_EQ(result, 43u);
+}
+
 // Thread start: the routine runs once on another thread with a stack of at least the size
 // asked for; an armed failure hands back its error number and runs nothing.
 struct ThreadProbe {
