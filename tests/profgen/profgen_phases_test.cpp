@@ -132,3 +132,28 @@ TEST_F(ProfgenPhasesTest, GroupEmptiedByTheUpdateScriptIsHiddenInTheSameRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stamp and the Main/Utilities fix-up both follow the RC script: a stamp the script
+// writes in replace mode is written over, and a group the script creates but cannot fill
+// (its one program is refused) is hidden in the same run. With no release class the
+// script's own stamp stays.
+TEST_F(ProfgenPhasesTest, StampAndFixUpFollowTheRcScript) {
+  Script("s.rc", R"(STRINGTABLE
+"Utilities", "PROG_GROUP SHE_VISIBLE", "", "Refused", "", "", "", "", "", "0 0 0 0 "
+"", "", "", "", "", "", "", "", "", ""
+REPLACEMODE "VX_INFO", "Version", "1.0")");
+  RunExpecting({"x.ini", "s.rc"}, 0);
+  EXPECT_EQ(ReadProfile(ini).at("VX_INFO").at("Version"), Text("2.1"));
+  EXPECT_EQ(Titles(ini, TOP_LEVEL_HANDLE),
+            (std::vector<ListedTitle>{{0x00010000, PROG_GROUP, SHE_INVISIBLE, "Utilities"}}));
+
+  std::filesystem::remove(ini);
+  const ProgramResult r =
+      RunBuiltProgram(kProfgen, {"x.ini", "s.rc", "-V"}, {{"ZEL_VERSION", "20.80"}}, dir.path);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ReadProfile(ini).at("VX_INFO").at("Version"), Text("1.0"));
+}
+
+}  // namespace
