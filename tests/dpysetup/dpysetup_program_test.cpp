@@ -260,6 +260,11 @@ TEST_F(DpySetupQueryTest, PathLimits) {
   EXPECT_EQ(Text("keep"), File(tooLong));
   // A file that cannot be made is no failure.
   EXPECT_EQ(0, RunQuery({"/Q:no/such/out.txt"}).exitStatus);
+  // /D and /C play no part here, not even their limits.
+  EXPECT_EQ(0,
+            RunQuery({"/Q:" + longest, "/D:" + std::string(40, 'D'), "/C:" + std::string(200, 'c')})
+                .exitStatus);
+  EXPECT_EQ("C:\\TARGET", TextOf(longest));
 }
 
 // The converter step on level 20.26, with the real prfdown beside dpysetup.
