@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dpysetup/dpysetup_options.h"
 #include "dpysetup_fixture.h"
 #include "host/host_fault.h"
@@ -53,13 +55,16 @@ TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
   HostProfileData before;
   before.apps.push_back({"Other", {{"k", Text("v")}}});
   const Bytes original = EncodeProfile(before, false);
-  for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush}) {
+  for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
     ASSERT_TRUE(WriteFileBytes(path, original));
     HostFaultArm(op, 1, HostFaultKind::kFail);
     EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}));
     EXPECT_TRUE(HostFaultFired());
     HostFaultReset();
     EXPECT_EQ(original, ReadFileBytes(path));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
+                               std::filesystem::directory_iterator{}))
+        << "the new copy was left behind";
   }
   EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}));
   EXPECT_EQ(3u, [&] {
