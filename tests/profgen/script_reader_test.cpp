@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
@@ -168,6 +169,40 @@ TEST_F(ScriptBlockTest, EveryByteIsHandedOutOnceAcrossBlocks) {
   for (uint8_t c; (c = NextScriptChar(h)) != 0;) got += static_cast<char>(c);
   EXPECT_EQ(got, script);
   EXPECT_EQ(HostClose(h), HOST_OK);
+}
+
+// A read that comes back short is not the end of the file: the reader asks again until the
+// block is full. A read that fails ends the input where it failed.
+TEST_F(ScriptBlockTest, ShortReadsAreRetriedAndAFailedReadEndsTheInput) {
+  std::string script = "STRINGTABLE";
+  for (size_t i = 0; script.size() < 9001; ++i) script += static_cast<char>('a' + i % 26);
+  const std::string path = dir.File("s.rc");
+  ASSERT_TRUE(WriteFileBytes(path, Bytes(script.begin(), script.end())));
+  auto readAll = [&](HostFaultKind kind, uint32_t nth) {
+    HostFaultReset();
+    HostFaultArm(HostFaultOp::kRead, nth, kind);
+    HostFile h = HOST_NO_FILE;
+    std::string got;
+    if (OpenScript(path.c_str(), &h)) {
+      for (uint8_t c; (c = NextScriptChar(h)) != 0;) got += static_cast<char>(c);
+      EXPECT_EQ(HostClose(h), HOST_OK);
+    }
+    EXPECT_TRUE(HostFaultFired());
+    HostFaultReset();
+    return got;
+  };
+  // Compared by size and then whole, so that a failure does not print 9000 bytes twice.
+  auto expectRead = [&](const std::string& got, const std::string& want) {
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  };
+  for (uint32_t nth : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(nth);
+    expectRead(readAll(HostFaultKind::kShort, nth), script);
+  }
+  // The first block read whole; the read of the second fails.
+  expectRead(readAll(HostFaultKind::kFail, 2), script.substr(0, 4000));
+  expectRead(readAll(HostFaultKind::kFail, 1), "");  // nothing read: not ready
 }
 
 TEST_F(ScriptBlockTest, FieldAndKeywordAcrossTheBlockBoundary) {
