@@ -237,6 +237,27 @@ TEST_F(HostWindowTest, SendFromAnotherThreadRunsOnOwnerAndWaits) {
   HostDestroyWindow(frame);
 }
 
+TEST_F(HostWindowTest, WindowDestroyedUnderAWaitingSenderAnswers0) {
+  HostWindow client = 0;
+  HostWindow frame = Create(&client);
+  std::atomic<HostMResult> answer{1};
+  std::thread sender([&] {
+    answer = HostSendMsg(client, kAnswer, 50, 0);
+    HostPostQueueMsg(queue_, HOST_WM_QUIT, 0, 0);
+  });
+  // Give the sender time to queue its message and wait; nobody takes it meanwhile. (A
+  // sender that comes after the window is gone gets 0 at once, the same answer.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(answer.load(), 1u);
+  ASSERT_TRUE(HostDestroyWindow(frame));
+  // The loop takes the message for the window that is gone: no procedure runs, the sender
+  // gets 0 and is released.
+  EXPECT_EQ(Loop(), (std::vector<HostMsg>{HOST_WM_QUIT}));
+  sender.join();
+  EXPECT_EQ(answer.load(), 0u);
+  EXPECT_EQ(SeenMessages(), (std::vector<HostMsg>{HOST_WM_CREATE, HOST_WM_DESTROY}));
+}
+
 TEST_F(HostWindowTest, DestroyedQueueReleasesWaitingSender) {
   HostWindow client = 0;
   Create(&client);
