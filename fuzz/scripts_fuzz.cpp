@@ -1,16 +1,20 @@
-// Fuzz target: the RC script on arbitrary script bytes, over a small existing profile.
+// Fuzz target: PROFGEN's two scripts on arbitrary script bytes, over a small existing
+// profile.
 //
 // The profile (group "Tools" holding "Editor" and "Shell", the three module lists, a key)
 // is built once through the profile service and copied afresh for every input; the input
 // is the script, with the start keyword put in front when it does not lie within the first
-// block (a script without it only ends the run with message 1). The script runs as PROFGEN
-// runs it on a profile that existed before the run; the error exit is caught through its
-// test hook. Whatever the bytes hold:
-//   - the run returns, or ends with message 1 or 2 and nothing else;
+// block (a script without it only ends the run with message 1). As PROFGEN runs them on a
+// profile that existed before the run, the input is read first as the update script and
+// then as the RC script; the error exit is caught through its test hook. Whatever the
+// bytes hold:
+//   - the update script returns, or ends with message 1, 3 or 4;
+//   - the RC script returns, or ends with message 1 or 2;
 //   - the profile closes, and the file passes the structural check;
-//   - the groups it held are all still there, and every group lists its programs.
-// tests/profgen/rc_script_fuzz_replay_test.cpp runs this entry point over generated
-// scripts in the ordinary test build.
+//   - the groups it held are all still there (the RC script adds at most one), and every
+//     group lists its programs.
+// tests/profgen/scripts_fuzz_replay_test.cpp runs this entry point over generated scripts
+// in the ordinary test build.
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "profgen/profile_state.h"
 #include "profgen/rc_script.h"
 #include "profgen/script_reader.h"
+#include "profgen/update_script.h"
 #include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"
 #include "proglist/proglist.h"
@@ -48,7 +53,7 @@ struct RunEnded {
 
 std::string FuzzPath(const char* suffix) {
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/profkit_rc_fuzz_" +
+  return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/profkit_scripts_fuzz_" +
          std::to_string(::getpid()) + suffix;
 }
 
@@ -166,11 +171,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(h != 0);
   Service().profileState = PROFILE_STATE_CURRENT;
   try {
+    RunUpdateScript(h, scriptPath.c_str());
+  } catch (const RunEnded& ended) {
+    Require(ended.message == MSG_INI_ERROR || ended.message == MSG_UPDATE_ERROR ||
+            ended.message == MSG_NO_MEMORY);
+  }
+  try {
     RunRcScript(h, scriptPath.c_str());
   } catch (const RunEnded& ended) {
     Require(ended.message == MSG_INI_ERROR || ended.message == MSG_RC_ERROR);
   }
-  // The script adds at most its one group and removes none.
+  // The scripts remove no group, and the RC script adds at most its one.
   const std::vector<EntryHandle> groups = Groups(h);
   Require(groups.size() >= seedGroups.size() && groups.size() <= seedGroups.size() + 1);
   for (size_t i = 0; i < seedGroups.size(); ++i) Require(groups[i] == seedGroups[i]);
@@ -183,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             needed);
   }
   Require(CloseProfile(h) == 1);
-  // The error exit leaves the script open, as the ending process would; close it.
+  // The error exit leaves a script open, as the ending process would; close it.
   for (HostFile f = 1; f < 16; ++f) HostClose(f);
 
   const std::vector<uint8_t> after = ReadAll(profilePath);

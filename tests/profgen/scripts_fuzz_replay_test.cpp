@@ -1,9 +1,10 @@
-// Runs the RC script's fuzz entry point (fuzz/rc_script_fuzz.cpp) in the ordinary build
-// over generated scripts: definition records and key entries made of the field values that
-// steer the script (kind and window fields valid and not, titles of the profile's programs,
-// empty fields, forbidden characters, over-long texts, the mode keywords between fields),
-// then the same scripts cut at a random byte or with random bytes overwritten. The entry
-// point aborts on any broken promise.
+// Runs the scripts' fuzz entry point (fuzz/scripts_fuzz.cpp) in the ordinary build over
+// generated scripts: update records (renames, program updates), definition records and key
+// entries, made of the field values that steer the scripts (kind and window fields valid
+// and not, titles of the profile's groups and programs, empty fields, forbidden
+// characters, over-long texts, the mode keywords between fields); then the same scripts cut
+// at a random byte or with random bytes overwritten. The entry point aborts on any broken
+// promise.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -43,6 +44,19 @@ std::string RandomScript(std::mt19937& rng) {
   const std::vector<std::string> gaps = {" ", ",", "\n", " REPLACEMODE ", " STRINGTABLE ", ""};
 
   std::string s = "STRINGTABLE\n";
+  if (rng() % 3 == 0) {
+    // Records shaped for the update script: renames, then program updates.
+    const int renames = static_cast<int>(rng() % 3);
+    for (int r = 0; r < renames; ++r)
+      s += Quoted(Pick(rng, groups)) + "," + Quoted(Pick(rng, titles));
+    s += R"("", "" )";
+    const int updates = static_cast<int>(rng() % 4);
+    for (int u = 0; u < updates; ++u) {
+      s += Quoted(Pick(rng, groups)) + "," + Quoted(Pick(rng, titles)) + "," +
+           Quoted(rng() % 2 == 0 ? "" : Pick(rng, titles)) + "\n";
+    }
+    s += R"("", "", "" )";
+  }
   const int definitions = static_cast<int>(rng() % 4);
   for (int d = 0; d < definitions; ++d) {
     const std::string fields[] = {Pick(rng, groups), Pick(rng, kinds), Pick(rng, texts),
@@ -61,7 +75,7 @@ std::string RandomScript(std::mt19937& rng) {
   return s;
 }
 
-TEST(RcScriptFuzzReplay, GeneratedScriptsKeepEveryPromise) {
+TEST(ScriptsFuzzReplay, GeneratedScriptsKeepEveryPromise) {
   std::mt19937 rng(2202);
   for (int i = 0; i < 400; ++i) {
     std::string script = RandomScript(rng);
