@@ -24,6 +24,8 @@
 //   3 the window was not created             8 the worker thread could not be started
 //   4 the worker's memory was not obtained
 // Any failure stops the work on further copies; values written back before it stay written.
+// A converter that succeeds after a failed write-back leaves the status at 6: the copy was
+// converted, but its drive references were not all moved. A failing converter gives 7.
 #pragma once
 
 #include <cstddef>
