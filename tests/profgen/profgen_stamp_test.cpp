@@ -166,4 +166,23 @@ TEST_F(ProfgenStampTest, FileWithoutAUsableHeaderIsRefusedAndLeftAlone) {
   }
 }
 
+// An RC script with key entries only, over a profile that existed: the key kept with the
+// replace mode off, overwritten in place after REPLACEMODE (same length, same block), and
+// nothing else written but the stamp: no group, no module list.
+TEST_F(ProfgenStampTest, RcKeyEntriesChangeOnlyTheirOwnBytes) {
+  ASSERT_TRUE(WriteFileBytes(ini, HexBytes(TwoAppsStamped(k13))));
+  const std::string keys = dir.File("keys.rc");
+  const std::string script = R"(STRINGTABLE "", "", "", "", "", "", "", "", "", ""
+"Colors", "Back", "1 1 1" REPLACEMODE "Colors", "Back", "9 9 9")";
+  ASSERT_TRUE(WriteFileBytes(keys, Bytes(script.begin(), script.end())));
+  ProgramResult run = Run({ini, keys}, nullptr);
+  EXPECT_EQ(run.out, kSuccess);
+  EXPECT_EQ(run.exitStatus, 0);
+  std::string expected = TwoAppsStamped(k21);
+  const size_t value = expected.find("302030203000");
+  ASSERT_NE(value, std::string::npos);
+  expected.replace(value, 12, "392039203900");  // "9 9 9"
+  EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(HexBytes(expected)));
+}
+
 }  // namespace
