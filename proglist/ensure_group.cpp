@@ -11,8 +11,12 @@
 namespace {
 
 HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
-  const char* x = a->title;
-  if (TitleHasForbiddenChar(x)) return PRF_PL_BAD_TITLE;
+  if (TitleHasForbiddenChar(a->title)) return PRF_PL_BAD_TITLE;
+  // Groups are found by the title as it would be stored: a title whose 60th byte is the
+  // lead byte of a double-byte character is stored without it, and must find that group
+  // again instead of adding a second one.
+  char x[LIST_TITLE_SIZE] = {};
+  NormaliseTitle(a->title, x);
   ScopedProgramListLock lock;
   if (!lock.Take()) return PRF_PL_LOCK_FAILED;
 
@@ -50,9 +54,7 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   PutU32(e, h);
   e[4] = PROG_GROUP;
   e[5] = a->attribute;
-  char* title = reinterpret_cast<char*>(e + LIST_TITLE_OFFSET);
-  NormaliseTitle(x, title);
-  ZeroAfterNul(title, LIST_TITLE_SIZE);
+  std::memcpy(e + LIST_TITLE_OFFSET, x, LIST_TITLE_SIZE);
   if (WriteProfileData(a->profile, root, PROGRAM_LIST_KEY, list.data(),
                        whole + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
     return FAILED_WITHOUT_CODE;

@@ -125,6 +125,23 @@ TEST_F(ProgramListTest, ADoubleByteTitleIsNotSplitAtTheSixtiethByte) {
   InitNls(0, 850, &Service().nls);
 }
 
+TEST_F(ProgramListTest, AGroupTitleCutBeforeADoubleByteCharacterFindsItsGroupAgain) {
+  EnvGuard page("ZEL_CODEPAGE", "932");
+  InitNls(0, 0, &Service().nls);
+  // 59 ASCII bytes, then a double-byte character whose lead byte is the 60th byte: the
+  // group is stored with the 59 bytes, and the same title must find it again.
+  const std::string title = std::string(59, 'x') + "\x81\x40";
+  std::string first = title;
+  EXPECT_EQ(EnsureGroup(p, first.data(), 0), 0x00010000u);
+  const Bytes before = FileBytes("p.ini");
+  std::string again = title;
+  EXPECT_EQ(EnsureGroup(p, again.data(), 0), 0x00010000u) << "no second group";
+  EXPECT_EQ(FileBytes("p.ini"), before);
+  EXPECT_EQ(Titles(TOP_LEVEL_HANDLE),
+            (std::vector<Title>{{0x00010000, 5, 0, std::string(59, 'x')}}));
+  InitNls(0, 850, &Service().nls);
+}
+
 TEST_F(ProgramListTest, GroupNumbersContinueFromTheLastAndWrapAfter999) {
   struct Case {
     std::vector<uint16_t> groups;  // root list, in order
