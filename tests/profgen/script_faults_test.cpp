@@ -144,6 +144,32 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
   });
 }
 
+// The data pass reads no more records than the counting pass found, also when the file
+// reads longer the second time (here: the counting pass's read of the second block fails,
+// so it sees only the records of the first). The last record the table holds ends it.
+TEST_F(ScriptFaultTest, UpdateDataPassStaysInsideTheCountedTables) {
+  const uint32_t h = OpenStamped();
+  const EntryHandle first = AddGroup(h, "First");
+  const EntryHandle last = AddGroup(h, "Last");
+  CloseSetUp(h);
+  std::string u = "STRINGTABLE \"First\", \"F2\"\n";
+  for (int i = 0; u.size() < 9000; ++i) u += "\"none" + std::to_string(i) + "\", \"x\"\n";
+  u += "\"Last\", \"L2\"\n\"\", \"\"\n\"Last\", \"P\", \"\"\n";
+  const std::string path = Script("u.txt", u);
+
+  const uint32_t again = OpenProfile(0, ini.c_str());
+  ASSERT_NE(again, 0u);
+  HostFaultReset();
+  HostFaultArm(HostFaultOp::kRead, 2, HostFaultKind::kFail);
+  RunUpdateScript(again, path.c_str());
+  EXPECT_TRUE(HostFaultFired());
+  HostFaultReset();
+  EXPECT_EQ(TitlesOf(again, TOP_LEVEL_HANDLE),
+            (std::vector<ListedTitle>{{first, PROG_GROUP, SHE_VISIBLE, "F2"},
+                                      {last, PROG_GROUP, SHE_VISIBLE, "Last"}}));
+  ASSERT_EQ(CloseProfile(again), 1u);
+}
+
 TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
   MakeProfile();
   const std::string rc = Script(
