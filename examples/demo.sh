@@ -71,7 +71,8 @@ run_profgen "$demo/demo.ini" "$examples/demo-again.rc"
 show_profile "$demo/demo.ini"
 
 echo "== 3. The update script examples/demo-update.txt: Tools becomes Utilities, Editor is"
-echo "      renamed, Old Game is removed"
+echo "      renamed, Old Game is removed (the update script is the third argument, so an"
+echo "      empty RC script stands before it)"
 run_profgen "$demo/demo.ini" "$rc" "$examples/demo-update.txt"
 show_profile "$demo/demo.ini"
 
