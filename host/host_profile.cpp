@@ -231,7 +231,12 @@ bool HostCloseProfile(HostProfile profile) {
   if (entry == nullptr) return Fail(HostProfileStatus::kInvalidHandle);
   if (--entry->references != 0) return Succeed();
   ProfileFileResult result;
-  if (entry->changed) result = ReplaceProfileFile(entry->file, entry->data, WriteNewerFormat());
+  // A host of the newer format keeps its profiles in it: a classic file is written back in
+  // the newer format even when nothing in it changed.
+  const bool newer = WriteNewerFormat();
+  if (entry->changed || (newer && entry->file.classic)) {
+    result = ReplaceProfileFile(entry->file, entry->data, newer);
+  }
   ReleaseProfileFile(&entry->file);
   *entry = OpenEntry{};
   return result.status == HostProfileStatus::kOk ? Succeed() : FailWith(result);

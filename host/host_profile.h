@@ -5,8 +5,10 @@
 // format, or the newer record-tagged one that starts with the magic 0xAABBCCDD; a file of
 // 0 bytes is an empty profile) into memory and keeps the file open with deny-write sharing,
 // so that no other writer changes it meanwhile. Queries and writes work on the memory copy.
-// HostCloseProfile writes the copy back when a write changed it: in the newer format when
-// the host level (HostVersion) is 20.10 or later, in the classic format otherwise, always
+// HostCloseProfile writes the copy back when a write changed it, and on a host level of
+// 20.10 or later also a classic file that nothing changed (such a host keeps its profiles in
+// its own format): in the newer format when the host level (HostVersion) is 20.10 or later,
+// in the classic format otherwise, always
 // into a new file beside the original that replaces it by one rename. Until that rename the
 // original file is untouched; any failure before it removes the new file and leaves the
 // original as it was.

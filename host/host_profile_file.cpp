@@ -23,8 +23,9 @@ ProfileFileResult FileFailed(HostError error) {
   return Failed(HostProfileStatus::kFileError, error == HOST_OK ? HOST_GEN_FAILURE : error);
 }
 
-// Reads the whole open file into *data.
-ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data) {
+// Reads the whole open file into *data; *classic (when given) tells whether it was a
+// non-empty file in the classic format.
+ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data, bool* classic = nullptr) {
   uint64_t size = 0;
   HostError error = HostFileSize(file, &size);
   if (error != HOST_OK) return FileFailed(error);
@@ -45,6 +46,7 @@ ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data) {
     done += got;
   }
   HostProfileStatus status = DecodeProfileImage(image.data(), image.size(), data);
+  if (classic != nullptr) *classic = size != 0 && !HasNewerProfileMagic(image.data(), size);
   return Failed(status);
 }
 
@@ -118,7 +120,7 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
     file.device = st.st_dev;
     file.inode = st.st_ino;
   }
-  ProfileFileResult result = ReadProfileHandle(file.handle, data);
+  ProfileFileResult result = ReadProfileHandle(file.handle, data, &file.classic);
   if (result.status != HostProfileStatus::kOk) {
     HostClose(file.handle);
     if (file.created) HostDelete(file.path.c_str());

@@ -21,6 +21,7 @@ struct HeldProfileFile {
   dev_t device = 0;
   ino_t inode = 0;
   bool created = false;  // the open made the file (0 bytes)
+  bool classic = false;  // the file held a profile in the classic format
 };
 
 struct ProfileFileResult {

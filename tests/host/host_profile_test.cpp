@@ -268,10 +268,24 @@ INSTANTIATE_TEST_SUITE_P(HostProfile, HostProfileLevelTest,
                                            LevelCase{"20.10", true}, LevelCase{"20.26", true},
                                            LevelCase{"21.00", true}, LevelCase{"14.00", false}));
 
-TEST_F(HostProfileTest, UnchangedProfileIsNotWrittenBack) {
-  for (bool newer : {false, true}) {
-    EnvGuard level("ZEL_VERSION", newer ? "20.00" : "20.10");  // the other format
-    HostProfile profile = OpenSample(newer);
+// An unchanged profile is left as it is, except that a host of the newer format stores a
+// classic file in its own format (the content the same), so that a conversion run after
+// the close finds the format it expects.
+TEST_F(HostProfileTest, UnchangedProfileIsLeftUnlessClassicOnANewerHost) {
+  struct Case {
+    bool newerFile;
+    const char* level;
+    bool rewrittenNewer;
+  } const cases[] = {
+      {true, "20.00", false},
+      {true, "20.10", false},
+      {false, "20.00", false},
+      {false, "20.10", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.newerFile ? "newer file at " : "classic file at ") + c.level);
+    EnvGuard level("ZEL_VERSION", c.level);
+    HostProfile profile = OpenSample(c.newerFile);
     ino_t before = Inode(path_);
     char buffer[16];
     uint32_t length = sizeof buffer;
@@ -280,8 +294,13 @@ TEST_F(HostProfileTest, UnchangedProfileIsNotWrittenBack) {
     EXPECT_TRUE(HostWriteProfileString(profile, "Display", "None", nullptr));
     EXPECT_TRUE(HostWriteProfileString(profile, "None", nullptr, nullptr));
     EXPECT_TRUE(HostCloseProfile(profile));
-    EXPECT_EQ(before, Inode(path_)) << "the file was replaced";
-    EXPECT_EQ(Encode(Sample(), newer), ReadFileBytes(path_));
+    if (c.rewrittenNewer) {
+      EXPECT_NE(before, Inode(path_)) << "the file was not replaced";
+      EXPECT_EQ(Encode(Sample(), true), ReadFileBytes(path_));
+    } else {
+      EXPECT_EQ(before, Inode(path_)) << "the file was replaced";
+      EXPECT_EQ(Encode(Sample(), c.newerFile), ReadFileBytes(path_));
+    }
   }
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "host/host_profile.h"
+#include "host/host_profile_file.h"
+#include "host/host_profile_model.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
@@ -65,24 +67,22 @@ inline void WriteCopy(const std::string& path, const std::vector<CopyEntry>& ent
   ASSERT_TRUE(HostCloseProfile(profile)) << path;
 }
 
-// The value of (app, key) of an existing profile file; nullopt when it is not there.
+// The value of (app, key) of an existing profile file; nullopt when it is not there. Read
+// from the file's bytes, so that looking never writes the file back (a host of the newer
+// format would store a classic file it opened in its own format at the close).
 inline std::optional<std::string> ReadValue(const std::string& path, const std::string& app,
                                             const std::string& key) {
   if (!std::filesystem::exists(path)) return std::nullopt;
-  HostProfile profile = HostOpenProfile(kTestAnchor, path.c_str());
-  if (profile == 0) return std::nullopt;
-  std::optional<std::string> value;
-  uint32_t size = 0;
-  if (HostQueryProfileSize(profile, app.c_str(), key.c_str(), &size)) {
-    std::string bytes(size, '\0');
-    uint32_t length = size;
-    if (HostQueryProfileData(profile, app.c_str(), key.c_str(), bytes.data(), &length)) {
-      bytes.resize(length);
-      value = bytes;
-    }
+  const std::string bytes = ReadBytes(path);
+  HostProfileData data;
+  if (DecodeProfileImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &data) !=
+      HostProfileStatus::kOk) {
+    return std::nullopt;
   }
-  HostCloseProfile(profile);
-  return value;
+  const HostProfileApp* a = FindProfileApp(data, app.c_str());
+  const HostProfileKey* k = a != nullptr ? FindProfileKey(*a, key.c_str()) : nullptr;
+  if (k == nullptr) return std::nullopt;
+  return std::string(k->value.begin(), k->value.end());
 }
 
 // A client directory with its ZEL subdirectory.

@@ -147,6 +147,8 @@ std::vector<std::string> Names(HostProfile profile, const char* app) {
 
 Model Read(const std::string& path) {
   Model model;
+  // Read as a host below the newer format, which writes back nothing it did not change.
+  EnvGuard version("ZEL_VERSION", kClassicLevel);
   HostProfile profile = HostOpenProfile(kTestAnchor, path.c_str());
   EXPECT_NE(profile, 0u) << path;
   if (profile == 0) return model;

@@ -114,9 +114,10 @@ TEST(PrfliftProgramTest, FromLevel2010ConvertsEachCopyOnceAfterTheScan) {
 
 TEST(PrfliftProgramTest, FailingConverterIsStatus7AndStopsFurtherCopies) {
   ClientDir c;
-  // Unchanged, so the host leaves it classic: the converter refuses it.
-  WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kClassicLevel);
+  WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kNewerLevel);
   WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+  // A temporary file left by an earlier conversion: the converter refuses to overwrite it.
+  WriteBytes(c.zel + "/ZELINI.!!!", "left over");
   std::string ini = ReadBytes(c.ini);
   std::string syini = ReadBytes(c.syini);
   ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
@@ -126,10 +127,28 @@ TEST(PrfliftProgramTest, FailingConverterIsStatus7AndStopsFurtherCopies) {
   EXPECT_EQ(ReadBytes(c.syini), syini);
 }
 
+// A second run over copies a first run left classic, with nothing left to rewrite: the host
+// stores each copy in its own format at the close, so the converter finds what it converts.
+TEST(PrfliftProgramTest, ClassicCopiesWithNothingToRewriteAreConvertedAgain) {
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kNewerLevel);
+  WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+  ASSERT_EQ(RunPrflift({"C", "D", c.client}, kNewerLevel).exitStatus, 0);
+  ASSERT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
+  ProgramResult again = RunPrflift({"C", "D", c.client}, kNewerLevel);
+  EXPECT_EQ(again.exitStatus, 0) << again.err;
+  ExpectIniRewritten(c);
+  ExpectSyIniRewritten(c);
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.syini)));
+  EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"}));
+}
+
 TEST(PrfliftProgramTest, FailingConverterOnSecondCopyKeepsTheFirstDone) {
   ClientDir c;
   WriteCopy(c.ini, kIniEntries, kNewerLevel);
-  WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kClassicLevel);
+  WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kNewerLevel);
+  WriteBytes(c.zel + "/ZELSYINI.!!!", "left over");
   ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
   EXPECT_EQ(r.exitStatus, 7);
   ExpectIniRewritten(c);
