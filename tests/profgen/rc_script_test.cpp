@@ -192,8 +192,15 @@ TEST_F(RcScriptTest, ReplaceModeDecidesOverExistingKeys) {
   ASSERT_EQ(WriteProfileString(h, "App", "ReplacedMidEntry", "old"), 1u);
   ASSERT_EQ(WriteProfileString(h, "App", "KeptAgain", "old"), 1u);
   ASSERT_EQ(WriteProfileData(h, "App", "Empty", "", 0), 1u);
+  // The engine's query searches a key name of up to 143 characters only; a longer one is
+  // never found, so its entry is written even with the mode off.
+  const std::string name143(143, 'L');
+  const std::string name144(144, 'M');
+  ASSERT_EQ(WriteProfileString(h, "App", name143.c_str(), "old143"), 1u);
+  ASSERT_EQ(WriteProfileString(h, "App", name144.c_str(), "old144"), 1u);
   CloseSetUp(h);
-  Script("s.rc", std::string("STRINGTABLE\n") + kEndDefinitions + R"(
+  Script("s.rc", std::string("STRINGTABLE\n") + kEndDefinitions + "\n\"App\", \"" + name143 +
+                     "\", \"new143\"\n\"App\", \"" + name144 + "\", \"new144\"" + R"(
 "App", "Kept", "new"
 "App", "Empty", "filled"
 "App", "Added", "new"
@@ -213,6 +220,12 @@ STRINGTABLE
   EXPECT_EQ(app.at("Replaced"), Text("new"));
   EXPECT_EQ(app.at("ReplacedMidEntry"), Text("new"));
   EXPECT_EQ(app.at("KeptAgain"), Text("old"));
+  EXPECT_EQ(app.at(name143), Text("old143"));
+  const Bytes file = ReadFileBytes(ini);
+  const std::string bytes(file.begin(), file.end());
+  EXPECT_NE(bytes.find(name144 + '\0'), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("new144") + '\0'), std::string::npos);
+  EXPECT_EQ(bytes.find("old144"), std::string::npos);
 }
 
 TEST_F(RcScriptTest, ModuleListsAreFixedOnAProfileThatExisted) {
