@@ -61,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.insert(0, "STRINGTABLE");
     keyword = 0;
   }
-  static const std::string path = FuzzPath();
+  static const std::string path = [] {
+    std::atexit([] { std::remove(FuzzPath().c_str()); });
+    return FuzzPath();
+  }();
   if (!WriteAll(path, script)) return 0;
 
   // The mode a script starts with does not depend on the one before it.

@@ -147,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   static const std::string profilePath = FuzzPath(".ini");
   static const std::string scriptPath = FuzzPath(".rc");
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::remove(FuzzPath(".ini").c_str());
+      std::remove(FuzzPath(".rc").c_str());
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   static const std::vector<uint8_t> seed = [] {
     InstallProgramListHandlers();
     TEST_SetErrorExitHook(ThrowMessage);
