@@ -107,7 +107,12 @@ void WriteKeyEntry(uint32_t profile, const KeyEntry& e) {
 
 bool RunRcScript(uint32_t profile, const char* path) {
   HostFile script = HOST_NO_FILE;
-  if (!OpenScript(path, &script)) return false;
+  if (!OpenScript(path, &script)) {
+    // A script that is empty or does not open does nothing; one that cannot be read is an
+    // error, not an empty script.
+    if (ScriptReader().readFailed) ErrorExit(MSG_RC_ERROR);
+    return false;
+  }
 
   EntryHandle group = 0;
   bool groupKnown = false;
@@ -127,6 +132,12 @@ bool RunRcScript(uint32_t profile, const char* path) {
     ReadKeyEntry(script, &e);
     if (e.app[0] == '\0') break;
     WriteKeyEntry(profile, e);
+  }
+  // A read that failed part way ended the script early: what was read is written (nothing
+  // is rolled back), and the run says that the script was not used whole.
+  if (ScriptReader().readFailed) {
+    HostClose(script);
+    ErrorExit(MSG_RC_ERROR);
   }
   if (Service().profileState != PROFILE_STATE_NEW_FILE) FixModuleLists(profile);
   return HostClose(script) == HOST_OK;

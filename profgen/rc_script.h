@@ -17,7 +17,9 @@
 // entry with the replace mode off keeps an existing value of length other than 0;
 // otherwise it is written as text, and a failed write ends the command with message 1.
 // After the key entries, on a profile that existed before the run (state other than 2),
-// the module lists are fixed (module_lists.h). Nothing is rolled back.
+// the module lists are fixed (module_lists.h). A read of the script that fails (at any
+// point, the first block included) ends the command with message 2 once the fields read
+// before it are used, before the module lists. Nothing is rolled back.
 #pragma once
 
 #include <cstddef>

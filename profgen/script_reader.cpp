@@ -16,14 +16,17 @@ constexpr size_t kGapPiece = 800;
 
 // Fills the block with up to SCRIPT_BLOCK_SIZE bytes from the file's current position and
 // returns how many it got. A block shorter than SCRIPT_BLOCK_SIZE means the file ended (or
-// could not be read further), so the host is asked again until the block is full.
-uint32_t ReadBlock(HostFile handle, uint8_t* block) {
+// could not be read further), so the host is asked again until the block is full. A read
+// that fails sets *failed.
+uint32_t ReadBlock(HostFile handle, uint8_t* block, bool* failed) {
   uint32_t total = 0;
   while (total < SCRIPT_BLOCK_SIZE) {
     uint32_t got = 0;
-    if (HostRead(handle, block + total, SCRIPT_BLOCK_SIZE - total, &got) != HOST_OK || got == 0) {
+    if (HostRead(handle, block + total, SCRIPT_BLOCK_SIZE - total, &got) != HOST_OK) {
+      *failed = true;
       break;
     }
+    if (got == 0) break;
     total += got;
   }
   return total;
@@ -80,6 +83,7 @@ bool OpenScript(const char* path, HostFile* handle) {
   r.count = SCRIPT_BLOCK_SIZE;
   r.position = 0;
   r.endOfInput = false;
+  r.readFailed = false;
 
   HostOpenOptions options;
   options.access = HostAccess::kReadOnly;
@@ -88,7 +92,7 @@ bool OpenScript(const char* path, HostFile* handle) {
   const HostOpenResult opened = HostOpen(path, options);
   if (opened.error != HOST_OK) return false;
 
-  r.count = ReadBlock(opened.handle, r.block);
+  r.count = ReadBlock(opened.handle, r.block, &r.readFailed);
   if (r.count == 0) {
     r.endOfInput = true;
     HostClose(opened.handle);
@@ -115,7 +119,7 @@ uint8_t NextScriptChar(HostFile handle) {
       r.endOfInput = true;
       return 0;
     }
-    r.count = ReadBlock(handle, r.block);
+    r.count = ReadBlock(handle, r.block, &r.readFailed);
     if (r.count == 0) {
       r.endOfInput = true;
       return 0;

@@ -17,8 +17,9 @@
 //
 // End of input: after the last byte of the file every byte read is 0 and every field read
 // is empty, so a caller that stops at an empty first field of a record also stops at the
-// end of the file. A 0 byte inside the file ends the field being read at that point (an
-// empty field when it lies in a gap); reading goes on after it.
+// end of the file. A read that fails ends the input the same way and sets readFailed. A 0 byte
+// inside the file ends the field being read at that point (an empty field when it lies in a gap);
+// reading goes on after it.
 //
 // State. One reader per process (ScriptReader()); one script is read at a time. OpenScript
 // resets it except for the replace mode, which lives for the whole run and is changed only
@@ -39,6 +40,10 @@ struct ScriptReaderState {
   uint32_t count = SCRIPT_BLOCK_SIZE;  // bytes the last read placed in the block
   uint32_t position = 0;               // next byte to hand out
   bool endOfInput = false;
+  // A read of the script failed (a host error, not the end of the file): the input ended
+  // there, and the script's command ends with its own error message instead of going on as
+  // if the script were complete.
+  bool readFailed = false;
   // Off: an RC key entry keeps an existing key; on: it overwrites. Read by the RC script.
   bool replaceMode = false;
 };

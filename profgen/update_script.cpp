@@ -48,8 +48,11 @@ HostFile OpenOrFail(const char* path) {
   return script;
 }
 
+// Ends a pass. A read that failed during it ended the pass early: the command ends with
+// message 3 before the tables it filled are used.
 void CloseOrFail(HostFile script) {
-  if (HostClose(script) != HOST_OK) ErrorExit(MSG_UPDATE_ERROR);
+  const bool readFailed = ScriptReader().readFailed;
+  if (HostClose(script) != HOST_OK || readFailed) ErrorExit(MSG_UPDATE_ERROR);
 }
 
 // Counting pass over one section: records of fields fields, the end record included.

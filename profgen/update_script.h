@@ -18,8 +18,9 @@
 // it (keeping all its other details) or removes it. A record whose group or program is not
 // found, or whose change fails, does nothing. Nothing is rolled back.
 //
-// Failures end the command: the script does not open, is empty or fails to close (either
-// pass): message 3; "STRINGTABLE" missing: message 1; no memory for a table or a title
+// Failures end the command: the script does not open, is empty, cannot be read to its end
+// or fails to close (either pass; nothing is changed before the second pass is over):
+// message 3; "STRINGTABLE" missing: message 1; no memory for a table or a title
 // list: message 4.
 #pragma once
 

@@ -144,30 +144,59 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
   });
 }
 
-// The data pass reads no more records than the counting pass found, also when the file
-// reads longer the second time (here: the counting pass's read of the second block fails,
-// so it sees only the records of the first). The last record the table holds ends it.
-TEST_F(ScriptFaultTest, UpdateDataPassStaysInsideTheCountedTables) {
-  const uint32_t h = OpenStamped();
-  const EntryHandle first = AddGroup(h, "First");
-  const EntryHandle last = AddGroup(h, "Last");
-  CloseSetUp(h);
-  std::string u = "STRINGTABLE \"First\", \"F2\"\n";
+// A script that cannot be read to its end is an error, not a shorter script. Each read of
+// a script of three blocks fails in turn (both scripts are read whole before the profile
+// is touched, so the first reads counted are the script's): the update script ends with
+// message 3 before it changes anything, the RC script with message 2.
+TEST_F(ScriptFaultTest, AScriptReadThatFailsEndsWithTheScriptsMessage) {
+  std::string u = "STRINGTABLE \"G\", \"G2\"\n";
   for (int i = 0; u.size() < 9000; ++i) u += "\"none" + std::to_string(i) + "\", \"x\"\n";
-  u += "\"Last\", \"L2\"\n\"\", \"\"\n\"Last\", \"P\", \"\"\n";
-  const std::string path = Script("u.txt", u);
-
-  const uint32_t again = OpenProfile(0, ini.c_str());
-  ASSERT_NE(again, 0u);
-  HostFaultReset();
-  HostFaultArm(HostFaultOp::kRead, 2, HostFaultKind::kFail);
-  RunUpdateScript(again, path.c_str());
-  EXPECT_TRUE(HostFaultFired());
-  HostFaultReset();
-  EXPECT_EQ(TitlesOf(again, TOP_LEVEL_HANDLE),
-            (std::vector<ListedTitle>{{first, PROG_GROUP, SHE_VISIBLE, "F2"},
-                                      {last, PROG_GROUP, SHE_VISIBLE, "Last"}}));
-  ASSERT_EQ(CloseProfile(again), 1u);
+  u += "\"\", \"\"\n\"G2\", \"A\", \"\"\n";
+  const std::string update = Script("u.txt", u);
+  // The RC script's first gap runs over three blocks; its records follow.
+  const std::string rc = Script("s.rc", "STRINGTABLE " + std::string(9000, '.') +
+                                            " \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" "
+                                            "\"App\", \"Key\", \"v\"");
+  struct Case {
+    const char* name;
+    int message;
+    bool unchanged;  // the update script changes nothing; the RC script keeps what it wrote
+    std::function<void(uint32_t)> run;
+  } const cases[] = {
+      {"update", MSG_UPDATE_ERROR, true, [&](uint32_t h) { RunUpdateScript(h, update.c_str()); }},
+      {"rc", MSG_RC_ERROR, false,
+       [&](uint32_t h) {
+         Service().profileState = PROFILE_STATE_CURRENT;
+         RunRcScript(h, rc.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    int failures = 0;
+    for (uint32_t nth = 1; nth <= 12; ++nth) {
+      SCOPED_TRACE(std::string(c.name) + " read " + std::to_string(nth));
+      std::filesystem::remove(ini);
+      MakeProfile();
+      const Bytes before = ReadFileBytes(ini);
+      int status = -1;
+      RUN_IN_CHILD(
+          {
+            const uint32_t h = OpenProfile(0, ini.c_str());
+            HostFaultReset();
+            HostFaultArm(HostFaultOp::kRead, nth, HostFaultKind::kFail);
+            c.run(h);
+            _exit(HostFaultFired() ? 98 : 0);  // 98: the read that failed was no script's
+          },
+          &status);
+      if (status == 0 || status == 98) break;  // past the script's reads
+      ++failures;
+      EXPECT_EQ(status, c.message);
+      EXPECT_EQ(OutputLine(), kMessageLines[c.message]);
+      if (c.unchanged) {
+        EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before)) << "nothing was applied";
+      }
+    }
+    EXPECT_GE(failures, 3) << c.name << ": one failure for each block at least";
+  }
 }
 
 TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
