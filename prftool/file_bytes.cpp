@@ -82,3 +82,9 @@ FileBytes ReadFileBytes(const char* path) {
   }
   return result;
 }
+
+std::string NewerFormatReason(std::string_view bytes) {
+  if (bytes.substr(0, 4) != std::string_view("\xDD\xCC\xBB\xAA", 4)) return "";
+  return "in the newer record-tagged format, not the classic one; convert it with prfdown "
+         "first";
+}

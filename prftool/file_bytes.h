@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/host_error.h"
 
@@ -19,6 +20,11 @@ struct FileBytes {
 };
 
 FileBytes ReadFileBytes(const char* path);
+
+// The reason to give for a file in the newer record-tagged format (it starts with the
+// magic 0xAABBCCDD, bytes DD CC BB AA), which prftool does not read or edit; "" for any
+// other file.
+std::string NewerFormatReason(std::string_view bytes);
 
 // True when the path names an existing file (not a directory).
 bool FileExists(const char* path);

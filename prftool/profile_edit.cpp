@@ -122,6 +122,8 @@ std::string OpenFailure(const std::string& path) {
   if (sized == HOST_OK && size < PROFILE_HEADER_SIZE) {
     return "not a profile: " + std::to_string(size) + " bytes, shorter than the 20-byte header";
   }
+  const FileBytes file = ReadFileBytes(path.c_str());
+  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) return newer;
   return "cannot be opened by the profile engine";
 }
 

@@ -26,6 +26,10 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, path, file.reason);
     return kExitTrouble;
   }
+  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
+    ReportError(io, path, newer);
+    return kExitTrouble;
+  }
   const CheckReport report =
       CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
   if (!report.readable) {

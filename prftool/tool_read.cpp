@@ -18,6 +18,10 @@ bool LoadContents(const std::string& path, const ToolIo& io, ProfileContents* co
     ReportError(io, path, file.reason);
     return false;
   }
+  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
+    ReportError(io, path, newer);
+    return false;
+  }
   const WalkResult walk = ReadProfileContents(file.bytes, contents);
   if (!walk.ok) {
     ReportError(io, path,

@@ -340,6 +340,35 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
 
 namespace {
 
+// A file in the newer record-tagged format is named as such by every subcommand, which
+// leaves it as it is: it is prfdown's to convert, not a damaged classic file.
+TEST(Cli, ANewerFormatFileIsNamedAndLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.File("newer.ini");
+  // The magic, then one "APPN" record: name length 2, "A" and its NUL.
+  const std::string newer =
+      "\xDD\xCC\xBB\xAA"s + "APPN"s + std::string(12, '\0') + "\x02\0\0\0"s + "A\0"s;
+  WriteFile(path, newer);
+  const std::string reason =
+      "prftool: " + path +
+      ": in the newer record-tagged format, not the classic one; convert it with prfdown "
+      "first\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", path},
+                                             {"dump", path, "--json"},
+                                             {"get", path, "A", "k"},
+                                             {"check", path},
+                                             {"set", path, "A", "k", "v"},
+                                             {"delete", path, "A"},
+                                             {"apply", path, "-"}}) {
+    const ToolRun run = RunTool(args, "set\tA\tk\tv\n");
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err, reason) << args[0];
+  }
+  EXPECT_EQ(ReadFile(path), newer);
+}
+
 TEST(Cli, FilesBeyondTheImageLimitWork) {
   // Two values of 60000 bytes put the second one past the first 65535 bytes of the file,
   // which the engine keeps in memory; reading and checking must not care.
