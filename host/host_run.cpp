@@ -1,5 +1,6 @@
 #include "host/host_run.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -71,14 +72,22 @@ int HostRunCommand(const char* commandLine) {
   std::string name = kConverterProgram;
   std::string argument = commandLine + prefix;
   char* argv[] = {name.data(), argument.data(), nullptr};
+  // A process started with SIGCHLD ignored (an inherited disposition) has its children
+  // reaped at once, and waitpid could not report the status: the default handling is put
+  // back for the run and the caller's restored after it.
+  struct sigaction defaultChild {};
+  defaultChild.sa_handler = SIG_DFL;
+  sigemptyset(&defaultChild.sa_mask);
+  struct sigaction callerChild {};
+  ::sigaction(SIGCHLD, &defaultChild, &callerChild);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    return HOST_RUN_NOT_STARTED;
-  }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return HOST_RUN_NOT_STARTED;
+  bool waited = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+  while (waited && ::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) waited = false;
   }
+  ::sigaction(SIGCHLD, &callerChild, nullptr);
+  if (!waited) return HOST_RUN_NOT_STARTED;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return HOST_RUN_NOT_STARTED;

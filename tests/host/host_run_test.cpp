@@ -4,6 +4,7 @@
 #include "host/host_run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,23 @@ TEST_F(HostRunTest, ReturnsTheProgramsStatus) {
     MakeConverter(dir_.path.string(), c.body);
     EXPECT_EQ(c.status, HostRunCommand("PRFDOWN.EXE x.ini")) << c.body;
   }
+}
+
+// A program started with SIGCHLD ignored (inherited from its parent) still gets the
+// converter's status, and keeps its own disposition afterwards.
+TEST_F(HostRunTest, StatusArrivesAlsoWhenChildSignalsAreIgnored) {
+  MakeConverter(dir_.path.string(), "exit 0");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(0, ::sigaction(SIGCHLD, &ignore, &before));
+  EXPECT_EQ(0, HostRunCommand("PRFDOWN.EXE x.ini"));
+  MakeConverter(dir_.path.string(), "exit 3");
+  EXPECT_EQ(3, HostRunCommand("PRFDOWN.EXE x.ini"));
+  struct sigaction after {};
+  ::sigaction(SIGCHLD, &before, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 TEST_F(HostRunTest, UnknownCommandsAndMissingProgramsAreNotStarted) {
