@@ -18,6 +18,7 @@ const char kIniRc[] = R"(STRINGTABLE
   "", "", "", "", "", "", "", "", "", ""
   "PM_Desktop", "Wallpaper", "C:\ZEL\BLUE.BMP"
   "Paths", "Lib", "c:\zel\dll;E:\x;C:\y;C:;:\z"
+  "Paths", "Gone", "C:\GONE"
   "Paths", "Edge", "C:\"
   "SYS_DLLS", "LoadOneTime", "C:\ZEL\DLL\DEFNI HOLMRAD"
   "SYS_DLLS", "LoadPerProcess", ""
@@ -49,8 +50,10 @@ TEST_F(WorkflowTest, ClientCopiesBuiltMovedTwiceAndReadAgain) {
 
   ExpectProfgen(Run("profgen", {ini, Write("ini.rc", kIniRc)}), 0);
   ExpectProfgen(Run("profgen", {syini, Write("syini.rc", kSyIniRc)}), 0);
-  // A value that ends in a drive reference with no NUL after it.
+  // A value that ends in a drive reference with no NUL after it; a key deleted, so the copy
+  // the host reads has free space in it.
   ExpectQuiet(Run("prftool", {"set", syini, "SYS", "Raw", "--hex", "433a5c"}));
+  ExpectQuiet(Run("prftool", {"delete", ini, "Paths", "Gone"}));
   Contents mi;
   mi[GroupApp(0)]["ProgramEntry"] = ListEntry(0, 1, 5, 0, "Tools");
   mi[GroupApp(1)]["ProgramEntry"] = ListEntry(1, 1, 3, 0, "Editor") + ListEntry(2, 1, 4, 0, "Dos");

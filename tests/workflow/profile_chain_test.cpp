@@ -218,3 +218,85 @@ TEST_F(WorkflowTest, ProfileBuiltUpdatedEditedGivenDriverKeysAndBuiltAgain) {
 }
 
 }  // namespace
+
+// A profile that dpysetup creates, filled by profgen on release 2.0, rewritten whole by the
+// host's classic writer (host level 20.00), then updated by profgen on release 2.1.
+const char kFillRc[] = R"(STRINGTABLE
+  "Tools", "PROG_VX SHE_VISIBLE", "", "Editor", "", "E.EXE", "C:\", "", "", "1 2 3 4 XYF_INVISIBLE"
+  "Tools", "PROG_VDM SHE_VISIBLE", "", "Old Game", "", "G.COM", "", "", "", "0 0 0 0 XYF_NORMAL"
+  "", "", "", "", "", "", "", "", "", ""
+  "VX_Fonts", "KELPO", "\OTHER.FON"
+  "SYS_DLLS", "LoadOneTime", "A"
+  "", "", ""
+)";
+
+const char kTrimUpdate[] = R"(STRINGTABLE
+  "Tools", "Main"
+  "", ""
+  "Main", "Old Game", ""
+  "Main", "Editor", "Ed"
+  "", "", ""
+)";
+
+TEST_F(WorkflowTest, ProfileCreatedByDpysetupFilledByProfgenAndRewrittenByAClassicHost) {
+  const std::string ini = Path("new.ini");
+  Contents m;
+
+  ExpectQuiet(Run("dpysetup", {"/D:merdrv32", "/C:" + ini}, kConvertAfter));
+  for (const char* key : {"CURRENTDRIVER", "DEFAULTDRIVER", "KOLDRV32", "MERDRV32", "PELDRVA"}) {
+    m["VX_DISPLAYDRIVERS"][key] =
+        Text(std::string(key).find("DRIVER") == std::string::npos ? key : "MERDRV32");
+  }
+  for (const char* font : {"KELPO", "SANDE", "VARDO"}) {
+    m["VX_Fonts"][font] = Text(std::string("\\ZEL\\DLL\\") + font + ".FON");
+  }
+  {
+    SCOPED_TRACE("created by dpysetup");
+    ExpectProfile(ini, m);
+  }
+
+  // No stamp yet: the conversion finds no groups and leaves no marker; the RC script keeps the
+  // font key dpysetup wrote and, the file having existed, fixes up the module list.
+  ExpectProfgen(Run("profgen", {ini, Write("fill.rc", kFillRc)}, "20.05"), 0);
+  const Program editor =
+      RcProgram(3, 0, "Editor", "", "E.EXE", "C:\\", "", "XYF_INVISIBLE", 1, 2, 3, 4);
+  m[GroupApp(0)]["ProgramEntry"] = ListEntry(0, 1, 5, 0, "Tools");
+  m[GroupApp(1)]["ProgramEntry"] =
+      ListEntry(1, 1, 3, 0, "Editor") + ListEntry(2, 1, 4, 0, "Old Game");
+  m[GroupApp(1)][PibKey(1)] = DiskPrgRecord(editor);
+  m[GroupApp(1)][PibKey(2)] =
+      DiskPrgRecord(RcProgram(4, 0, "Old Game", "", "G.COM", "", "", "XYF_NORMAL", 0, 0, 0, 0));
+  m["SYS_DLLS"]["LoadOneTime"] = Text("A TALVEKOR");
+  m["VX_INFO"]["Version"] = Text("2.0");
+  {
+    SCOPED_TRACE("filled on release 2.0");
+    ExpectProfile(ini, m);
+  }
+
+  // Below 20.10 the host writes the classic format itself, the whole file in its own layout.
+  ExpectQuiet(Run("dpysetup", {"/D:koldrv32", "/C:" + ini}, "20.00"));
+  m["VX_DISPLAYDRIVERS"]["CURRENTDRIVER"] = Text("KOLDRV32");
+  m["VX_DISPLAYDRIVERS"]["DEFAULTDRIVER"] = Text("KOLDRV32");
+  {
+    SCOPED_TRACE("rewritten by the classic host");
+    ExpectProfile(ini, m);
+  }
+
+  // The group renamed to Main keeps programs, so it stays visible; the stamp becomes "2.1".
+  ExpectProfgen(Run("profgen", {ini, Write("empty.rc", ""), Write("trim.txt", kTrimUpdate)}), 0);
+  std::string& root = m[GroupApp(0)]["ProgramEntry"];
+  RetitleEntry(&root, 0, "Main");
+  std::string& list = m[GroupApp(1)]["ProgramEntry"];
+  RemoveEntry(&list, 1);
+  RetitleEntry(&list, 0, "Ed");
+  m[GroupApp(1)].erase(PibKey(2));
+  Program ed = editor;
+  ed.title = "Ed";
+  m[GroupApp(1)][PibKey(1)] = DiskPrgRecord(ed);
+  m["VX_INFO"]["Version"] = Text("2.1");
+  {
+    SCOPED_TRACE("updated on release 2.1");
+    ASSERT_EQ(list.substr(6, 7), std::string("Ed\0tor\0", 7));
+    ExpectProfile(ini, m);
+  }
+}
