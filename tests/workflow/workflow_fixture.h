@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,17 +83,25 @@ class WorkflowTest : public ::testing::Test {
     EXPECT_EQ(r.err, "");
   }
 
-  // The classic file at path passes the structural check and holds exactly model.
-  static void ExpectProfile(const std::string& path, const Contents& model) {
+  // The classic file at path passes the structural check and holds exactly model; the
+  // applications and keys it held at the last check keep their order (new ones may stand
+  // anywhere).
+  void ExpectProfile(const std::string& path, const Contents& model) {
     const ProgramResult check = Run("prftool", {"check", path});
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
     EXPECT_EQ(check.out.rfind("sound: ", 0), 0u) << check.out;
     const std::string bytes = ReadAll(path);
     ASSERT_TRUE(IsClassicFile(bytes)) << path;
     Contents actual;
-    const std::string problem = ReadClassic(bytes, &actual);
+    ChainOrder order;
+    const std::string problem = ReadClassic(bytes, &actual, &order);
     ASSERT_EQ(problem, "") << path;
     EXPECT_EQ(Difference(model, actual), "") << path;
+    auto last = lastOrder_.find(path);
+    if (last != lastOrder_.end()) {
+      EXPECT_EQ(OrderChange(last->second, order), "") << path;
+    }
+    lastOrder_[path] = order;
   }
 
   // The names in directory sub (of the temporary directory), sorted: no temporary or backup
@@ -105,4 +114,7 @@ class WorkflowTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+
+ private:
+  std::map<std::string, ChainOrder> lastOrder_;
 };

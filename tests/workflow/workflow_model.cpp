@@ -1,5 +1,6 @@
 #include "workflow_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -63,8 +64,11 @@ void PutField(std::string* b, const std::string& text, size_t size) {
 
 }  // namespace
 
-std::string ReadClassic(const std::string& file, Contents* contents) {
+std::string ReadClassic(const std::string& file, Contents* contents, ChainOrder* order) {
   contents->clear();
+  ChainOrder local;
+  if (order == nullptr) order = &local;
+  *order = ChainOrder();
   if (file.size() < 20) return "shorter than the 20-byte header";
   if (Get32(file, 8) != file.size()) {
     return "fileEnd " + std::to_string(Get32(file, 8)) + " is not the length " +
@@ -78,6 +82,8 @@ std::string ReadClassic(const std::string& file, Contents* contents) {
     if (!name) return At("bad application name of record", app);
     if (contents->count(*name) != 0) return At("duplicate application", app);
     auto& keys = (*contents)[*name];
+    order->apps.push_back(*name);
+    auto& keyOrder = order->keys[*name];
     for (uint32_t key = Get32(file, app + 4); key != 0; key = Get32(file, key)) {
       if (key < 20 || uint64_t{key} + 24 > file.size()) return At("key record", key);
       if (!seen.insert(key).second) return At("key chain loops", key);
@@ -91,6 +97,35 @@ std::string ReadClassic(const std::string& file, Contents* contents) {
       }
       if (keys.count(*keyName) != 0) return At("duplicate key", key);
       keys[*keyName] = length == 0 ? std::string() : file.substr(data, length);
+      keyOrder.push_back(*keyName);
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// The names of a that b holds too, in a's order.
+std::vector<std::string> Common(const std::vector<std::string>& a,
+                                const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  for (const std::string& name : a) {
+    if (std::find(b.begin(), b.end(), name) != b.end()) out.push_back(name);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string OrderChange(const ChainOrder& before, const ChainOrder& after) {
+  if (Common(before.apps, after.apps) != Common(after.apps, before.apps)) {
+    return "the applications changed their order";
+  }
+  for (const auto& [app, keys] : before.keys) {
+    auto found = after.keys.find(app);
+    if (found == after.keys.end()) continue;
+    if (Common(keys, found->second) != Common(found->second, keys)) {
+      return "the keys of [" + app + "] changed their order";
     }
   }
   return "";

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // application -> key -> value bytes.
 using Contents = std::map<std::string, std::map<std::string, std::string>>;
@@ -23,9 +24,20 @@ inline std::string Text(const std::string& text) {
   return text + std::string(1, '\0');
 }
 
+// The chain order of a file: application names, and per application its key names.
+struct ChainOrder {
+  std::vector<std::string> apps;
+  std::map<std::string, std::vector<std::string>> keys;
+};
+
 // Walks a classic file: the header, the application chain, each key chain, every name and
-// value inside the file. Returns "" and fills contents, or the first thing that is wrong.
-std::string ReadClassic(const std::string& file, Contents* contents);
+// value inside the file. Returns "" and fills contents (and order, when given), or the first
+// thing that is wrong.
+std::string ReadClassic(const std::string& file, Contents* contents, ChainOrder* order = nullptr);
+
+// "" when the names after has in common with before stand in the same order in both (for
+// the applications and for the keys of each); else the first application whose names moved.
+std::string OrderChange(const ChainOrder& before, const ChainOrder& after);
 
 // Walks a newer-format file (magic, then APPN and KEYV records to the exact end). Returns ""
 // and fills contents, or the first thing that is wrong.
