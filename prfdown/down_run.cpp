@@ -97,10 +97,10 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
     case ReplaceStep::kCloseTemp:
       return "cannot close the temporary file " + temp + ": " + code + "; the file is unchanged";
     case ReplaceStep::kCloseInput:
-      return "cannot close: " + code + "; the file is unchanged, the converted file is " + temp;
+      return "cannot close: " + code + "; the file is unchanged";
     case ReplaceStep::kRenameInput:
       return "cannot rename it to the backup " + r.backupName + ": " + code +
-             "; the file is unchanged, the converted file is " + temp;
+             "; the file is unchanged";
     case ReplaceStep::kRenameTemp:
       return "cannot rename the converted file " + temp + " to it: " + code +
              "; the original is kept as " + r.backupName;
@@ -114,6 +114,8 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
 struct Handles {
   HostFile input = HOST_NO_FILE;
   HostFile temp = HOST_NO_FILE;
+  bool tempCreated = false;  // this run made the temporary file
+  bool keepTemp = false;     // it holds the only complete converted copy
   ~Handles() {
     if (temp != HOST_NO_FILE) HostClose(temp);
     if (input != HOST_NO_FILE) HostClose(input);
@@ -124,12 +126,8 @@ DownOutcome Fail(const std::string& path, int status, const std::string& reason)
   return DownOutcome{status, "prfdown: " + path + ": " + reason};
 }
 
-}  // namespace
-
-DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
-  std::string tempName = DeriveSideName(nls, path, DOWN_TEMP_SUFFIX);
-  Handles h;
-
+DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::string& tempName,
+                     Handles& h) {
   HostOpenOptions inputMode;
   inputMode.access = HostAccess::kReadWrite;
   inputMode.action = HostOpenAction::kOpenExisting;
@@ -157,6 +155,7 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
                 "cannot create the temporary file " + tempName + ": " + Describe(opened.error));
   }
   h.temp = opened.handle;
+  h.tempCreated = true;
 
   uint64_t size = 0;
   HostError err = HostFileSize(h.input, &size);
@@ -200,6 +199,30 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
 
   ReplaceReport replace;
   err = ReplaceFile(nls, h.input, h.temp, block.data(), length, path, tempName, &replace);
+  // Once the input is the backup, the temporary file is the converted copy (or, after the
+  // backup's delete failed, already the input).
+  h.keepTemp =
+      replace.step == ReplaceStep::kRenameTemp || replace.step == ReplaceStep::kDeleteBackup;
   if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, tempName));
   return DownOutcome{};
+}
+
+}  // namespace
+
+DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
+  const std::string tempName = DeriveSideName(nls, path, DOWN_TEMP_SUFFIX);
+  Handles h;
+  DownOutcome outcome = RunSteps(nls, path, tempName, h);
+  // The input is unchanged under its name: the temporary file holds nothing that is not in
+  // it. Removed while the input is still held, so no other run meets it half gone.
+  if (outcome.status != DOWN_OK && h.tempCreated && !h.keepTemp) {
+    if (h.temp != HOST_NO_FILE) {
+      HostClose(h.temp);
+      h.temp = HOST_NO_FILE;
+    }
+    if (HostDelete(tempName.c_str()) != HOST_OK) {
+      outcome.message += "; the temporary file " + tempName + " stays behind";
+    }
+  }
+  return outcome;
 }

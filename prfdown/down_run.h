@@ -12,11 +12,14 @@
 //
 // Status: 0 on success; the host code of the step that failed; DOWN_BAD_FORMAT (65) for an
 // input that is not a convertible profile in the newer format (wrong magic, bad or truncated
-// record, a name or value too long for the classic format, an empty or oversized file). A
-// failure before ReplaceFile leaves the input unchanged and the temporary file behind (once
-// created); ReplaceFile documents what its failures leave. Every failure comes with one line
-// of text naming the file and the reason; success with none. Both handles are closed before
-// RunDown returns.
+// record, a name or value too long for the classic format, an empty or oversized file).
+// Every failure that leaves the input unchanged under its name also removes the temporary
+// file this run created (a left-over one, which stops the run at its creation, is never
+// touched), so that a failed run does not make every later run fail; should that delete
+// fail, the line says the temporary file stays behind. The temporary file is kept only when
+// it holds the one complete converted copy (the rename onto the input name failed after the
+// input became the backup). Every failure comes with one line of text naming the file and
+// the reason; success with none. Both handles are closed before RunDown returns.
 #pragma once
 
 #include <string>

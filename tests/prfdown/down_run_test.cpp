@@ -28,10 +28,6 @@ Bytes Converted() {
   return out;
 }
 
-Bytes FirstHalf(const Bytes& b) {
-  return Bytes(b.begin(), b.begin() + b.size() / 2);
-}
-
 class DownRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,11 +79,10 @@ void Arm(HostFaultOp op, uint32_t nth, HostFaultKind kind = HostFaultKind::kFail
   HostFaultArm(op, nth, kind);
 }
 
-Files EmptyTemp() {
-  return {{"user.ini", Original()}, {"user.!!!", {}}};
-}
-Files CompleteTemp() {
-  return {{"user.ini", Original()}, {"user.!!!", Converted()}};
+// The input unchanged under its name, and the temporary file this run made removed again,
+// so that the next run is not stopped by it.
+Files InputOnly() {
+  return {{"user.ini", Original()}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,39 +97,48 @@ INSTANTIATE_TEST_SUITE_P(
                       return Files{{"user.ini", Original()}, {"user.!!!", Text("old")}};
                     }},
         FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
-                    "cannot hold", EmptyTemp},
+                    "cannot hold", InputOnly},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
-                    "cannot read: host error 31", EmptyTemp},
+                    "cannot read: host error 31", InputOnly},
         FailureCase{"ReadShort",
                     [](const TempTree&) { Arm(HostFaultOp::kRead, 1, HostFaultKind::kShort); },
-                    true, 31, "read only", EmptyTemp},
+                    true, 31, "read only", InputOnly},
         FailureCase{"WrongMagic",
                     [](const TempTree& t) { t.Put("user.ini", Text("not a profile")); }, false, 65,
                     "not in the newer profile format",
                     [] {
+                      return Files{{"user.ini", Text("not a profile")}};
+                    }},
+        // The temporary file cannot be removed again: the line says it stays.
+        FailureCase{"TempDeleteFails",
+                    [](const TempTree& t) {
+                      t.Put("user.ini", Text("not a profile"));
+                      Arm(HostFaultOp::kDelete, 1);
+                    },
+                    true, 65,
+                    "not in the newer profile format: no magic 0xAABBCCDD at offset 0; "
+                    "the temporary file ",
+                    [] {
                       return Files{{"user.ini", Text("not a profile")}, {"user.!!!", {}}};
                     }},
         FailureCase{"WriteFails", [](const TempTree&) { Arm(HostFaultOp::kWrite, 1); }, true, 31,
-                    "cannot write the temporary file", EmptyTemp},
+                    "cannot write the temporary file", InputOnly},
         FailureCase{"WriteShort",
                     [](const TempTree&) { Arm(HostFaultOp::kWrite, 1, HostFaultKind::kShort); },
-                    true, 112, "wrote only",
-                    [] {
-                      return Files{{"user.ini", Original()}, {"user.!!!", FirstHalf(Converted())}};
-                    }},
+                    true, 112, "wrote only", InputOnly},
         // The bytes were handed over but cannot be known to be on disk: nothing is renamed.
         FailureCase{"FlushFails", [](const TempTree&) { Arm(HostFaultOp::kFlush, 1); }, true, 31,
-                    "cannot put the temporary file", CompleteTemp},
+                    "cannot put the temporary file", InputOnly},
         // The host refuses to rename over an existing name: a backup left by an earlier run.
         FailureCase{"BackupLeftOver", [](const TempTree& t) { t.Put("user.@@@", Text("old")); },
                     false, 5, "cannot rename it to the backup",
                     [] {
-                      Files f = CompleteTemp();
+                      Files f = InputOnly();
                       f["user.@@@"] = Text("old");
                       return f;
                     }},
         FailureCase{"RenameInputFails", [](const TempTree&) { Arm(HostFaultOp::kRename, 1); }, true,
-                    31, "cannot rename it to the backup", CompleteTemp},
+                    31, "cannot rename it to the backup", InputOnly},
         FailureCase{"RenameTempFails", [](const TempTree&) { Arm(HostFaultOp::kRename, 2); }, true,
                     31, "cannot rename the converted file",
                     [] {
@@ -189,10 +193,7 @@ TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
                              " bytes to the temporary file " + tree.File("user.!!!") +
                              "; the file is unchanged");
   EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 0u);
-  Files left = tree.Files();
-  EXPECT_TRUE(left["user.ini"] == big.bytes);
-  EXPECT_TRUE(left["user.!!!"] == Bytes(classic.begin(), classic.begin() + stored));
-  EXPECT_EQ(left.size(), 2u);
+  EXPECT_TRUE(tree.Files() == (Files{{"user.ini", big.bytes}}));
 }
 
 // The converted file replaces the input, so it keeps who may read it: a private profile
@@ -218,7 +219,9 @@ TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
   EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
   EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") +
                              ": not in the newer profile format: no magic 0xAABBCCDD at offset 0");
-  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}, {"user.!!!", {}}}));
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
+  // Nothing left behind that would stop a later run.
+  EXPECT_EQ(Down("user.ini").status, DOWN_BAD_FORMAT);
 }
 
 TEST_F(DownRun, InputHeldWithDenyWriteIsASharingViolation) {
@@ -281,11 +284,10 @@ TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
   };
   for (const Case& c : cases) {
     tree.Put("user.ini", c.input);
-    std::filesystem::remove(tree.File("user.!!!"));
     DownOutcome got = Down("user.ini");
     EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
     EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") + ": " + c.reason);
-    EXPECT_EQ(tree.Files(), (Files{{"user.ini", c.input}, {"user.!!!", {}}}));
+    EXPECT_EQ(tree.Files(), (Files{{"user.ini", c.input}}));
   }
 }
 

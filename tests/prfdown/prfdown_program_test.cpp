@@ -104,7 +104,7 @@ TEST_F(Program, SecondRunFailsAtTheMagicAndKeepsTheFile) {
             "prfdown: user.ini: not in the newer profile format: no magic 0xAABBCCDD at offset "
             "0\n");
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}, {"user.!!!", {}}}));
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}}));
 }
 
 TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
@@ -137,7 +137,7 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        {"user.ini"},
        65,
        "prfdown: user.ini: not in the newer profile format: empty file\n",
-       {{"user.ini", {}}, {"user.!!!", {}}}},
+       {{"user.ini", {}}}},
       {"TempLeftOver",
        {{"user.ini", Original()}, {"user.!!!", Text("x")}},
        {"user.ini"},
@@ -151,21 +151,21 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        65,
        "prfdown: user.ini: not in the newer profile format: record of tag 0x58505041 at offset "
        "26 where an application record must stand\n",
-       {{"user.ini", badTag}, {"user.!!!", {}}}},
+       {{"user.ini", badTag}}},
       {"ValueTooLong",
        {{"user.ini", oversized}},
        {"user.ini"},
        65,
        "prfdown: user.ini: cannot convert: value of 70000 bytes in the record at offset 26 is "
        "longer than the classic format holds (65535)\n",
-       {{"user.ini", oversized}, {"user.!!!", {}}}},
+       {{"user.ini", oversized}}},
       {"BackupLeftOver",
        {{"user.ini", Original()}, {"user.@@@", Text("b")}},
        {"user.ini"},
        5,
        "prfdown: user.ini: cannot rename it to the backup user.@@@: host error 5 (access "
-       "denied); the file is unchanged, the converted file is user.!!!\n",
-       {{"user.ini", Original()}, {"user.@@@", Text("b")}, {"user.!!!", Classic()}}},
+       "denied); the file is unchanged\n",
+       {{"user.ini", Original()}, {"user.@@@", Text("b")}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
