@@ -115,6 +115,10 @@ class WorkflowTest : public ::testing::Test {
     return names;
   }
 
+  // After a step that deletes, a name made again stands at the end of its chain: the next
+  // check starts a new order.
+  void ForgetOrder(const std::string& path) { lastOrder_.erase(path); }
+
  private:
   std::map<std::string, ChainOrder> lastOrder_;
 };
