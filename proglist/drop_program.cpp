@@ -23,14 +23,8 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
   uint32_t size = 0;
   if (!QueryListSize(a->profile, app, &size) || size == 0) return PRF_PL_BAD_HANDLE;
   HostBlock list;
-  switch (LoadList(a->profile, app, size, 0, &list)) {
-    case ListLoad::kNoMemory:
-      return PRF_PL_NO_MEMORY;
-    case ListLoad::kReadFailed:
-      return FAILED_WITHOUT_CODE;
-    case ListLoad::kOk:
-      break;
-  }
+  const HandlerStatus load = LoadListStatus(LoadList(a->profile, app, size, 0, &list));
+  if (load != PRF_OK) return load;
   const size_t count = size / LIST_ENTRY_SIZE;
   const int found = FindEntry(list.data(), count, h);
   if (found < 0) return PRF_PL_BAD_HANDLE;

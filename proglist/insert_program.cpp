@@ -30,14 +30,8 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   uint32_t rootSize = 0;
   if (!QueryListSize(a->profile, root, &rootSize) || rootSize == 0) return PRF_PL_BAD_GROUP;
   HostBlock rootList;
-  switch (LoadList(a->profile, root, rootSize, 0, &rootList)) {
-    case ListLoad::kNoMemory:
-      return PRF_PL_NO_MEMORY;
-    case ListLoad::kReadFailed:
-      return FAILED_WITHOUT_CODE;
-    case ListLoad::kOk:
-      break;
-  }
+  const HandlerStatus rootLoad = LoadListStatus(LoadList(a->profile, root, rootSize, 0, &rootList));
+  if (rootLoad != PRF_OK) return rootLoad;
   const size_t rootCount = rootSize / LIST_ENTRY_SIZE;
   if (g == DEFAULT_GROUP_HANDLE && rootCount != 0) g = ListEntryHandle(rootList.data());
   int gi = FindEntry(rootList.data(), rootCount, g);
@@ -53,14 +47,9 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   QueryListSize(a->profile, app, &size);  // a missing list: the group's first program
   if (size > GROUP_LIST_ROOM) return PRF_NO_SPACE;
   HostBlock list;
-  switch (LoadList(a->profile, app, size, LIST_ENTRY_SIZE, &list)) {
-    case ListLoad::kNoMemory:
-      return PRF_PL_NO_MEMORY;
-    case ListLoad::kReadFailed:
-      return FAILED_WITHOUT_CODE;
-    case ListLoad::kOk:
-      break;
-  }
+  const HandlerStatus load =
+      LoadListStatus(LoadList(a->profile, app, size, LIST_ENTRY_SIZE, &list));
+  if (load != PRF_OK) return load;
   const size_t count = size / LIST_ENTRY_SIZE;
   const uint16_t n = FreeEntryNumber(list.data(), count);
   // The new entry goes right after the last whole entry: a stored list whose length is not

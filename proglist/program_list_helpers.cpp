@@ -94,3 +94,15 @@ void ZeroAfterNul(char* field, size_t length) {
 bool TitlesEqual(const char* a, const char* b) {
   return std::strncmp(a, b, LIST_TITLE_SIZE) == 0;
 }
+
+HandlerStatus LoadListStatus(ListLoad load) {
+  switch (load) {
+    case ListLoad::kNoMemory:
+      return PRF_PL_NO_MEMORY;
+    case ListLoad::kReadFailed:
+      return FAILED_WITHOUT_CODE;
+    case ListLoad::kOk:
+      break;
+  }
+  return PRF_OK;
+}

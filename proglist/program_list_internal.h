@@ -27,6 +27,9 @@ enum class ListLoad { kOk, kNoMemory, kReadFailed };
 // app's "ProgramEntry" into it (nothing read for size 0).
 ListLoad LoadList(uint32_t profile, const char* app, uint32_t size, uint32_t extra,
                   HostBlock* block);
+// A handler's usual outcome of LoadList: PRF_OK, PRF_PL_NO_MEMORY, or a failed read as a
+// failure without a code.
+HandlerStatus LoadListStatus(ListLoad load);
 
 // Handle of the first root-list entry; 0 when there is no root list, an empty one, or no
 // memory (the code itself is not passed on).
