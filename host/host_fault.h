@@ -15,6 +15,8 @@ enum class HostFaultKind {
   kFail,   // the call does nothing and returns HOST_GEN_FAILURE (a seek reports position 0)
   kShort,  // reads and writes move half the bytes (rounded down); a seek lands one byte short;
            // a rename or delete has no short form and fails as with kFail
+  kKill,   // the process is killed (SIGKILL) instead of making the call: a crash at that
+           // point, for tests that run the operation in a child process
 };
 
 // Arms a fault on the nth call (1-based, counted from the last reset) of op. With

@@ -5,8 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/host_fault.h"
@@ -64,6 +66,7 @@ std::optional<HostFaultKind> NextCall(HostFaultOp op) {
   for (const auto& f : st.armed) {
     if (f.op == op && (n == f.nth || (f.persistent && n > f.nth))) {
       st.fired = true;
+      if (f.kind == HostFaultKind::kKill) ::raise(SIGKILL);
       return f.kind;
     }
   }
@@ -257,6 +260,55 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
   return HOST_OK;
 }
 
+HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length,
+                     uint32_t* got) {
+  if (got != nullptr) *got = 0;
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  auto fault = NextCall(HostFaultOp::kRead);
+  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  if (fault == HostFaultKind::kShort) length /= 2;
+  uint32_t done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < length) {
+    ssize_t n = ::pread(f->fd, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (got != nullptr) *got = done;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (got != nullptr) *got = done;
+  return HOST_OK;
+}
+
+HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
+                      uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  auto fault = NextCall(HostFaultOp::kWrite);
+  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  const bool shortened = fault == HostFaultKind::kShort;
+  if (shortened) length /= 2;
+  uint32_t done = 0;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (done < length) {
+    ssize_t n = ::pwrite(f->fd, in + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return LastError();
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (written != nullptr) *written = done;
+  // A shortened write stands for a disk that filled up part way.
+  return shortened ? HOST_DISK_FULL : HOST_OK;
+}
+
 HostError HostSetSize(HostFile file, uint32_t size) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
@@ -290,6 +342,16 @@ HostError HostFileSize(HostFile file, uint64_t* size) {
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return LastError();
   *size = static_cast<uint64_t>(st.st_size);
+  return HOST_OK;
+}
+
+HostError HostFileIdentity(HostFile file, uint64_t* device, uint64_t* inode) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return LastError();
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
   return HOST_OK;
 }
 
@@ -350,4 +412,17 @@ HostError HostReplace(const char* from, const char* to) {
 HostError HostDelete(const char* path) {
   if (NextCall(HostFaultOp::kDelete)) return HOST_GEN_FAILURE;
   return ::unlink(path) == 0 ? HOST_OK : LastError();
+}
+
+HostError HostSyncDirectoryOf(const char* path) {
+  if (NextCall(HostFaultOp::kFlush) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  const std::string p = path != nullptr ? path : "";
+  const size_t slash = p.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  return rc == 0 ? HOST_OK : HostErrorFromErrno(err);
 }

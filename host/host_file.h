@@ -58,6 +58,13 @@ HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached);
 HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got);
 // Writes length bytes at the current position; *written receives the count written.
 HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written);
+// Positioned reads and writes: they leave the file position alone and need no seek, so a
+// unit of changes costs one call per range. Counted by the seam as reads and writes (a
+// short one moves half the bytes). HostWriteAt never syncs, whatever the write-through
+// state: its callers sync once per unit with HostFlush.
+HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got);
+HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
+                      uint32_t* written);
 HostError HostSetSize(HostFile file, uint32_t size);
 HostError HostFlush(HostFile file);
 // Starts writing the file's changed bytes to the device without waiting for them, so that a
@@ -66,6 +73,9 @@ HostError HostFlush(HostFile file);
 HostError HostStartWriteBack(HostFile file);
 HostError HostSetWriteThrough(HostFile file, bool on);
 HostError HostFileSize(HostFile file, uint64_t* size);
+// The device and inode of the open file: what tells one file from another that later took
+// its name.
+HostError HostFileIdentity(HostFile file, uint64_t* device, uint64_t* inode);
 // The permission bits (within 0777) of the open file.
 HostError HostFilePermissions(HostFile file, uint32_t* permissions);
 // Free bytes of the file system holding the open file, saturated at 2^32 - 1 (or the value
@@ -83,3 +93,6 @@ HostError HostRename(const char* from, const char* to);
 // The fault seam counts it as a rename (HostFaultOp::kRename).
 HostError HostReplace(const char* from, const char* to);
 HostError HostDelete(const char* path);
+// Syncs the directory that holds path, so that a file created, renamed or deleted there
+// stays so after a crash. Counted by the seam as a flush.
+HostError HostSyncDirectoryOf(const char* path);

@@ -6,7 +6,9 @@
 #include "profile/service/request_layout.h"
 #include "profile/service/service_lock.h"
 #include "profile/service/service_state.h"
+#include "host/host_journal.h"
 #include "profile/store/file_image.h"
+#include "profile/store/store_unit.h"
 #include "profile/store/profile_records.h"
 
 namespace {
@@ -32,6 +34,15 @@ bool RetryReadOnly(HostError error) {
 bool TooShortForHeader(HostFile file) {
   uint64_t size = 0;
   return HostFileSize(file, &size) != HOST_OK || size < PROFILE_HEADER_SIZE;
+}
+
+// A file in the newer record-tagged format (magic 0xAABBCCDD) is no classic profile, however
+// its later bytes read: writing into it as one would destroy it.
+bool HoldsNewerFormat(HostFile file) {
+  uint8_t magic[4] = {};
+  uint32_t got = 0;
+  return HostReadAt(file, 0, magic, sizeof magic, &got) == HOST_OK && got == sizeof magic &&
+         magic[0] == 0xDD && magic[1] == 0xCC && magic[2] == 0xBB && magic[3] == 0xAA;
 }
 
 // Closes a file the handler opened but will not keep; one it created is removed again.
@@ -74,7 +85,21 @@ void OpenProfileHandler(void* argumentBlock) {
     Store().statusWord = PRF_OPEN_FAILED;
     return;
   }
-  if (!opened.created && TooShortForHeader(opened.handle)) {
+  // A unit cut short by a crash is rolled back before anything reads the file: under the
+  // write lock when the open holds it, else laid over the image below.
+  const bool writable = options.access == HostAccess::kReadWrite;
+  JournalContents pending;
+  if (writable) {
+    if (RecoverProfile(name, opened.handle).error != HOST_OK) {
+      // The journal stays for a later open; nothing may write the file meanwhile.
+      HostClose(opened.handle);
+      Store().statusWord = PRF_OPEN_FAILED;
+      return;
+    }
+  } else {
+    pending = ReadJournal(name, opened.handle);
+  }
+  if (!opened.created && (TooShortForHeader(opened.handle) || HoldsNewerFormat(opened.handle))) {
     HostClose(opened.handle);
     Store().statusWord = PRF_OPEN_FAILED;
     return;
@@ -95,6 +120,7 @@ void OpenProfileHandler(void* argumentBlock) {
   // The new file's header goes to the file alone (the entry has no image yet); its result
   // is not looked at: a header that did not arrive shows up as a short fileEnd below.
   if (opened.created) InitProfileFile(opened.handle);
+  entry.image.journalPath = JournalPathFor(name);
   if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
     ReleaseProfileSlot(h);
     args->handleCell.Set(0);
@@ -113,6 +139,14 @@ void OpenProfileHandler(void* argumentBlock) {
     Abandon(opened.handle, opened.created, name);
     Store().statusWord = PRF_OPEN_FAILED;
     return;
+  }
+  if (pending.state == JournalState::kValid) {
+    // Read-only: the view recovery will give; nothing is written through this handle.
+    entry.image.data.resize(entry.image.imageLength);
+    OverlayJournal(pending, &entry.image.data);
+    entry.image.imageLength = static_cast<uint32_t>(entry.image.data.size());
+    entry.image.diskLength = entry.image.imageLength;
+    entry.image.broken = true;
   }
   entry.drive = drive;
 }
@@ -133,6 +167,10 @@ void CloseProfileHandler(void* argumentBlock) {
   OpenProfileEntry& entry = ProfileEntry(index);
   SelectCurrentEntry(&entry);
   ReleaseProfileSlot(index);
+  // Changes of a unit still open go to the file before it is released; the journal goes
+  // while the file is still held.
+  CommitImageNow(entry.image);
+  CloseImageJournal(entry.image);
   const HostFile file = entry.fileHandle;
   entry.fileHandle = HOST_NO_FILE;
   if (HostClose(file) == HOST_OK) args->resultCell.Set(1);

@@ -1,40 +1,46 @@
 #include "profile/store/file_image.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "common/le_bytes.h"
 #include "profile/store/profile_records.h"
-#include "profile/store/store_io.h"
+#include "profile/store/store_unit.h"
 
 bool InitProfileFile(HostFile file) {
-  HostBlock work;
-  if (!HostResizeBlock(work, PROFILE_HEADER_SIZE)) {
-    Store().statusWord = PRF_PL_NO_MEMORY;
-    return false;
+  uint8_t header[PROFILE_HEADER_SIZE];
+  EncodeProfileHeader(ProfileHeader{}, header);
+  Store().statusWord = PRF_OK;
+  uint32_t written = 0;
+  bool ok = HostWriteAt(file, 0, header, PROFILE_HEADER_SIZE, &written) == HOST_OK &&
+            written == PROFILE_HEADER_SIZE;
+  if (ok && (Store().optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0) {
+    ok = HostFlush(file) == HOST_OK;
   }
-  EncodeProfileHeader(ProfileHeader{}, work.data());
-  return StoreWrite(file, 0, work.data(), PROFILE_HEADER_SIZE);
+  if (!ok) Store().statusWord = PRF_WRITE_FAILED;
+  return ok;
 }
 
 PrfError LoadFileImage(HostFile file, FileImage& image) {
-  image.imageHandle = HOST_NO_FILE;
-  image.imageLength = 0;
-  uint8_t space[SPACE_HEADER_SIZE] = {};
-  if (!StoreRead(file, SPACE_HEADER_OFFSET, space, SPACE_HEADER_SIZE)) {
-    std::fill(std::begin(space), std::end(space), uint8_t{0});
-  }
-  const uint32_t fileEnd = DecodeSpaceHeader(space).fileEnd;
-  HostSetWriteThrough(file, true);
-  const uint32_t size = std::min<uint32_t>(fileEnd, IMAGE_CAPACITY);
-  if (!HostResizeBlock(image.data, size)) return PRF_NO_MEMORY;
-  image.knownFileLength = fileEnd;
-  image.flushedOnce = 0;
+  std::string journalPath = std::move(image.journalPath);
+  ReleaseFileImage(image);
+  image.journalPath = std::move(journalPath);
+  uint64_t size = 0;
+  if (HostFileSize(file, &size) != HOST_OK) size = 0;
+  if (size > 0xFFFFFFFFull) return PRF_NO_MEMORY;
+  if (!HostResizeBlock(image.data, static_cast<size_t>(size))) return PRF_NO_MEMORY;
   uint32_t got = 0;
-  uint32_t reached = 0;
-  if (size != 0 && HostSeek(file, 0, &reached) == HOST_OK && reached == 0) {
-    if (HostRead(file, image.data.data(), size, &got) != HOST_OK) got = 0;
+  if (size != 0 &&
+      HostReadAt(file, 0, image.data.data(), static_cast<uint32_t>(size), &got) != HOST_OK) {
+    got = 0;
   }
   image.imageLength = got;
+  image.diskLength = got;
+  uint32_t fileEnd = 0;
+  if (got >= SPACE_HEADER_OFFSET + SPACE_HEADER_SIZE) {
+    fileEnd = DecodeSpaceHeader(image.data.data() + SPACE_HEADER_OFFSET).fileEnd;
+  }
+  image.knownFileLength = fileEnd;
+  HostFileIdentity(file, &image.device, &image.inode);
   image.imageHandle = file;
   return PRF_OK;
 }

@@ -31,3 +31,4 @@
 #include "profile/store/space_allocator.h"
 #include "profile/store/store_io.h"
 #include "profile/store/store_state.h"
+#include "profile/store/store_unit.h"

@@ -5,8 +5,9 @@
 #include "profile/store/space_allocator.h"
 #include "profile/store/store_links.h"
 #include "profile/store/store_state.h"
+#include "profile/store/store_unit.h"
 
-bool DeleteKey(HostFile file, const char* appName, const char* keyName) {
+static bool DeleteKeySteps(HostFile file, const char* appName, const char* keyName) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
   if (appName == nullptr || keyName == nullptr) {
@@ -49,7 +50,12 @@ bool DeleteKey(HostFile file, const char* appName, const char* keyName) {
   return WriteAppRecord(file, appOffset, app);
 }
 
-bool DeleteApp(HostFile file, const char* appName) {
+bool DeleteKey(HostFile file, const char* appName, const char* keyName) {
+  StoreUnit unit;
+  return unit.Finish(DeleteKeySteps(file, appName, keyName));
+}
+
+static bool DeleteAppSteps(HostFile file, const char* appName) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
   if (appName == nullptr) {
@@ -76,7 +82,12 @@ bool DeleteApp(HostFile file, const char* appName) {
   return UnlinkApp(file, appName);
 }
 
-bool UnlinkApp(HostFile file, const char* appName) {
+bool DeleteApp(HostFile file, const char* appName) {
+  StoreUnit unit;
+  return unit.Finish(DeleteAppSteps(file, appName));
+}
+
+static bool UnlinkAppSteps(HostFile file, const char* appName) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
   if (appName == nullptr) {
@@ -108,4 +119,9 @@ bool UnlinkApp(HostFile file, const char* appName) {
   if (!ReadAppRecord(file, prev, p)) return false;
   p.nextApp = app.nextApp;
   return WriteAppRecord(file, prev, p);
+}
+
+bool UnlinkApp(HostFile file, const char* appName) {
+  StoreUnit unit;
+  return unit.Finish(UnlinkAppSteps(file, appName));
 }

@@ -1,3 +1,4 @@
+#include "profile/store/store_unit.h"
 #include "profile/store/record_value.h"
 
 #include <cstring>
@@ -32,7 +33,9 @@ bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* 
   return StoreRead(file, key.dataOffset, buffer, *size);
 }
 
-bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const void* value,
+namespace {
+
+bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, const void* value,
                   uint16_t length) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
@@ -105,4 +108,12 @@ bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const
   if (!StoreWrite(file, key.dataOffset, value, length)) return false;
   key.dataLength = length;
   return WriteKeyRecord(file, keyOffset, key);
+}
+
+}  // namespace
+
+bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const void* value,
+                  uint16_t length) {
+  StoreUnit unit;
+  return unit.Finish(WriteKeyDataSteps(file, appName, keyName, value, length));
 }

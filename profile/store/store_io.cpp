@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "profile/store/prf_errors.h"
 #include "profile/store/store_state.h"
+#include "profile/store/store_unit.h"
+#include "profile/store/store_undo.h"
 
 namespace {
 
@@ -14,64 +17,42 @@ FileImage* ImageOf(HostFile file) {
   return image;
 }
 
-// The entry whose known length and flush state a write on this handle maintains: the
-// current one when the handle is its image handle, or when it has no image yet (the header
-// of a newly created file is written before the image is loaded).
-FileImage* BookkeepingOf(HostFile file) {
-  FileImage* image = Store().current;
-  if (image == nullptr) return nullptr;
-  if (image->imageHandle != file && image->imageHandle != HOST_NO_FILE) return nullptr;
-  return image;
-}
-
-// Reads file bytes [from, to) straight into the image block, which already holds them.
-bool FillFromFile(HostFile file, FileImage& image, uint32_t from, uint32_t to) {
-  if (from >= to) return true;
-  uint32_t reached = 0;
-  if (HostSeek(file, from, &reached) != HOST_OK || reached != from) return false;
-  uint32_t got = 0;
-  if (HostRead(file, image.data.data() + from, to - from, &got) != HOST_OK) return false;
-  return got == to - from;
-}
-
-// Grows the block to at least size bytes; a block already large enough is kept.
-bool EnsureBlock(FileImage& image, uint32_t size) {
-  if (image.data.size() >= size) return true;
-  return HostResizeBlock(image.data, size);
-}
-
-// Brings the image up to date after bytes [offset, offset+length) reached the file.
-void UpdateImage(HostFile file, FileImage& image, uint32_t offset, const uint8_t* src,
-                 uint16_t length) {
-  if (length == 0) return;
-  const uint64_t end = uint64_t{offset} + length;
-  const uint32_t e = image.imageLength;
-  const uint32_t c = IMAGE_CAPACITY;
-  if (end <= e) {
-    std::memcpy(image.data.data() + offset, src, length);
-    return;
+bool WriteFileAlone(HostFile file, uint32_t offset, const void* src, uint16_t length) {
+  uint32_t written = 0;
+  if (HostWriteAt(file, offset, src, length, &written) != HOST_OK || written != length) {
+    return false;
   }
-  if (offset < e) {
-    // Starts inside, runs past the end: grow as far as the cap allows.
-    const uint32_t newSize = static_cast<uint32_t>(std::min<uint64_t>(end, c));
-    if (EnsureBlock(image, newSize)) {
-      std::memcpy(image.data.data() + offset, src, newSize - offset);
-      image.imageLength = newSize;
-    } else {
-      std::memcpy(image.data.data() + offset, src, e - offset);
-    }
-    return;
+  if ((Store().optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0) return HostFlush(file) == HOST_OK;
+  return true;
+}
+
+// A sound file never leaves a gap: space is appended at fileEnd, which is the file's
+// length. Only a damaged header does, and its fileEnd may lie gigabytes past the end; the
+// image holds the whole file, so such a write is refused instead of zero-filling memory.
+constexpr uint32_t kLargestGap = 16u << 20;
+
+// The write's changes to the image, with the lengths rules of store_io.h.
+bool ApplyWrite(FileImage& image, uint32_t offset, const uint8_t* src, uint16_t length) {
+  const uint32_t end = offset + length;
+  const uint32_t prior = image.imageLength;
+  if (offset > prior && offset - prior > kLargestGap) return false;
+  // A write passing the known length sets the size to its end first: that may cut bytes
+  // the file holds beyond the end (the tail [end, prior) is then lost).
+  const bool setsSize = end > image.knownFileLength;
+  const uint32_t sized = setsSize ? end : prior;
+  const uint32_t from = std::min(offset, std::min(prior, sized));
+  const uint32_t newLength = std::max(sized, end);
+  const uint32_t dirtyEnd = std::max(newLength, prior);
+  if (!EnsureImageSize(image, newLength)) return false;
+  if (!SaveUndo(image, from, dirtyEnd)) return false;
+  if (sized < prior) image.imageLength = sized;
+  if (offset > image.imageLength) {
+    std::memset(image.data.data() + image.imageLength, 0, offset - image.imageLength);
   }
-  if (offset >= c) return;
-  // Starts at or beyond the image end, below the cap: grow, copy, then fill the gap
-  // e .. offset-1 from the file so that the image stays a prefix of the file.
-  const uint32_t newSize = static_cast<uint32_t>(std::min<uint64_t>(end, c));
-  if (!EnsureBlock(image, newSize)) return;
-  std::memcpy(image.data.data() + offset, src, newSize - offset);
-  // A gap that cannot be read leaves the image where it was: the bytes are on disk and
-  // later reads of them go to the file.
-  if (!FillFromFile(file, image, e, offset)) return;
-  image.imageLength = newSize;
+  std::memcpy(image.data.data() + offset, src, length);
+  image.imageLength = newLength;
+  if (setsSize) image.knownFileLength = end;
+  return true;
 }
 
 }  // namespace
@@ -79,19 +60,17 @@ void UpdateImage(HostFile file, FileImage& image, uint32_t offset, const uint8_t
 bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
-  FileImage* image = ImageOf(file);
-  // 64-bit sum: an offset near 2^32 must not wrap into the image.
-  if (image != nullptr && uint64_t{offset} + length <= image->imageLength) {
+  if (const FileImage* image = ImageOf(file); image != nullptr) {
+    // 64-bit sum: an offset near 2^32 must not wrap into the image.
+    if (uint64_t{offset} + length > image->imageLength) {
+      st.statusWord = PRF_FILE_IO_FAILED;
+      return false;
+    }
     if (length != 0) std::memcpy(dst, image->data.data() + offset, length);
     return true;
   }
-  uint32_t reached = 0;
-  if (HostSeek(file, offset, &reached) != HOST_OK || reached != offset) {
-    st.statusWord = PRF_FILE_IO_FAILED;
-    return false;
-  }
   uint32_t got = 0;
-  if (HostRead(file, dst, length, &got) != HOST_OK || got != length) {
+  if (HostReadAt(file, offset, dst, length, &got) != HOST_OK || got != length) {
     st.statusWord = PRF_FILE_IO_FAILED;
     return false;
   }
@@ -101,51 +80,45 @@ bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length) {
 bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
-  HostSetWriteThrough(file, (st.optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0);
-  const uint64_t end = uint64_t{offset} + length;
-  if (end > 0xFFFFFFFFu) {
+  if (uint64_t{offset} + length > 0xFFFFFFFFu) {
     // No offset of the format can describe such a file.
     st.statusWord = PRF_WRITE_FAILED;
     return false;
   }
-  FileImage* books = BookkeepingOf(file);
-  // A write of nothing changes nothing: it must not set the size to an offset taken from
-  // the file (an empty value whose block lies far past the end).
-  if (books != nullptr && length != 0 && end > books->knownFileLength) {
-    // The results of setting the size and of flushing are not examined.
-    HostSetSize(file, static_cast<uint32_t>(end));
-    HostFlush(file);
-    books->knownFileLength = static_cast<uint32_t>(end);
-  }
-  uint32_t reached = 0;
-  if (HostSeek(file, offset, &reached) != HOST_OK || reached != offset) {
-    st.statusWord = PRF_FILE_IO_FAILED;
-    return false;
-  }
-  uint32_t written = 0;
-  const HostError err = HostWrite(file, src, length, &written);
-  if (books != nullptr && books->flushedOnce == 0) {
-    HostFlush(file);
-    books->flushedOnce = 1;
-  }
+  if (length == 0) return true;
   FileImage* image = ImageOf(file);
-  if (err != HOST_OK || written != length) {
-    // The bytes that did go out are in the file (all of them when only the sync after the
-    // write failed): the image takes them too, so that it still equals the file and later
-    // reads of them do not return what the file no longer holds.
-    if (image != nullptr && written != 0 && written <= length) {
-      UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src),
-                  static_cast<uint16_t>(written));
-    }
+  if (image == nullptr) {
+    if (WriteFileAlone(file, offset, src, length)) return true;
     st.statusWord = PRF_WRITE_FAILED;
     return false;
   }
-  if (image != nullptr) UpdateImage(file, *image, offset, static_cast<const uint8_t*>(src), length);
-  return true;
+  if (image->broken) {
+    st.statusWord = PRF_WRITE_FAILED;
+    return false;
+  }
+  StoreUnit unit;
+  const bool applied = ApplyWrite(*image, offset, static_cast<const uint8_t*>(src), length);
+  if (!applied) st.statusWord = PRF_WRITE_FAILED;
+  return unit.Finish(applied);
 }
 
 void StoreShorten(HostFile file, uint32_t size) {
-  HostSetSize(file, size);
   FileImage* image = ImageOf(file);
-  if (image != nullptr && image->imageLength > size) image->imageLength = size;
+  if (image == nullptr) {
+    HostSetSize(file, size);
+    return;
+  }
+  if (image->broken || size == image->imageLength) return;
+  StoreUnit unit;
+  const uint32_t prior = image->imageLength;
+  bool ok = EnsureImageSize(*image, size) &&
+            SaveUndo(*image, std::min(size, prior), std::max(size, prior));
+  if (ok) {
+    if (size > prior) std::memset(image->data.data() + prior, 0, size - prior);
+    image->imageLength = size;
+  }
+  // The result of setting the size is not examined: the status word stays as it was.
+  const uint16_t status = Store().statusWord;
+  unit.Finish(ok);
+  Store().statusWord = status;
 }

@@ -7,30 +7,66 @@
 // current entry) and reads the status word back.
 //
 // FileImage is the store's part of an open-profile entry: the service embeds one in each
-// entry and points CurrentImage() at the entry it serves.
+// entry and points Store().current at the entry it serves.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "host/host_file.h"
 #include "host/host_memory.h"
 #include "profile/store/prf_errors.h"
 
 constexpr uint32_t SERVICE_OPTION_WRITE_THROUGH = 0x4000;
-constexpr uint32_t IMAGE_CAPACITY = 65535;  // bytes at 65535 and beyond always come from the file
 
+// The store's part of an open profile: the whole file in memory, and what a unit of
+// changes needs to reach the file safely (store_unit.h).
+//
+// Invariant: outside a unit, data[0 .. imageLength) equals the file, byte for byte, and
+// imageLength is the file's length. Inside a unit the image holds the unit's changes,
+// which reach the file when the outermost unit ends.
 struct FileImage {
-  uint32_t imageLength = 0;       // leading file bytes held in data (never above 65535)
-  HostBlock data;                 // image block; data.size() >= imageLength
-  uint32_t knownFileLength = 0;   // length the store believes the file has
-  uint16_t flushedOnce = 0;       // 1 once the first write since open was flushed
+  uint32_t imageLength = 0;       // the file's length as the store's writes leave it
+  HostBlock data;                 // the file's bytes; data.size() >= imageLength
+  uint32_t knownFileLength = 0;   // length the store believes the file has: a write that
+                                  // passes it sets the file's size to the write's end
+  uint32_t diskLength = 0;        // the file's length on disk: imageLength at the last commit
   HostFile imageHandle = HOST_NO_FILE;  // file this image belongs to; 0 while none
+  // The journal beside the profile; empty path: the journal is kept in memory only.
+  std::string journalPath;
+  uint64_t device = 0;  // identity of the profile file, recorded in its journal
+  uint64_t inode = 0;
+  HostFile journalHandle = HOST_NO_FILE;  // open once the first journal was written
+  bool journalUnsynced = false;  // an invalidation of the journal not yet on the device
+  bool fileUnsynced = false;     // committed bytes not yet synced (write-through off)
+  bool inUnit = false;           // the open unit changed this image
+  bool broken = false;  // a failed unit could not be undone in the file: no more writes
+};
+
+// One saved range of the undo log: the image's bytes [offset, offset + length) as they were
+// before a write or a change of length, and the lengths then.
+struct UndoRecord {
+  FileImage* image = nullptr;
+  uint32_t offset = 0;
+  uint32_t length = 0;       // bytes saved, at undoBytes[at ..]
+  size_t at = 0;
+  uint32_t dirtyEnd = 0;     // end of the range the change may have altered
+  uint32_t priorLength = 0;  // imageLength before the change
+  uint32_t priorKnown = 0;   // knownFileLength before the change
 };
 
 struct StoreState {
   uint16_t statusWord = 0;                                // 0 = no error
   uint32_t optionWord = SERVICE_OPTION_WRITE_THROUGH;     // service option word
   FileImage* current = nullptr;                           // image of the current entry
+  // Units of changes (store_unit.h): nesting depth, and the undo log of the open unit.
+  uint32_t unitDepth = 0;
+  std::vector<UndoRecord> undo;
+  std::vector<uint8_t> undoBytes;
+  // The free space the host reported for the open unit (asked once per unit).
+  bool unitFreeSpaceKnown = false;
+  uint32_t unitFreeSpace = 0;
 };
 
 // The one instance of the process.

@@ -291,44 +291,44 @@ class DifferentialTest : public StoreTest {
     ASSERT_TRUE(s->ImageMatchesFile()) << where;
   }
 
-  // Makes the nth write of the next call fail in both, or come up short; or (kind 2) the
-  // nth read. For a read fault the store reads the file alone, without its image, so that
-  // every read it makes reaches the host as every read of the reference is counted; the
-  // image is then out of date, and the sequence ends after the call anyway.
+  // Makes the nth host write of the next call fail or come up short (kinds 0 and 1), the
+  // nth sync fail (2) or the nth size change fail (3), in the store only: the reference
+  // runs the call unfaulted, since a call whose unit fails must leave nothing behind.
   void ArmFault(uint32_t nth, uint32_t kind) {
+    before = s->FileBytes();
     HostFaultReset();
-    if (kind == 2) {
-      Store().current = nullptr;
-      HostFaultArm(HostFaultOp::kRead, nth, HostFaultKind::kFail);
-      m->ArmReadFault(nth);
-    } else {
-      HostFaultArm(HostFaultOp::kWrite, nth,
-                   kind == 1 ? HostFaultKind::kShort : HostFaultKind::kFail);
-      m->ArmWriteFault(nth, kind == 1);
-    }
+    static const HostFaultOp kOps[] = {HostFaultOp::kWrite, HostFaultOp::kWrite,
+                                       HostFaultOp::kFlush, HostFaultOp::kSetSize};
+    HostFaultArm(kOps[kind], nth, kind == 1 ? HostFaultKind::kShort : HostFaultKind::kFail);
     faultKind = kind;
   }
 
   static std::string FaultName(uint32_t nth, uint32_t kind) {
-    return std::string(kind == 2 ? " fault on read " : " fault on write ") + std::to_string(nth) +
-           (kind == 1 ? " (short)" : "");
+    static const char* kNames[] = {" fault on write ", " short write ", " fault on sync ",
+                                   " fault on set size "};
+    return kNames[kind] + std::to_string(nth);
   }
 
-  // After a faulted call: the fault fired in both or in neither, and both left the same.
-  void SameAfterFault(bool storeResult, bool refResult, uint32_t nth) {
+  // After a faulted call: a fault that fired failed the call with 5384 and left the file
+  // byte for byte as before (and the image with it); one that did not fire left what the
+  // reference left.
+  void SameAfterFault(bool storeResult, bool refResult, uint32_t) {
     const bool fired = HostFaultFired();
     HostFaultReset();
-    const bool readFault = faultKind == 2;
-    Store().current = &s->image;
-    ASSERT_EQ(storeResult, refResult) << where;
-    ASSERT_EQ(Store().statusWord, m->status) << where;
     const Bytes file = s->FileBytes();
-    ASSERT_TRUE(file == m->file) << where << ": " << FirstDifference(file, m->file);
-    if (!readFault) {
-      ASSERT_TRUE(s->ImageMatchesFile()) << where;
+    if (fired) {
+      ASSERT_FALSE(storeResult) << where;
+      ASSERT_EQ(Store().statusWord, PRF_WRITE_FAILED) << where;
+      ASSERT_TRUE(file == before) << where << ": " << FirstDifference(file, before);
+      CheckReport report = CheckProfileBytes(file.data(), file.size());
+      ASSERT_TRUE(report.sound() || !startSound) << where;
+    } else {
+      ASSERT_EQ(storeResult, refResult) << where;
+      ASSERT_EQ(Store().statusWord, m->status) << where;
+      ASSERT_TRUE(file == m->file) << where << ": " << FirstDifference(file, m->file);
     }
-    ASSERT_EQ(fired, (readFault ? m->reads : m->writes) >= nth) << where;
-    faulted = true;  // the file may now be unsound: the sequence ends here
+    ASSERT_TRUE(s->ImageMatchesFile()) << where;
+    faulted = true;  // the reference has moved on: the sequence ends here
   }
 
   void RecordStep(Rng& rng, bool large) {
@@ -396,10 +396,9 @@ class DifferentialTest : public StoreTest {
       ASSERT_EQ(size, refSize) << where;
       ASSERT_TRUE(got == want) << where;
     } else {
-      // A write that fails part-way or comes up short, or a read that fails: both must
-      // leave the same bytes.
-      const uint32_t kind = Pick(rng, 3);
-      const uint32_t nth = 1 + Pick(rng, kind == 2 ? 16 : 10);
+      // A write, sync or size change that fails part-way through the call's unit.
+      const uint32_t kind = Pick(rng, 4);
+      const uint32_t nth = 1 + Pick(rng, kind >= 2 ? 3 : 10);
       where += FaultName(nth, kind);
       ArmFault(nth, kind);
       const uint32_t op = Pick(rng, 3);
@@ -471,12 +470,15 @@ class DifferentialTest : public StoreTest {
       const bool a = FreeSpace(s->handle, release.at, release.size);
       Same(a, m->FreeSpace(release.at, release.size));
     } else {
-      const uint32_t kind = Pick(rng, 3);
-      const uint32_t nth = 1 + Pick(rng, kind == 2 ? 8 : 5);
+      // The allocator's calls write several times; as one unit, all or nothing reaches
+      // the file.
+      const uint32_t kind = Pick(rng, 4);
+      const uint32_t nth = 1 + Pick(rng, kind >= 2 ? 3 : 8);
       where += FaultName(nth, kind);
       ArmFault(nth, kind);
       bool a = false;
       bool b = false;
+      const StoreUnitMark unit = BeginStoreUnit();
       if (Pick(rng, 2) == 0 && !held.empty()) {
         const Block blk = held[Pick(rng, static_cast<uint32_t>(held.size()))];
         where += " in free " + std::to_string(blk.at) + "+" + std::to_string(blk.size);
@@ -490,8 +492,9 @@ class DifferentialTest : public StoreTest {
         const uint32_t want = m->AllocAndWrite(bytes.data(), size);
         a = got != 0;
         b = want != 0;
-        ASSERT_EQ(got, want) << where;
+        if (got != want) a = false;  // compared below: a unit that failed gives nothing
       }
+      a = EndStoreUnit(unit, a) && a;
       SameAfterFault(a, b, nth);
     }
   }
@@ -502,6 +505,8 @@ class DifferentialTest : public StoreTest {
   std::string where;
   bool faulted = false;
   uint32_t faultKind = 0;
+  Bytes before;             // the file before a faulted call
+  bool startSound = true;   // the sequence started from a file the checker calls sound
 };
 
 TEST_F(DifferentialTest, RecordOperationsLeaveTheReferenceBytes) {

@@ -62,6 +62,7 @@ struct OpenStore {
     if (r.error != HOST_OK) return false;
     handle = r.handle;
     image = FileImage{};
+    image.journalPath = path + "-journal";
     Store().current = &image;
     if (r.created) InitProfileFile(handle);
     if (LoadFileImage(handle, image) != PRF_OK) {
@@ -78,7 +79,10 @@ struct OpenStore {
     return Open(p);
   }
   void Close() {
-    if (handle != HOST_NO_FILE) HostClose(handle);
+    if (handle != HOST_NO_FILE) {
+      CloseImageJournal(image);
+      HostClose(handle);
+    }
     handle = HOST_NO_FILE;
     ReleaseFileImage(image);
     if (Store().current == &image) Store().current = nullptr;
@@ -109,6 +113,9 @@ class StoreTest : public testing::Test {
     Store().statusWord = 0;
     Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
     Store().current = nullptr;
+    Store().unitDepth = 0;
+    Store().undo.clear();
+    Store().undoBytes.clear();
   }
   void TearDown() override {
     HostFaultReset();

@@ -1,0 +1,190 @@
+#include "host/host_journal.h"
+
+#include <cstring>
+
+#include "host/host_profile_bytes.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '1'};
+
+uint64_t Fnv1a64(const uint8_t* p, size_t n) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+void PutU64(uint8_t* p, uint64_t v) {
+  PutProfileU32(p, static_cast<uint32_t>(v));
+  PutProfileU32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t GetU64(const uint8_t* p) {
+  uint32_t lo = 0;
+  uint32_t hi = 0;
+  ReadProfileU32(p, 8, 0, &lo);
+  ReadProfileU32(p, 8, 4, &hi);
+  return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  uint32_t v = 0;
+  ReadProfileU32(p, 4, 0, &v);
+  return v;
+}
+
+}  // namespace
+
+std::string JournalPathFor(const std::string& profilePath) {
+  return profilePath + "-journal";
+}
+
+void JournalBuilder::Start(uint64_t device, uint64_t inode, uint32_t originalLength) {
+  bytes.assign(JOURNAL_HEADER_SIZE, 0);
+  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+  PutU64(bytes.data() + 8, device);
+  PutU64(bytes.data() + 16, inode);
+  PutProfileU32(bytes.data() + 24, originalLength);
+  ranges = 0;
+  payload = 0;
+}
+
+uint8_t* JournalBuilder::AddRange(uint32_t offset, uint32_t length) {
+  const size_t at = bytes.size();
+  bytes.resize(at + JOURNAL_RANGE_HEADER_SIZE + length);
+  PutProfileU32(bytes.data() + at, offset);
+  PutProfileU32(bytes.data() + at + 4, length);
+  ++ranges;
+  payload += length;
+  return bytes.data() + at + JOURNAL_RANGE_HEADER_SIZE;
+}
+
+void JournalBuilder::Finish() {
+  PutProfileU32(bytes.data() + 28, ranges);
+  PutProfileU32(bytes.data() + 32, payload);
+  const size_t at = bytes.size();
+  bytes.resize(at + JOURNAL_CHECKSUM_SIZE);
+  PutU64(bytes.data() + at, Fnv1a64(bytes.data(), at));
+}
+
+uint64_t JournalContents::RestoredBytes() const {
+  uint64_t n = 0;
+  for (const JournalRange& r : ranges) n += r.length;
+  return n;
+}
+
+JournalContents DecodeJournal(std::vector<uint8_t> raw, uint64_t device, uint64_t inode) {
+  JournalContents j;
+  j.state = JournalState::kIncomplete;
+  const size_t size = raw.size();
+  if (size < JOURNAL_HEADER_SIZE + JOURNAL_CHECKSUM_SIZE) return j;
+  const uint8_t* p = raw.data();
+  if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return j;
+  const uint32_t count = GetU32(p + 28);
+  const uint32_t payload = GetU32(p + 32);
+  // Walk the ranges first: the counts say where the checksum stands. The journal file may
+  // be longer than the journal (an older, longer one written before it).
+  std::vector<JournalRange> ranges;
+  size_t at = JOURNAL_HEADER_SIZE;
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (size - at < JOURNAL_RANGE_HEADER_SIZE + JOURNAL_CHECKSUM_SIZE) return j;
+    JournalRange r;
+    r.offset = GetU32(p + at);
+    r.length = GetU32(p + at + 4);
+    r.at = at + JOURNAL_RANGE_HEADER_SIZE;
+    if (size - r.at < uint64_t{r.length} + JOURNAL_CHECKSUM_SIZE) return j;
+    total += r.length;
+    at = r.at + r.length;
+    ranges.push_back(r);
+  }
+  if (total != payload) return j;
+  if (GetU64(p + at) != Fnv1a64(p, at)) return j;
+  const uint32_t originalLength = GetU32(p + 24);
+  for (const JournalRange& r : ranges) {
+    if (uint64_t{r.offset} + r.length > originalLength) return j;
+  }
+  if (GetU64(p + 8) != device || GetU64(p + 16) != inode) {
+    j.state = JournalState::kForeign;
+    return j;
+  }
+  j.state = JournalState::kValid;
+  j.originalLength = originalLength;
+  j.ranges = std::move(ranges);
+  j.raw = std::move(raw);
+  return j;
+}
+
+JournalContents ReadJournal(const std::string& profilePath, HostFile profile) {
+  JournalContents none;
+  const std::string path = JournalPathFor(profilePath);
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path.c_str(), options);
+  if (opened.error == HOST_FILE_NOT_FOUND || opened.error == HOST_PATH_NOT_FOUND) return none;
+  none.state = JournalState::kUnreadable;
+  if (opened.error != HOST_OK) {
+    none.error = opened.error;
+    return none;
+  }
+  uint64_t size = 0;
+  HostError error = HostFileSize(opened.handle, &size);
+  std::vector<uint8_t> raw;
+  if (error == HOST_OK && size > 0xFFFFFFFFull) error = HOST_INVALID_PARAMETER;
+  if (error == HOST_OK) {
+    raw.resize(static_cast<size_t>(size));
+    uint32_t got = 0;
+    error = HostReadAt(opened.handle, 0, raw.data(), static_cast<uint32_t>(size), &got);
+    raw.resize(got);
+  }
+  HostClose(opened.handle);
+  if (error != HOST_OK) {
+    none.error = error;
+    return none;
+  }
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  if (HostError e = HostFileIdentity(profile, &device, &inode); e != HOST_OK) {
+    none.error = e;
+    return none;
+  }
+  return DecodeJournal(std::move(raw), device, inode);
+}
+
+HostError RollBackProfile(HostFile profile, const JournalContents& journal) {
+  for (const JournalRange& r : journal.ranges) {
+    uint32_t written = 0;
+    HostError e = HostWriteAt(profile, r.offset, journal.raw.data() + r.at, r.length, &written);
+    if (e != HOST_OK) return e;
+    if (written != r.length) return HOST_DISK_FULL;
+  }
+  if (HostError e = HostSetSize(profile, journal.originalLength); e != HOST_OK) return e;
+  return HostFlush(profile);
+}
+
+JournalRecovery RecoverProfile(const std::string& profilePath, HostFile profile) {
+  JournalRecovery result;
+  const JournalContents journal = ReadJournal(profilePath, profile);
+  result.found = journal.state;
+  if (journal.state == JournalState::kNone) return result;
+  if (journal.state == JournalState::kUnreadable) {
+    result.error = journal.error;
+    return result;
+  }
+  if (journal.state == JournalState::kValid) {
+    result.error = RollBackProfile(profile, journal);
+    if (result.error != HOST_OK) return result;
+    result.ranges = static_cast<uint32_t>(journal.ranges.size());
+    result.bytes = journal.RestoredBytes();
+  }
+  const std::string path = JournalPathFor(profilePath);
+  result.error = HostDelete(path.c_str());
+  if (result.error == HOST_FILE_NOT_FOUND) result.error = HOST_OK;
+  if (result.error == HOST_OK) HostSyncDirectoryOf(path.c_str());
+  return result;
+}

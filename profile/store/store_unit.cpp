@@ -1,0 +1,317 @@
+#include "profile/store/store_unit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "host/host_journal.h"
+#include "profile/store/prf_errors.h"
+#include "profile/store/store_undo.h"
+
+namespace {
+
+using Range = std::pair<uint32_t, uint32_t>;  // [first, second)
+
+// Changed ranges closer than this are written as one: a few bytes written again cost less
+// than another system call.
+constexpr uint32_t kCoalesceGap = 256;
+
+bool WriteThrough() {
+  return (Store().optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0;
+}
+
+// Images whose journals are open, so that a process ending without closing its profiles
+// (an error exit) removes them; each is invalid then, since no unit is mid-commit.
+std::vector<FileImage*>& OpenJournals() {
+  static std::vector<FileImage*> images;
+  return images;
+}
+
+void RemoveJournalsAtExit() {
+  for (FileImage* image : OpenJournals()) {
+    if (image->journalHandle == HOST_NO_FILE) continue;
+    HostClose(image->journalHandle);
+    image->journalHandle = HOST_NO_FILE;
+    HostDelete(image->journalPath.c_str());
+  }
+  OpenJournals().clear();
+}
+
+std::vector<Range> Merge(std::vector<Range> ranges, uint32_t gap) {
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<Range> out;
+  for (const Range& r : ranges) {
+    if (r.first >= r.second) continue;
+    if (!out.empty() && r.first <= out.back().second + gap) {
+      out.back().second = std::max(out.back().second, r.second);
+    } else {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// The journal of the unit's records for image: the original bytes of every changed range
+// below the file's old length.
+void BuildJournal(const FileImage& image, const std::vector<size_t>& records,
+                  JournalBuilder* journal) {
+  const StoreState& st = Store();
+  const uint32_t oldLength = image.diskLength;
+  std::vector<Range> changed;
+  changed.reserve(records.size());
+  for (size_t i : records) {
+    const UndoRecord& r = st.undo[i];
+    changed.emplace_back(r.offset, std::min(r.dirtyEnd, oldLength));
+  }
+  const std::vector<Range> ranges = Merge(std::move(changed), 0);
+  journal->Start(image.device, image.inode, oldLength);
+  // Room for everything up front, so that the pointers handed out below stay valid.
+  size_t total = journal->bytes.size() + JOURNAL_CHECKSUM_SIZE;
+  for (const Range& r : ranges) total += JOURNAL_RANGE_HEADER_SIZE + (r.second - r.first);
+  journal->bytes.reserve(total);
+  std::vector<uint8_t*> where;
+  where.reserve(ranges.size());
+  for (const Range& r : ranges) {
+    uint8_t* at = journal->AddRange(r.first, r.second - r.first);
+    // Start from the image as it is now; the records, newest first, put back what each
+    // change overwrote, so the oldest record's bytes win: the file's bytes before the unit.
+    const uint32_t have = std::min(r.second, image.imageLength);
+    if (have > r.first) std::memcpy(at, image.data.data() + r.first, have - r.first);
+    if (have < r.second) std::memset(at + (have > r.first ? have - r.first : 0), 0,
+                                     r.second - std::max(have, r.first));
+    where.push_back(at);
+  }
+  for (size_t k = records.size(); k > 0; --k) {
+    const UndoRecord& rec = st.undo[records[k - 1]];
+    if (rec.length == 0) continue;
+    const uint32_t lo = rec.offset;
+    const uint32_t hi = rec.offset + rec.length;
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), Range{lo, 0xFFFFFFFFu});
+    if (it != ranges.begin()) --it;
+    for (; it != ranges.end() && it->first < hi; ++it) {
+      const uint32_t a = std::max(lo, it->first);
+      const uint32_t b = std::min(hi, it->second);
+      if (a >= b) continue;
+      std::memcpy(where[static_cast<size_t>(it - ranges.begin())] + (a - it->first),
+                  st.undoBytes.data() + rec.at + (a - lo), b - a);
+    }
+  }
+  journal->Finish();
+}
+
+bool WriteAllAt(HostFile file, uint64_t offset, const uint8_t* bytes, size_t length) {
+  uint32_t written = 0;
+  return HostWriteAt(file, offset, bytes, static_cast<uint32_t>(length), &written) == HOST_OK &&
+         written == length;
+}
+
+bool OpenJournalFile(FileImage& image) {
+  if (image.journalHandle != HOST_NO_FILE) return true;
+  uint32_t permissions = 0600;
+  HostFilePermissions(image.imageHandle, &permissions);
+  HostOpenOptions options;
+  options.access = HostAccess::kReadWrite;
+  options.action = HostOpenAction::kOpenOrCreate;
+  options.denyWrite = false;
+  options.createPermissions = permissions & 0666;
+  const HostOpenResult opened = HostOpen(image.journalPath.c_str(), options);
+  if (opened.error != HOST_OK) return false;
+  image.journalHandle = opened.handle;
+  if (OpenJournals().empty()) {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(RemoveJournalsAtExit) == 0;
+  }
+  OpenJournals().push_back(&image);
+  // The journal's name must survive a crash for the journal to be found.
+  return HostSyncDirectoryOf(image.journalPath.c_str()) == HOST_OK;
+}
+
+// Puts the journal's bytes back into the file and its old length: the file as before.
+bool RestoreFile(const FileImage& image, const JournalContents& journal) {
+  for (const JournalRange& r : journal.ranges) {
+    if (!WriteAllAt(image.imageHandle, r.offset, journal.raw.data() + r.at, r.length)) {
+      return false;
+    }
+  }
+  if (HostSetSize(image.imageHandle, journal.originalLength) != HOST_OK) return false;
+  return !WriteThrough() || HostFlush(image.imageHandle) == HOST_OK;
+}
+
+bool InvalidateJournal(FileImage& image) {
+  static const uint8_t zeros[8] = {};
+  const bool ok = WriteAllAt(image.journalHandle, 0, zeros, sizeof zeros);
+  image.journalUnsynced = true;
+  return ok;
+}
+
+// Writes image's part of the unit to the file. On failure the file is restored (or the
+// image marked broken when it cannot be) and the caller undoes the image.
+bool CommitRecords(FileImage& image, const std::vector<size_t>& records) {
+  const StoreState& st = Store();
+  const uint32_t oldLength = image.diskLength;
+  const uint32_t newLength = image.imageLength;
+  std::vector<Range> changed;
+  changed.reserve(records.size());
+  for (size_t i : records) {
+    const UndoRecord& r = st.undo[i];
+    changed.emplace_back(r.offset, std::min(r.dirtyEnd, newLength));
+  }
+  const std::vector<Range> writes = Merge(std::move(changed), kCoalesceGap);
+  if (writes.empty() && newLength == oldLength) return true;
+
+  JournalBuilder builder;
+  BuildJournal(image, records, &builder);
+  const bool journalOnDisk = WriteThrough() && !image.journalPath.empty();
+  if (journalOnDisk) {
+    if (!OpenJournalFile(image)) return false;
+    if (!WriteAllAt(image.journalHandle, 0, builder.bytes.data(), builder.bytes.size())) {
+      return false;
+    }
+    if (HostFlush(image.journalHandle) != HOST_OK) return false;
+    image.journalUnsynced = false;
+  } else if (image.journalUnsynced && image.journalHandle != HOST_NO_FILE) {
+    // A valid journal of an earlier unit may still be on the device: make its
+    // invalidation durable before the file changes without a journal.
+    if (HostFlush(image.journalHandle) != HOST_OK) return false;
+    image.journalUnsynced = false;
+  }
+
+  uint32_t writtenEnd = oldLength;
+  bool ok = true;
+  for (const Range& w : writes) {
+    if (!WriteAllAt(image.imageHandle, w.first, image.data.data() + w.first,
+                    w.second - w.first)) {
+      ok = false;
+      break;
+    }
+    writtenEnd = std::max(writtenEnd, w.second);
+  }
+  if (ok && newLength != writtenEnd) {
+    ok = HostSetSize(image.imageHandle, newLength) == HOST_OK;
+  }
+  if (ok && WriteThrough()) ok = HostFlush(image.imageHandle) == HOST_OK;
+  if (ok) {
+    if (!WriteThrough()) image.fileUnsynced = true;
+    if (journalOnDisk) InvalidateJournal(image);
+    image.diskLength = newLength;
+    return true;
+  }
+  const JournalContents journal = DecodeJournal(builder.bytes, image.device, image.inode);
+  if (RestoreFile(image, journal)) {
+    if (journalOnDisk) InvalidateJournal(image);
+  } else {
+    // The file holds part of the unit and cannot be put back now: the journal on disk
+    // (write-through) lets the next open do it. Until then nothing more is written.
+    image.broken = true;
+  }
+  return false;
+}
+
+// Commits, for each image the records name, its records; false when any image failed.
+bool CommitAll(size_t from) {
+  StoreState& st = Store();
+  std::vector<FileImage*> images;
+  for (size_t i = from; i < st.undo.size(); ++i) {
+    FileImage* image = st.undo[i].image;
+    if (image == nullptr) continue;
+    if (std::find(images.begin(), images.end(), image) == images.end()) images.push_back(image);
+  }
+  bool ok = true;
+  for (FileImage* image : images) {
+    std::vector<size_t> records;
+    for (size_t i = from; i < st.undo.size(); ++i) {
+      if (st.undo[i].image == image) records.push_back(i);
+    }
+    if (!CommitRecords(*image, records)) ok = false;
+    image->inUnit = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+StoreUnitMark BeginStoreUnit() {
+  StoreState& st = Store();
+  ++st.unitDepth;
+  return StoreUnitMark{st.undo.size(), st.undoBytes.size()};
+}
+
+bool EndStoreUnit(const StoreUnitMark& mark, bool keep) {
+  StoreState& st = Store();
+  if (st.unitDepth > 0) --st.unitDepth;
+  if (!keep) {
+    UndoTo(mark.undoRecords, mark.undoBytes);
+    return false;
+  }
+  if (st.unitDepth > 0) return true;
+  const bool ok = CommitAll(0);
+  if (!ok) {
+    UndoTo(0, 0);
+    st.statusWord = PRF_WRITE_FAILED;
+  }
+  st.undo.clear();
+  st.undoBytes.clear();
+  st.unitFreeSpaceKnown = false;
+  return ok;
+}
+
+bool CommitImageNow(FileImage& image) {
+  StoreState& st = Store();
+  std::vector<size_t> records;
+  for (size_t i = 0; i < st.undo.size(); ++i) {
+    if (st.undo[i].image == &image) records.push_back(i);
+  }
+  if (records.empty()) return true;
+  const bool ok = CommitRecords(image, records);
+  if (!ok) {
+    // Undo this image's changes alone, newest first.
+    for (size_t k = records.size(); k > 0; --k) {
+      const UndoRecord& r = st.undo[records[k - 1]];
+      if (r.length != 0) {
+        std::memcpy(image.data.data() + r.offset, st.undoBytes.data() + r.at, r.length);
+      }
+      image.imageLength = r.priorLength;
+      image.knownFileLength = r.priorKnown;
+    }
+  }
+  // The records stay in the log (their bytes are indexed by position) but no longer
+  // belong to any image that a later undo or commit could touch.
+  for (size_t i : records) st.undo[i].image = nullptr;
+  image.inUnit = false;
+  return ok;
+}
+
+uint64_t StoreUnitPendingBytes() {
+  const StoreState& st = Store();
+  if (st.unitDepth == 0) return 0;
+  uint64_t bytes = st.undoBytes.size();
+  std::vector<const FileImage*> seen;
+  for (const UndoRecord& r : st.undo) {
+    if (r.image == nullptr) continue;
+    if (std::find(seen.begin(), seen.end(), r.image) != seen.end()) continue;
+    seen.push_back(r.image);
+    if (r.image->imageLength > r.image->diskLength) {
+      bytes += r.image->imageLength - r.image->diskLength;
+    }
+  }
+  return bytes;
+}
+
+void CloseImageJournal(FileImage& image) {
+  if (image.fileUnsynced && WriteThrough() && image.imageHandle != HOST_NO_FILE) {
+    HostFlush(image.imageHandle);
+  }
+  image.fileUnsynced = false;
+  if (image.journalHandle == HOST_NO_FILE) return;
+  HostClose(image.journalHandle);
+  image.journalHandle = HOST_NO_FILE;
+  // Removed while the profile is still held: another program's journal may take the
+  // name as soon as the profile is released.
+  if (HostDelete(image.journalPath.c_str()) == HOST_OK) {
+    HostSyncDirectoryOf(image.journalPath.c_str());
+  }
+  auto& images = OpenJournals();
+  images.erase(std::remove(images.begin(), images.end(), &image), images.end());
+}

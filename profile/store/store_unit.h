@@ -1,0 +1,73 @@
+// Units of changes: every change the store makes belongs to a unit, and a unit reaches the
+// file whole or not at all.
+//
+// BeginStoreUnit opens a unit (units nest; only the outermost one reaches the file) and
+// returns a mark. EndStoreUnit(mark, keep) closes it: keep false undoes every change made
+// since the mark, in the image, and returns false; keep true returns true for an inner
+// unit, and for the outermost one writes its changes to the file:
+//   1. the original bytes of every range the unit changed below the file's old length are
+//      collected (with the old length and the file's identity) into a journal;
+//   2. with write-through on (bit 0x4000 of the option word) and a journal path set, the
+//      journal is written beside the profile and synced (the journal file is created the
+//      first time and the directory synced with it);
+//   3. the changed ranges are written with positioned writes, the size set when it
+//      changed, and the file synced when write-through is on;
+//   4. the journal is invalidated (its magic cleared; synced only before the next unit
+//      that writes without a journal, and by the deletion at close).
+// When any step fails, the original bytes are written back and the old length restored,
+// so the file is as it was, the image is rolled back too, the status word is
+// PRF_WRITE_FAILED and the result false. If even that restoration fails, the journal stays
+// on disk for the next open to roll back, and the image refuses every later write.
+// With write-through off the journal stays in memory and nothing is synced.
+//
+// Images the outermost unit changed are committed in turn; nothing else is touched.
+// REQUIRES: images a unit changed stay alive until it ends (CommitImageNow first when one
+// has to be released inside a unit).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "profile/store/store_state.h"
+
+struct StoreUnitMark {
+  size_t undoRecords = 0;
+  size_t undoBytes = 0;
+};
+
+StoreUnitMark BeginStoreUnit();
+bool EndStoreUnit(const StoreUnitMark& mark, bool keep);
+
+// Writes what the open unit changed in image to the file now (as an outermost unit would)
+// and takes those changes out of the unit. Used when an image is released inside a unit.
+bool CommitImageNow(FileImage& image);
+
+// For the release of an image, while its file is still open and held: syncs committed
+// bytes not yet synced when write-through is on now, then closes and deletes the journal
+// file (syncing the directory).
+void CloseImageJournal(FileImage& image);
+
+// Bytes the open unit will add to the file system: growth of the images it changed plus
+// their journals. 0 outside a unit.
+uint64_t StoreUnitPendingBytes();
+
+// RAII form for the record operations: Finish(ok) ends the unit keeping its changes when
+// ok and returns what EndStoreUnit returns (false with the operation's own status word
+// when !ok); a unit not finished is undone.
+class StoreUnit {
+ public:
+  StoreUnit() : mark_(BeginStoreUnit()) {}
+  ~StoreUnit() {
+    if (!done_) EndStoreUnit(mark_, false);
+  }
+  StoreUnit(const StoreUnit&) = delete;
+  StoreUnit& operator=(const StoreUnit&) = delete;
+  bool Finish(bool ok) {
+    done_ = true;
+    return EndStoreUnit(mark_, ok) && ok;
+  }
+
+ private:
+  StoreUnitMark mark_;
+  bool done_ = false;
+};
