@@ -78,7 +78,7 @@ HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
 
 void AlterEntryHandler(ProfileRequest* request) {
   auto* a = static_cast<AlterEntryArgs*>(request->argBlock);
-  HandlerStatus code = AlterEntryWork(a);
+  HandlerStatus code = RunAsOneUnit([&] { return AlterEntryWork(a); });
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? 1 : 0;
 }

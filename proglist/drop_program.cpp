@@ -60,7 +60,7 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
 
 void DropProgramHandler(ProfileRequest* request) {
   auto* a = static_cast<DropProgramArgs*>(request->argBlock);
-  HandlerStatus code = DropProgramWork(a);
+  HandlerStatus code = RunAsOneUnit([&] { return DropProgramWork(a); });
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? 1 : 0;
 }

@@ -68,7 +68,7 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
 void EnsureGroupHandler(ProfileRequest* request) {
   auto* a = static_cast<EnsureGroupArgs*>(request->argBlock);
   EntryHandle handle = 0;
-  HandlerStatus code = EnsureGroupWork(a, &handle);
+  HandlerStatus code = RunAsOneUnit([&] { return EnsureGroupWork(a, &handle); });
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? handle : 0;
 }

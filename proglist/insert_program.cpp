@@ -1,6 +1,5 @@
 // RQ_INSERT_PROGRAM (35): a new program at the end of its group's list, then its
-// description record. The list is written first; a failed record write leaves the entry
-// in the list (nothing is rolled back).
+// description record, as one unit: a failed record write takes the list entry back too.
 #include <cstring>
 
 #include "common/le_bytes.h"
@@ -90,7 +89,7 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
 void InsertProgramHandler(ProfileRequest* request) {
   auto* a = static_cast<InsertProgramArgs*>(request->argBlock);
   EntryHandle handle = 0;
-  HandlerStatus code = InsertProgramWork(a, &handle);
+  HandlerStatus code = RunAsOneUnit([&] { return InsertProgramWork(a, &handle); });
   if (code != PRF_OK) SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? handle : 0;
 }

@@ -3,6 +3,7 @@
 // autostart and auto-open references. Internal to the program-list layer.
 #pragma once
 
+#include "profile/service/profile_unit.h"
 #include <cstdint>
 
 #include "host/host_memory.h"
@@ -63,3 +64,15 @@ uint32_t AutostartProfile();
 // give blocks, so that the walk over the references can be seen at work. Reset with
 // (PROFILE_USER, false).
 void TEST_SetAutostartProfile(uint32_t profile, bool smallBlocks);
+
+// Runs one program-list operation as one unit of profile changes (profile_unit.h): every
+// write it makes reaches the file, or, when it fails, none does. A unit that cannot be
+// written turns a success into PRF_WRITE_FAILED.
+template <typename Work>
+HandlerStatus RunAsOneUnit(Work work) {
+  const ProfileUnit unit = BeginProfileUnit();
+  HandlerStatus code = work();
+  const bool keep = code == PRF_OK;
+  if (EndProfileUnit(unit, keep ? 1 : 0) == 0 && keep) code = PRF_WRITE_FAILED;
+  return code;
+}

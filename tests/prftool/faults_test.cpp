@@ -4,6 +4,8 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -33,22 +35,7 @@ InProcessRun RunInProcess(const std::vector<std::string>& args, const std::strin
   return run;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
-size_t Lines(const std::string& text) {
-  size_t n = 0;
-  for (char c : text) n += c == '\n';
-  return n;
-}
 
 class Faults : public ::testing::Test {
  protected:
@@ -78,64 +65,65 @@ bool Sound(const std::string& bytes) {
   return CheckProfileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).sound();
 }
 
-// The engine writes an edit in several steps and undoes nothing, so a step that fails can
-// leave the file damaged. prftool must then say so and run nothing more on it: the last
-// lines on standard error are the failed operation, the damage, and the summary.
-TEST_F(Faults, EveryFailingWriteOrReadEndsWithADocumentedStatus) {
-  int damagedRuns = 0;
-  for (const HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kRead, HostFaultOp::kSeek,
-                               HostFaultOp::kFlush, HostFaultOp::kSetSize}) {
+// Every edit is one unit: a failing write, sync or size change makes its operation fail and
+// leaves the file exactly as before it, and the rest of the batch runs on. So whatever
+// fails, the file ends sound and holds exactly what the operations reported as done hold.
+TEST_F(Faults, EveryFailingCallLeavesTheFileAsIfTheFailedLinesNeverRan) {
+  const std::string batch[] = {"set\tA\tk\ta longer new value\n", "set\tB\tk\tv\n", "delapp\tA\n"};
+  const std::string start = BuildImage({{"A", {{"k", "old value\0"s}}}}).bytes;
+  int failedRuns = 0;
+  for (const HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kSetSize}) {
     for (const HostFaultKind kind : {HostFaultKind::kFail, HostFaultKind::kShort}) {
+      if (kind == HostFaultKind::kShort && op != HostFaultOp::kWrite) continue;
       for (uint32_t nth = 1; nth < 200; ++nth) {
         const std::string file = dir.File("loop.ini");
         std::remove(file.c_str());
-        WriteFile(file, BuildImage({{"A", {{"k", "old value\0"s}}}}).bytes);
+        WriteFile(file, start);
         HostFaultReset();
         HostFaultArm(op, nth, kind);
-        const InProcessRun run = RunInProcess(
-            {"apply", file}, "set\tA\tk\ta longer new value\nset\tB\tk\tv\ndelapp\tA\n");
+        const InProcessRun run = RunInProcess({"apply", file}, batch[0] + batch[1] + batch[2]);
         const bool fired = HostFaultFired();
         HostFaultReset();
         SCOPED_TRACE("op " + std::to_string(static_cast<int>(op)) + " nth " + std::to_string(nth));
-        EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 2) << run.status;
-        if (run.status == 0) {
-          EXPECT_EQ(run.err, "");
-        } else if (run.status == 2) {
-          // The open or the check before it failed: one line, nothing applied.
-          EXPECT_EQ(Lines(run.err), 1u) << run.err;
-        } else {
-          EXPECT_GE(Lines(run.err), 2u) << run.err;  // "line N: ..." lines and the summary
+        const std::string after = ReadFile(file);
+        EXPECT_TRUE(Sound(after));
+        EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+        // The lines that did not fail, run alone without faults, give the same bytes.
+        std::string done;
+        for (int i = 0; i < 3; ++i) {
+          if (run.err.find("line " + std::to_string(i + 1) + ":") == std::string::npos) {
+            done += batch[i];
+          }
         }
-        if (Sound(ReadFile(file))) {
-          EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
-        } else {
-          // Nothing ran after the damage: "line N: ..." for the operation that failed,
-          // then the damage named after that line, then only the summary.
-          ++damagedRuns;
-          EXPECT_EQ(run.status, 1);
-          const std::vector<std::string> lines = SplitLines(run.err);
-          ASSERT_GE(lines.size(), 3u) << run.err;
-          const std::string& failed = lines[lines.size() - 3];
-          ASSERT_EQ(failed.rfind("line ", 0), 0u) << run.err;
-          const std::string prefix = "prftool: " + file + ": after " +
-                                     failed.substr(0, failed.find(':')) + " the file is damaged (";
-          EXPECT_EQ(lines[lines.size() - 2].rfind(prefix, 0), 0u) << run.err;
+        const std::string model = dir.File("model.ini");
+        std::remove(model.c_str());
+        WriteFile(model, start);
+        if (!done.empty()) {
+          ASSERT_EQ(RunInProcess({"apply", model}, done).status, 0);
         }
+        EXPECT_EQ(after, ReadFile(model)) << run.err;
         if (!fired) {
           EXPECT_EQ(run.status, 0) << run.err;
           break;  // past the last call of this kind: the loop is done
         }
+        if (run.status != 0) {
+          ++failedRuns;
+          EXPECT_EQ(run.status, 1) << run.err;
+          EXPECT_NE(run.err.find("a write to the file failed (5384)"), std::string::npos)
+              << run.err;
+        }
       }
     }
   }
-  EXPECT_GT(damagedRuns, 0) << "no fault left the file damaged: the damage path went untested";
+  EXPECT_GT(failedRuns, 10);
 }
 
-TEST_F(Faults, ASetThatLeavesTheFileDamagedSaysSo) {
-  int damagedRuns = 0;
+TEST_F(Faults, ASetThatFailsLeavesTheFileAsItWasAndSaysWhy) {
+  int failedRuns = 0;
   for (uint32_t nth = 1; nth < 50; ++nth) {
     const std::string file = dir.File("set.ini");
-    WriteFile(file, BuildImage({{"A", {{"k", "old\0"s}}}}).bytes);
+    const std::string before = BuildImage({{"A", {{"k", "old\0"s}}}}).bytes;
+    WriteFile(file, before);
     HostFaultReset();
     HostFaultArm(HostFaultOp::kWrite, nth, HostFaultKind::kFail);
     const InProcessRun run = RunInProcess({"set", file, "B", "k", "a new value"});
@@ -143,17 +131,14 @@ TEST_F(Faults, ASetThatLeavesTheFileDamagedSaysSo) {
     HostFaultReset();
     if (!fired) break;
     SCOPED_TRACE("nth " + std::to_string(nth));
-    if (Sound(ReadFile(file))) continue;
-    ++damagedRuns;
+    if (run.status == 0) continue;  // the journal's invalidation: the set is in the file
+    ++failedRuns;
     EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> lines = SplitLines(run.err);
-    ASSERT_EQ(lines.size(), 2u) << run.err;
-    EXPECT_EQ(lines[0].rfind("prftool: " + file + ": set: ", 0), 0u) << run.err;
-    EXPECT_EQ(
-        lines[1].rfind("prftool: " + file + ": after the failed edit the file is damaged (", 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err, "prftool: " + file + ": set: a write to the file failed (5384)\n");
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_NE(::access((file + "-journal").c_str(), F_OK), 0);
   }
-  EXPECT_GT(damagedRuns, 0);
+  EXPECT_GT(failedRuns, 0);
 }
 
 }  // namespace
