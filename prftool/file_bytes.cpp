@@ -88,3 +88,54 @@ std::string NewerFormatReason(std::string_view bytes) {
   return "in the newer record-tagged format, not the classic one; convert it with prfdown "
          "first";
 }
+
+namespace {
+
+// The journal beside path, read with a handle on the profile (for its identity).
+JournalContents JournalOf(const char* path, HostFile* lockedOut, bool tryLock) {
+  *lockedOut = HOST_NO_FILE;
+  HostOpenOptions options;
+  options.access = tryLock ? HostAccess::kReadWrite : HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = tryLock;
+  HostOpenResult opened = HostOpen(path, options);
+  if (opened.error != HOST_OK && tryLock) return JournalOf(path, lockedOut, false);
+  if (opened.error != HOST_OK) return JournalContents{};
+  JournalContents journal = ReadJournal(path, opened.handle);
+  if (tryLock) {
+    *lockedOut = opened.handle;
+  } else {
+    HostClose(opened.handle);
+  }
+  return journal;
+}
+
+}  // namespace
+
+FileBytes ReadProfileBytes(const char* path, JournalMode mode) {
+  // Cheap first look: most profiles have no journal beside them.
+  if (!FileExists(JournalPathFor(path).c_str())) return ReadFileBytes(path);
+  HostFile locked = HOST_NO_FILE;
+  JournalContents journal = JournalOf(path, &locked, mode == JournalMode::kRecover);
+  JournalNote note;
+  note.state = journal.state;
+  if (journal.state == JournalState::kValid) {
+    note.ranges = static_cast<uint32_t>(journal.ranges.size());
+    note.bytes = journal.RestoredBytes();
+    note.originalLength = journal.originalLength;
+  }
+  if (locked != HOST_NO_FILE && journal.state != JournalState::kNone &&
+      journal.state != JournalState::kUnreadable) {
+    const JournalRecovery r = RecoverProfile(path, locked);
+    if (r.error == HOST_OK) {
+      note.recovered = journal.state == JournalState::kValid;
+      note.removed = !note.recovered;
+      journal = JournalContents{};
+    }
+  }
+  if (locked != HOST_NO_FILE) HostClose(locked);
+  FileBytes file = ReadFileBytes(path);
+  if (file.error == HOST_OK) OverlayJournal(journal, &file.bytes);
+  file.journal = note;
+  return file;
+}

@@ -10,16 +10,36 @@
 #include <string_view>
 
 #include "host/host_error.h"
+#include "host/host_journal.h"
 
 constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull;
+
+// What ReadProfileBytes found of the rollback journal beside a profile (host_journal.h).
+struct JournalNote {
+  JournalState state = JournalState::kNone;
+  bool recovered = false;  // a valid journal was rolled back into the file by this read
+  bool removed = false;    // an incomplete or foreign journal was removed
+  uint32_t ranges = 0;     // of a valid journal
+  uint64_t bytes = 0;
+  uint32_t originalLength = 0;
+};
 
 struct FileBytes {
   HostError error = HOST_OK;  // HOST_OK, or the host's code for what failed
   std::string reason;         // one line, when error is not HOST_OK
   std::string bytes;
+  JournalNote journal;
 };
 
 FileBytes ReadFileBytes(const char* path);
+
+// Reads a profile file the way the engine will see it after recovery. A valid journal
+// beside it (an edit cut short by a crash) is rolled back into the file first when the
+// file's write lock can be had (kRecover), and laid over the bytes read otherwise, or
+// always with kView (which never writes). kRecover also removes an incomplete or foreign
+// journal when it can take the lock. bytes then hold the file as recovery leaves it.
+enum class JournalMode { kRecover, kView };
+FileBytes ReadProfileBytes(const char* path, JournalMode mode);
 
 // The reason to give for a file in the newer record-tagged format (it starts with the
 // magic 0xAABBCCDD, bytes DD CC BB AA), which prftool does not read or edit; "" for any

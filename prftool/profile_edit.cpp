@@ -232,8 +232,25 @@ EditResult CheckEditSession(const EditSession& session) {
                       : "the file cannot be checked (" + reason + ")");
 }
 
+void BeginEditUnit(EditSession* session) {
+  session->unit = BeginProfileUnit();
+  session->inUnit = true;
+}
+
+EditResult EndEditUnit(EditSession* session, bool commit) {
+  if (!session->inUnit) return Ok();
+  session->inUnit = false;
+  ClearErrorHookRecord();
+  if (EndProfileUnit(session->unit, commit ? 1 : 0) == 0) {
+    if (!commit) return Refuse("nothing applied");
+    return Fail(EngineReason("commit"));
+  }
+  return Ok();
+}
+
 EditResult CloseEditSession(EditSession* session) {
   if (session->handle == 0) return Ok();
+  if (session->inUnit) EndEditUnit(session, false);
   ClearErrorHookRecord();
   const uint32_t ok = CloseProfile(session->handle);
   session->handle = 0;

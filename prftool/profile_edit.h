@@ -11,9 +11,12 @@
 //
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
 // that is not there is a failure ("no such key"), reported the same way whatever the
-// application holds, and leaves the file as it was (EditResult::untouched). Every change
-// is on disk when ApplyEdit returns; nothing is undone, so an operation the engine gives up
-// half way (a failed read or write) can leave the file damaged.
+// application holds, and leaves the file as it was (EditResult::untouched). Each edit is
+// one unit of the engine: it is on disk when ApplyEdit returns, or, when it fails, the file
+// is exactly as it was before it.
+//
+// BeginEditUnit / EndEditUnit group the edits between them into one unit: EndEditUnit with
+// commit writes them all (or, when that fails, none), without commit takes them all back.
 //
 // CheckEditSession checks the file's structure again, as it is on disk now, under the
 // session's lock: after a failed edit that may have written, it tells whether the file is
@@ -24,12 +27,15 @@
 #include <string>
 
 #include "prftool/edit_op.h"
+#include "profile/service/profile_unit.h"
 
 enum class OpenMode { kCreateMissing, kExistingOnly };
 
 struct EditSession {
   uint32_t handle = 0;  // the service's profile handle; 0 while closed
   std::string path;
+  bool inUnit = false;
+  ProfileUnit unit;
 };
 
 struct EditResult {
@@ -41,4 +47,6 @@ struct EditResult {
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
 EditResult ApplyEdit(EditSession* session, const EditOp& op);
 EditResult CheckEditSession(const EditSession& session);
+void BeginEditUnit(EditSession* session);
+EditResult EndEditUnit(EditSession* session, bool commit);
 EditResult CloseEditSession(EditSession* session);

@@ -21,7 +21,7 @@ std::string Counted(uint64_t n, const char* one, const char* many) {
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
-  const FileBytes file = ReadFileBytes(path.c_str());
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
   if (file.error != HOST_OK) {
     ReportError(io, path, file.reason);
     return kExitTrouble;
@@ -37,6 +37,24 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
                 "not a profile: " + std::to_string(file.bytes.size()) +
                     " bytes, shorter than the 20-byte header");
     return kExitTrouble;
+  }
+  // A journal waiting beside the file: what it would restore, and that the check below is of
+  // the file as its recovery will leave it.
+  const JournalNote& j = file.journal;
+  const std::string journalName = JournalPathFor(path);
+  if (j.state == JournalState::kValid) {
+    *io.out << "journal " << journalName << ": an edit was cut short; the next open of the file "
+            << "rolls back " << Counted(j.bytes, "byte", "bytes") << " in "
+            << Counted(j.ranges, "range", "ranges") << " and restores the length "
+            << j.originalLength << "; checked as it will be then\n";
+  } else if (j.state == JournalState::kIncomplete) {
+    *io.out << "journal " << journalName << ": incomplete, never applied to the file; the next "
+            << "open removes it\n";
+  } else if (j.state == JournalState::kForeign) {
+    *io.out << "journal " << journalName << ": made for another file of this name; the next "
+            << "open removes it\n";
+  } else if (j.state == JournalState::kUnreadable) {
+    *io.out << "journal " << journalName << ": cannot be read\n";
   }
   for (const CheckProblem& p : report.problems) {
     *io.out << "offset " << p.offset << ": " << p.message << '\n';

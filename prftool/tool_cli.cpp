@@ -14,12 +14,13 @@ struct Subcommand {
   size_t mostPositional;
   bool takesJson;
   bool takesHex;
+  bool takesAtomic = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
     {"dump", RunDump, 1, 1, true, false},      {"check", RunCheck, 1, 1, false, false},
     {"get", RunGet, 3, 3, false, true},        {"set", RunSet, 4, 4, false, true},
-    {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false},
+    {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false, true},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -98,6 +99,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.json = true;
     } else if (!optionsEnded && a == "--hex" && command->takesHex) {
       parsed.hex = true;
+    } else if (!optionsEnded && a == "--atomic" && command->takesAtomic) {
+      parsed.atomic = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {

@@ -13,6 +13,7 @@ struct CommandArgs {
   std::vector<std::string> positional;  // after the subcommand, options removed
   bool json = false;
   bool hex = false;
+  bool atomic = false;  // apply: the whole batch as one unit
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

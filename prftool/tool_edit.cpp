@@ -65,6 +65,41 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
   return failed == 0 ? kExitOk : kExitFailed;
 }
 
+// The whole batch as one unit: the first failing operation ends it and nothing is
+// applied; otherwise all of it reaches the file with one journal and one file sync.
+int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const ToolIo& io) {
+  EditSession session;
+  EditResult result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitTrouble;
+  }
+  BeginEditUnit(&session);
+  size_t failedLine = 0;
+  for (const EditOp& op : ops) {
+    result = ApplyEdit(&session, op);
+    if (result.ok) continue;
+    *io.err << "line " << op.line << ": " << result.reason << '\n';
+    failedLine = op.line;
+    break;
+  }
+  const EditResult end = EndEditUnit(&session, failedLine == 0);
+  if (failedLine == 0 && !end.ok) ReportError(io, path, end.reason);
+  result = CloseEditSession(&session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitFailed;
+  }
+  if (failedLine != 0 || !end.ok) {
+    ReportError(io, path,
+                failedLine != 0 ? "line " + std::to_string(failedLine) +
+                                      " failed; nothing applied (--atomic)"
+                                : "nothing applied (--atomic)");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunSet(const CommandArgs& args, const ToolIo& io) {
@@ -128,5 +163,6 @@ int RunApply(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, source, error + "; nothing applied");
     return kExitTrouble;
   }
+  if (args.atomic) return RunAtomic(args.positional[0], ops, io);
   return RunOps(args.positional[0], OpenMode::kCreateMissing, ops, io, true);
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Reads and walks path; on failure reports it and returns false.
 bool LoadContents(const std::string& path, const ToolIo& io, ProfileContents* contents) {
-  const FileBytes file = ReadFileBytes(path.c_str());
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
   if (file.error != HOST_OK) {
     ReportError(io, path, file.reason);
     return false;
