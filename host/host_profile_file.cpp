@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/host_error.h"
+#include "host/host_journal.h"
 #include "host/host_memory.h"
 #include "host/host_profile_classic.h"
 #include "host/host_profile_newer.h"
@@ -48,6 +49,26 @@ ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data, bool* 
   HostProfileStatus status = DecodeProfileImage(image.data(), image.size(), data);
   if (classic != nullptr) *classic = size != 0 && !HasNewerProfileMagic(image.data(), size);
   return Failed(status);
+}
+
+// As ReadProfileHandle, for a file with a valid journal beside it that this reader may not
+// roll back: the bytes as the journal's recovery will leave them.
+ProfileFileResult ReadProfileHandleThrough(HostFile file, const JournalContents& journal,
+                                           HostProfileData* data) {
+  uint64_t size = 0;
+  HostError error = HostFileSize(file, &size);
+  if (error != HOST_OK) return FileFailed(error);
+  if (size > HOST_PROFILE_MAX_FILE) return Failed(HostProfileStatus::kTooLarge);
+  HostBlock image;
+  if (!HostResizeBlock(image, static_cast<size_t>(size))) {
+    return Failed(HostProfileStatus::kNoMemory);
+  }
+  uint32_t got = 0;
+  error = HostReadAt(file, 0, image.data(), static_cast<uint32_t>(size), &got);
+  if (error != HOST_OK) return FileFailed(error);
+  image.resize(got);
+  OverlayJournal(journal, &image);
+  return Failed(DecodeProfileImage(image.data(), image.size(), data));
 }
 
 HostError WriteAll(HostFile file, const uint8_t* bytes, size_t size) {
@@ -115,6 +136,12 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
   if (opened.error != HOST_OK) return FileFailed(opened.error);
   file.handle = opened.handle;
   file.created = opened.created;
+  // An edit of profkit's engine cut short by a crash is rolled back before the file is read.
+  if (const JournalRecovery r = RecoverProfile(file.path, file.handle); r.error != HOST_OK) {
+    HostClose(file.handle);
+    if (file.created) HostDelete(file.path.c_str());
+    return FileFailed(r.error);
+  }
   struct stat st;
   if (::stat(file.path.c_str(), &st) == 0) {
     file.device = st.st_dev;
@@ -142,7 +169,10 @@ ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data) {
     return ProfileFileResult{};
   }
   if (opened.error != HOST_OK) return FileFailed(opened.error);
-  ProfileFileResult result = ReadProfileHandle(opened.handle, data);
+  const JournalContents journal = ReadJournal(path, opened.handle);
+  ProfileFileResult result = journal.state == JournalState::kValid
+                                 ? ReadProfileHandleThrough(opened.handle, journal, data)
+                                 : ReadProfileHandle(opened.handle, data);
   HostClose(opened.handle);
   return result;
 }

@@ -74,7 +74,13 @@ class WorkflowTest : public ::testing::Test {
                                    "Error in update file", "Error when allocating memory"};
     EXPECT_EQ(r.exitStatus, message);
     EXPECT_EQ(r.out, std::string("PROFGEN.EXE - ") + kTexts[message] + " \n");
-    EXPECT_EQ(r.err, "");
+    // Success is silent on standard error; a failure may say why, in lines of its own.
+    if (message == 0 || r.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("profgen: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.back(), '\n') << r.err;
+    }
   }
 
   static void ExpectQuiet(const ProgramResult& r) {

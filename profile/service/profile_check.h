@@ -1,0 +1,12 @@
+// The structural check of an open profile, over the bytes the engine holds for it (the whole
+// file, as recovery left it), without reading the file again.
+//
+// CheckOpenProfile(handle, report) fills report (store_check.h) and returns true; false,
+// with report untouched, when the handle names no open profile.
+#pragma once
+
+#include <cstdint>
+
+#include "profile/store/store_check.h"
+
+bool CheckOpenProfile(uint32_t handle, CheckReport* report);
