@@ -46,5 +46,9 @@ void TEST_ResetProfileService() {
   SelectCurrentEntry(nullptr);
   Store().statusWord = 0;
   Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
+  Store().unitDepth = 0;
+  Store().undo.clear();
+  Store().undoBytes.clear();
+  Store().unitFreeSpaceKnown = false;
   TEST_ResetErrorHookCalls();
 }
