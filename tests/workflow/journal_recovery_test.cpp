@@ -1,0 +1,136 @@
+// The rollback journal beside a profile, met by every program: a valid one (an edit cut
+// short by a crash) is rolled back before the program reads the file, so what it does is
+// exactly what it does on the file as it was before that edit; an incomplete one (torn,
+// invalidated) or one made for another file of that name is removed and the file left as
+// it is; `prftool check` names a waiting journal, checks the file as its recovery will
+// leave it, and writes nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host_journal.h"
+#include "workflow_fixture.h"
+
+namespace {
+
+class JournalTest : public WorkflowTest {
+ protected:
+  // A profile "before", and the same file as a crash half way through a longer write left
+  // it ("torn": bytes changed and the file grown), with the journal that undoes it.
+  void SetUp() override {
+    ini = Path("p.ini");
+    ExpectQuiet(RunWithInput("prftool", {"apply", ini}, "set\tA\tk1\told\nset\tB\tb1\tkeep\n"));
+    before = ReadAll(ini);
+    torn = before;
+    torn[4] ^= 0x5A;                  // firstApp no longer points at A
+    torn += std::string(64, 'x');     // and bytes past the old end
+  }
+
+  enum class Kind { kValid, kTorn, kForeign };
+
+  // Writes the torn file and a journal of the given kind beside it.
+  void PlantJournal(Kind kind) {
+    Write("p.ini", torn);
+    struct stat st {};
+    ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+    JournalBuilder b;
+    b.Start(st.st_dev, kind == Kind::kForeign ? st.st_ino + 1 : st.st_ino,
+            static_cast<uint32_t>(before.size()));
+    uint8_t* at = b.AddRange(0, 20);
+    std::copy(before.begin(), before.begin() + 20, at);
+    b.Finish();
+    std::string bytes(b.bytes.begin(), b.bytes.end());
+    if (kind == Kind::kTorn) bytes[bytes.size() - 1] ^= 1;  // the checksum fails
+    Write("p.ini-journal", bytes);
+  }
+
+  bool JournalLeft() const { return ::access((ini + "-journal").c_str(), F_OK) == 0; }
+
+  ProgramResult RunWithInput(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input) {
+    const std::string ops = Write("ops.txt", input);
+    std::vector<std::string> all = args;
+    all.push_back(ops);
+    ProgramResult r = Run(program, all);
+    std::remove(ops.c_str());
+    return r;
+  }
+
+  std::string ini;
+  std::string before;
+  std::string torn;
+};
+
+TEST_F(JournalTest, AValidJournalIsRolledBackByEveryProgramBeforeItReads) {
+  const std::string rc = Write("keys.rc", "STRINGTABLE\n" + std::string(10, '"') +
+                                              std::string(10, '"') + "\n\"C\" \"c1\" \"new\"\n");
+  struct Step {
+    const char* name;
+    std::vector<std::string> args;
+    const char* program;
+    const char* level;
+  };
+  const std::vector<Step> steps = {
+      {"prftool set", {"set", ini, "A", "k2", "v"}, "prftool", kRelease21},
+      {"prftool delete", {"delete", ini, "B"}, "prftool", kRelease21},
+      {"profgen", {ini, rc}, "profgen", kRelease21},
+      {"dpysetup", {"/D:pelDRVa", "/C:" + ini}, "dpysetup", "20.00"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    // What the program makes of the file as it was before the interrupted edit.
+    Write("p.ini", before);
+    const ProgramResult clean = Run(s.program, s.args, s.level);
+    const std::string expected = ReadAll(ini);
+    PlantJournal(Kind::kValid);
+    const ProgramResult r = Run(s.program, s.args, s.level);
+    EXPECT_EQ(r.exitStatus, clean.exitStatus) << r.err;
+    EXPECT_EQ(r.out, clean.out);
+    EXPECT_EQ(ReadAll(ini), expected);
+    EXPECT_FALSE(JournalLeft());
+  }
+  // The readers roll it back too, and then read what was there before.
+  Write("p.ini", before);
+  const ProgramResult dump = Run("prftool", {"dump", ini});
+  PlantJournal(Kind::kValid);
+  const ProgramResult r = Run("prftool", {"dump", ini});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, dump.out);
+  EXPECT_EQ(ReadAll(ini), before);
+  EXPECT_FALSE(JournalLeft());
+}
+
+TEST_F(JournalTest, CheckNamesAWaitingJournalAndWritesNothing) {
+  PlantJournal(Kind::kValid);
+  const ProgramResult r = Run("prftool", {"check", ini});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("journal " + ini + "-journal: an edit was cut short; the next open of "
+                        "the file rolls back 20 bytes in 1 range and restores the length " +
+                            std::to_string(before.size()) + "; checked as it will be then\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\nsound: 2 applications, 2 keys"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(ini), torn);
+  EXPECT_TRUE(JournalLeft());
+}
+
+TEST_F(JournalTest, ATornOrForeignJournalIsRemovedAndTheFileLeftAsItIs) {
+  for (Kind kind : {Kind::kTorn, Kind::kForeign}) {
+    SCOPED_TRACE(kind == Kind::kTorn ? "torn" : "foreign");
+    // An intact file beside a journal that must not be applied to it.
+    PlantJournal(kind);
+    Write("p.ini", before);
+    const ProgramResult check = Run("prftool", {"check", ini});
+    EXPECT_NE(check.out.find(kind == Kind::kTorn ? "incomplete, never applied"
+                                                 : "made for another file"),
+              std::string::npos)
+        << check.out;
+    EXPECT_TRUE(JournalLeft());
+    ExpectQuiet(Run("prftool", {"set", ini, "A", "k2", "v"}));
+    EXPECT_FALSE(JournalLeft());
+    const ProgramResult get = Run("prftool", {"get", ini, "B", "b1"});
+    EXPECT_EQ(get.out, "keep");
+  }
+}
+
+}  // namespace
