@@ -40,9 +40,13 @@ bool ApplyWrite(FileImage& image, uint32_t offset, const uint8_t* src, uint16_t 
   // the file holds beyond the end (the tail [end, prior) is then lost).
   const bool setsSize = end > image.knownFileLength;
   const uint32_t sized = setsSize ? end : prior;
-  const uint32_t from = std::min(offset, std::min(prior, sized));
   const uint32_t newLength = std::max(sized, end);
-  const uint32_t dirtyEnd = std::max(newLength, prior);
+  // What the write changes: its own bytes, a gap it leaves past the old end, and a tail the
+  // size change cut off.
+  const uint32_t from = std::min(offset, prior);
+  uint32_t dirtyEnd = end;
+  if (newLength > prior) dirtyEnd = std::max(dirtyEnd, newLength);
+  if (sized < prior) dirtyEnd = std::max(dirtyEnd, prior);
   if (!EnsureImageSize(image, newLength)) return false;
   if (!SaveUndo(image, from, dirtyEnd)) return false;
   if (sized < prior) image.imageLength = sized;
