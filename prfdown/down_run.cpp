@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 #include "prfdown/convert.h"
@@ -12,39 +13,8 @@
 
 namespace {
 
-const char* HostErrorName(HostError err) {
-  switch (err) {
-    case HOST_FILE_NOT_FOUND:
-      return "file not found";
-    case HOST_PATH_NOT_FOUND:
-      return "path not found";
-    case HOST_TOO_MANY_OPEN_FILES:
-      return "too many open files";
-    case HOST_ACCESS_DENIED:
-      return "access denied";
-    case HOST_INVALID_HANDLE:
-      return "invalid handle";
-    case HOST_NOT_ENOUGH_MEMORY:
-      return "not enough memory";
-    case HOST_NOT_SAME_DEVICE:
-      return "not same device";
-    case HOST_SHARING_VIOLATION:
-      return "sharing violation";
-    case HOST_FILE_EXISTS:
-      return "file exists";
-    case HOST_INVALID_PARAMETER:
-      return "invalid parameter";
-    case HOST_INTERRUPTED:
-      return "interrupted";
-    case HOST_DISK_FULL:
-      return "disk full";
-    default:
-      return "general failure";
-  }
-}
-
 std::string Describe(HostError err) {
-  return "host error " + std::to_string(err) + " (" + HostErrorName(err) + ")";
+  return HostErrorName(err);
 }
 
 std::string Hex32(uint32_t v) {

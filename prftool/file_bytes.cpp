@@ -1,28 +1,10 @@
 #include "prftool/file_bytes.h"
 
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 
 std::string HostErrorText(HostError error) {
-  switch (error) {
-    case HOST_FILE_NOT_FOUND:
-      return "no such file";
-    case HOST_PATH_NOT_FOUND:
-      return "no such directory";
-    case HOST_TOO_MANY_OPEN_FILES:
-      return "too many open files";
-    case HOST_ACCESS_DENIED:
-      return "access denied";
-    case HOST_NOT_ENOUGH_MEMORY:
-      return "not enough memory";
-    case HOST_SHARING_VIOLATION:
-      return "in use by another program";
-    case HOST_DISK_FULL:
-      return "disk full";
-    case HOST_INVALID_PARAMETER:
-      return "invalid name";
-    default:
-      return "host error " + std::to_string(error);
-  }
+  return HostErrorName(error);
 }
 
 bool FileExists(const char* path) {

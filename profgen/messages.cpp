@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "profgen/diagnostics.h"
+
 namespace {
 
 // Message n is entry n of the table; the texts are fixed, byte for byte.
@@ -46,5 +48,5 @@ void TEST_SetErrorExitHook(void (*hook)(int number)) {
 void ErrorExit(int number) {
   if (errorExitHook != nullptr) errorExitHook(number);
   PrintMessage(number);
-  std::exit(number);  // flushes standard output
+  std::exit(EndRun(number));
 }

@@ -25,9 +25,10 @@ void LookupMessage(int number, char* buffer, size_t size);
 // Prints the output line of a message.
 void PrintMessage(int number);
 
-// The error exit of every phase: prints the message and ends the process with its number as
-// exit status. Nothing is closed or written back first: whatever the profile service has
-// written is already in the file.
+// The error exit of every phase: prints the message, then its line on standard error
+// (diagnostics.h), and ends the process with its number as exit status (2 when standard
+// output could not take the message line). Nothing is closed or written back first: whatever
+// the profile service has written is already in the file.
 [[noreturn]] void ErrorExit(int number);
 
 // TEST ONLY: while a hook is set, ErrorExit calls it with the message number in place of

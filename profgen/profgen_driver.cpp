@@ -1,6 +1,12 @@
 #include "profgen/profgen_driver.h"
 
 #include "common/nls.h"
+#include "host/host_env.h"
+#include "host/host_error_name.h"
+#include "host/host_file.h"
+#include "host/host_program_info.h"
+#include "profgen/diagnostics.h"
+#include "profgen/engine_reason.h"
 #include "profgen/messages.h"
 #include "profgen/profile_state.h"
 #include "profgen/rc_script.h"
@@ -14,24 +20,101 @@ namespace {
 // page), the request work area, the profile service with the program-list requests.
 void StartUp() {
   InitNls(0, 0, &Service().nls);
-  if (!ObtainRequestWorkArea()) ErrorExit(MSG_NO_MEMORY);
+  if (!ObtainRequestWorkArea())
+    FailWith(MSG_NO_MEMORY, "not enough memory for the request work area");
   InitProfileService();
   InstallProgramListHandlers();
+}
+
+constexpr const char kHelp[] =
+    "usage: profgen PROFILE [RC-SCRIPT [UPDATE-SCRIPT | -V] [-V]]\n"
+    "\n"
+    "Creates or updates the profile file PROFILE: converts an old program list, runs the\n"
+    "update script, then the RC script, stamps the profile with the host's release and\n"
+    "makes empty Main and Utilities groups invisible. Prints one message line; the exit\n"
+    "status is its number (0 success, 1 profile, 2 RC script, 3 update script, 4 memory,\n"
+    "5 invalid parameters, 6 wrong host version). What went wrong goes to standard error.\n"
+    "\n"
+    "  -V, -v, /V, /v   the host version check off (with \"/\", only without a further \"/\",\n"
+    "                   which makes it an absolute path)\n"
+    "  --help           this text\n"
+    "  --version        the version and the format written\n"
+    "\n"
+    "ZEL_VERSION gives the host version (default 20.10), ZEL_CODEPAGE the code page.\n";
+
+const ProgramInfoText kInfo = {"profgen", kHelp, "writes the classic profile format"};
+
+// The host version as the user sets it, "20.80".
+std::string VersionWords(uint16_t version) {
+  return std::to_string(version >> 8) + "." + (((version & 0xFF) < 10) ? "0" : "") +
+         std::to_string(version & 0xFF);
+}
+
+// Why the profile could not be opened or created (state 1), as far as the host can tell
+// without touching it.
+std::string UnusableReason(const char* path) {
+  uint32_t attributes = 0;
+  const HostError query = HostQueryAttributes(path, &attributes);
+  if (query != HOST_OK && query != HOST_FILE_NOT_FOUND) {
+    return std::string(path) + ": cannot query the profile: " + HostErrorName(query);
+  }
+  if ((attributes & HOST_ATTR_DIRECTORY) != 0) {
+    return std::string(path) + ": cannot open the profile: it is a directory";
+  }
+  std::string reason = EngineReason(path);
+  if (query == HOST_FILE_NOT_FOUND) {
+    // The open would have created it: the directory is missing or not writable.
+    return std::string(path) + ": cannot create the profile" +
+           (reason.empty() ? std::string() : ": " + reason);
+  }
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path, options);
+  if (opened.error != HOST_OK) {
+    return std::string(path) + ": cannot open the profile: " + HostErrorName(opened.error);
+  }
+  uint64_t size = 0;
+  const bool sized = HostFileSize(opened.handle, &size) == HOST_OK;
+  uint8_t magic[4] = {};
+  uint32_t got = 0;
+  const bool newer = HostRead(opened.handle, magic, sizeof magic, &got) == HOST_OK && got == 4 &&
+                     magic[0] == 0xDD && magic[1] == 0xCC && magic[2] == 0xBB && magic[3] == 0xAA;
+  HostClose(opened.handle);
+  if (newer) {
+    return std::string(path) +
+           ": in the newer record-tagged format, not the classic one; convert it with prfdown "
+           "first";
+  }
+  if (sized && size < 20) {
+    return std::string(path) + ": not a profile: " + std::to_string(size) +
+           " bytes, shorter than the 20-byte header";
+  }
+  return std::string(path) + ": cannot open the profile" +
+         (reason.empty() ? std::string() : ": " + reason);
 }
 
 }  // namespace
 
 int RunProfgen(int argc, char** argv) {
   ProfgenRun run;
+  if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
 
   // 1. Argument check. It comes before the version gate, so invalid arguments give
   //    message 5 on any host.
-  if (!CheckArguments(argc - 1, argv + 1, &run.arguments)) ErrorExit(MSG_INVALID_PARAMETERS);
+  std::string why;
+  if (!CheckArguments(argc - 1, argv + 1, &run.arguments, &why)) {
+    FailWith(MSG_INVALID_PARAMETERS, why);
+  }
 
   // 2. Version gate.
   run.release = HostReleaseClass();
   if (run.arguments.versionGate && run.release == ReleaseClass::kNone) {
-    ErrorExit(MSG_WRONG_VERSION);
+    FailWith(MSG_WRONG_VERSION,
+             "host version " + VersionWords(HostVersion()) +
+                 " (ZEL_VERSION) is neither release 2.0 (20.00 to 20.09) nor release 2.1 "
+                 "(20.10 to 20.19); the switch -V turns this check off");
   }
 
   // 3. Start-up.
@@ -39,13 +122,21 @@ int RunProfgen(int argc, char** argv) {
 
   // 4. Profile classification: open (or create) the profile and decide its state 1..5
   //    (Service().profileState); state 1 ends the run with message 1.
-  Service().profileState = ClassifyProfile(run.arguments.profile, &run.profile);
-  if (Service().profileState == PROFILE_STATE_UNUSABLE) ErrorExit(MSG_INI_ERROR);
+  const char* profile = run.arguments.profile;
+  NoteProfileBefore(profile);
+  ClearEngineReason();
+  Service().profileState = ClassifyProfile(profile, &run.profile);
+  if (Service().profileState == PROFILE_STATE_UNUSABLE) {
+    FailWith(MSG_INI_ERROR, UnusableReason(profile));
+  }
 
   // 5. State 3: the old program list is brought to the current format first.
+  ClearEngineReason();
   if (Service().profileState == PROFILE_STATE_OLD_PROGRAM_LIST &&
       ConvertProgramList(run.profile) == 0) {
-    ErrorExit(MSG_INI_ERROR);
+    const std::string reason = EngineReason(profile);
+    FailWith(MSG_INI_ERROR, std::string(profile) + ": cannot convert the old program list" +
+                                (reason.empty() ? std::string() : ": " + reason));
   }
 
   // 6. The update script, then the RC script, each when given. Both end the run themselves
@@ -62,11 +153,19 @@ int RunProfgen(int argc, char** argv) {
 
   // 8. Empty "Main" and "Utilities" groups become invisible; only a lack of memory for the
   //    list of groups is reported.
-  if (!FixMainUtilities(run.profile)) ErrorExit(MSG_NO_MEMORY);
+  if (!FixMainUtilities(run.profile)) {
+    FailWith(MSG_NO_MEMORY,
+             std::string(profile) + ": not enough memory for the list of groups (Main/Utilities)");
+  }
 
   // 9. Write-through on, close the profile (message 1 on failure), message 0.
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
-  if (CloseProfile(run.profile) == 0) ErrorExit(MSG_INI_ERROR);
+  ClearEngineReason();
+  if (CloseProfile(run.profile) == 0) {
+    const std::string reason = EngineReason(profile);
+    FailWith(MSG_INI_ERROR, std::string(profile) + ": cannot close the profile" +
+                                (reason.empty() ? std::string() : ": " + reason));
+  }
   PrintMessage(MSG_SUCCESS);
-  return MSG_SUCCESS;
+  return EndRun(MSG_SUCCESS);
 }

@@ -87,3 +87,44 @@ bool ParseWindowField(const char* text, WindowField* out) {
   if (!Lookup(kWindowStates, state, &out->stateBits)) out->stateBits = 0;
   return true;
 }
+
+FieldFault ProgramKindFault(const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  const size_t firstAt = static_cast<size_t>(p - text);
+  const std::string_view first = TakeWord(&p, IsSeparator);
+  while (IsSeparator(*p)) ++p;
+  const size_t secondAt = static_cast<size_t>(p - text);
+  const std::string_view second = TakeWord(&p, [](char c) { return c == ' '; });
+  uint8_t value = 0;
+  if (first.empty())
+    return {firstAt, "empty program kind: a category and a visibility word needed"};
+  if (!Lookup(kCategories, first, &value)) {
+    return {firstAt, "unknown kind word \"" + std::string(first) +
+                         "\" (a category PROG_DEFAULT, PROG_FULLSCREEN, PROG_WINDOWABLEVIO, "
+                         "PROG_VX, PROG_VDM, PROG_WINDOWEDVDM, PROG_GROUP or PROG_RESERVED)"};
+  }
+  if (second.empty()) {
+    return {secondAt, "program kind \"" + std::string(first) +
+                          "\" lacks its visibility word (SHE_VISIBLE, SHE_INVISIBLE or "
+                          "SHE_RESERVED)"};
+  }
+  return {secondAt, "unknown kind word \"" + std::string(second) +
+                        "\" (a visibility SHE_VISIBLE, SHE_INVISIBLE or SHE_RESERVED)"};
+}
+
+FieldFault WindowFieldFault(const char* text) {
+  // The same walk as ParseWindowField: the text ends while taking item 1, 2, 3 or 4.
+  const char* p = text;
+  int items = 0;
+  while (items < 4) {
+    while (IsSeparator(*p)) ++p;
+    TakeWord(&p, IsSeparator);
+    ++items;
+    if (*p == '\0') break;
+  }
+  return {static_cast<size_t>(p - text),
+          "window field \"" + std::string(text) + "\" ends at item " + std::to_string(items) +
+              "; it needs x, y, width, height and a state item (XYF_NORMAL, say, or a "
+              "separator after the fourth number for none)"};
+}

@@ -24,7 +24,9 @@
 // position, 0x0001 for a size, 0x8000 for any of them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Category and visibility of a kind field; false when either word is no keyword.
 bool ParseProgramKind(const char* text, uint8_t* category, uint8_t* visibility);
@@ -45,3 +47,18 @@ constexpr uint8_t WINDOW_STATE_INVISIBLE = 1;
 
 // Parses a window field; false when the text ends before item 5 (out is then unspecified).
 bool ParseWindowField(const char* text, WindowField* out);
+
+// Why a field was refused, for the script error: where in the field text the fault lies
+// (an offset into it) and what it is, in words.
+struct FieldFault {
+  size_t offset = 0;
+  std::string reason;
+};
+
+// Why ParseProgramKind refused text: the first word that is no keyword, or the missing
+// visibility word. REQUIRES: ParseProgramKind(text) failed.
+FieldFault ProgramKindFault(const char* text);
+
+// Why ParseWindowField refused text: the items it holds before it ends.
+// REQUIRES: ParseWindowField(text) failed.
+FieldFault WindowFieldFault(const char* text);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "host/host_error_name.h"
 #include "host/host_memory.h"
+#include "profgen/diagnostics.h"
+#include "profgen/engine_reason.h"
 #include "profgen/messages.h"
 #include "profgen/module_lists.h"
 #include "profgen/profile_state.h"
@@ -12,6 +15,48 @@
 #include "proglist/proglist.h"
 
 namespace {
+
+// Where a field of a record began in the script.
+struct Place {
+  uint32_t line = 0;
+  uint32_t column = 0;
+};
+
+// What the fields of a definition record are called in a warning; nullptr for the unused
+// ones, whose cut changes nothing.
+const char* const kDefinitionFieldNames[RC_DEFINITION_FIELDS] = {
+    "group title", "program kind", nullptr, "program title", "textD",
+    "textA",       "textC",        nullptr, "textB",         "window field"};
+const char* const kKeyFieldNames[RC_KEY_FIELDS] = {"application name", "key name", "value"};
+
+// Reads one field; a field longer than its buffer is cut, and said so.
+Place ReadNamedField(HostFile script, char* buffer, size_t size, const char* name) {
+  ReadField(script, buffer, size);
+  const ScriptReaderState& r = ScriptReader();
+  const Place place{r.fieldLine, r.fieldColumn};
+  if (name != nullptr && r.fieldLength > size - 1 && !r.quiet) {
+    Warn(WarningKind::kFieldCut, ScriptPlace(r.path, place.line, place.column),
+         std::string(name) + " of " + std::to_string(r.fieldLength) + " characters cut to " +
+             std::to_string(size - 1));
+  }
+  return place;
+}
+
+// The place of the character at offset within a field that began at place: on the field's
+// first line unless a line end stands in front of it.
+std::string PlaceIn(const Place& place, const char* field, size_t offset) {
+  uint32_t line = place.line;
+  uint32_t column = place.column;
+  for (size_t i = 0; i < offset && field[i] != '\0'; ++i) {
+    if (field[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return ScriptPlace(ScriptReader().path, line, column);
+}
 
 // One definition record, each field in a buffer of its size.
 struct Definition {
@@ -25,26 +70,33 @@ struct Definition {
   char unused8[RC_DEFINITION_SIZES[7]];
   char textB[RC_DEFINITION_SIZES[8]];
   char window[RC_DEFINITION_SIZES[9]];
+  Place places[RC_DEFINITION_FIELDS];
 };
 
 struct KeyEntry {
   char app[RC_KEY_SIZES[0]];
   char key[RC_KEY_SIZES[1]];
   char value[RC_KEY_SIZES[2]];
+  Place place;  // of the application name
 };
 
 void ReadDefinition(HostFile script, Definition* d) {
   char* fields[RC_DEFINITION_FIELDS] = {d->groupTitle, d->kind,  d->unused3, d->title, d->textD,
                                         d->textA,      d->textC, d->unused8, d->textB, d->window};
   for (size_t i = 0; i < RC_DEFINITION_FIELDS; ++i) {
-    ReadField(script, fields[i], RC_DEFINITION_SIZES[i]);
+    d->places[i] =
+        ReadNamedField(script, fields[i], RC_DEFINITION_SIZES[i],
+                       // an end record's fields are ignored, cut or not
+                       i > 0 && d->groupTitle[0] == '\0' ? nullptr : kDefinitionFieldNames[i]);
   }
 }
 
 void ReadKeyEntry(HostFile script, KeyEntry* e) {
-  ReadField(script, e->app, RC_KEY_SIZES[0]);
-  ReadField(script, e->key, RC_KEY_SIZES[1]);
-  ReadField(script, e->value, RC_KEY_SIZES[2]);
+  e->place = ReadNamedField(script, e->app, RC_KEY_SIZES[0], kKeyFieldNames[0]);
+  const char* key = e->app[0] == '\0' ? nullptr : kKeyFieldNames[1];
+  ReadNamedField(script, e->key, RC_KEY_SIZES[1], key);
+  ReadNamedField(script, e->value, RC_KEY_SIZES[2],
+                 e->app[0] == '\0' ? nullptr : kKeyFieldNames[2]);
 }
 
 // True when the group already holds a program titled exactly title. False also when its
@@ -77,9 +129,15 @@ void AddDefinition(uint32_t profile, EntryHandle group, const Definition& d) {
 
   ProgramInfo info;
   info.length = PROGRAM_INFO_FIXED_SIZE;
-  if (!ParseProgramKind(d.kind, &info.category, &info.visibility)) ErrorExit(MSG_RC_ERROR);
+  if (!ParseProgramKind(d.kind, &info.category, &info.visibility)) {
+    const FieldFault fault = ProgramKindFault(d.kind);
+    FailWith(MSG_RC_ERROR, PlaceIn(d.places[1], d.kind, fault.offset) + ": " + fault.reason);
+  }
   WindowField window;
-  if (!ParseWindowField(d.window, &window)) ErrorExit(MSG_RC_ERROR);
+  if (!ParseWindowField(d.window, &window)) {
+    const FieldFault fault = WindowFieldFault(d.window);
+    FailWith(MSG_RC_ERROR, PlaceIn(d.places[9], d.window, fault.offset) + ": " + fault.reason);
+  }
   info.title = d.title;
   info.textA = d.textA;
   info.textB = d.textB;
@@ -95,12 +153,28 @@ void AddDefinition(uint32_t profile, EntryHandle group, const Definition& d) {
   InsertProgramCompact(profile, &info, group);
 }
 
-void WriteKeyEntry(uint32_t profile, const KeyEntry& e) {
+void WriteKeyEntry(uint32_t profile, const char* profilePath, const KeyEntry& e) {
   if (!ScriptReader().replaceMode) {
     uint32_t size = 0;
     if (QueryProfileSize(profile, e.app, e.key, &size) != 0 && size != 0) return;
   }
-  if (WriteProfileString(profile, e.app, e.key, e.value) == 0) ErrorExit(MSG_INI_ERROR);
+  ClearEngineReason();
+  if (WriteProfileString(profile, e.app, e.key, e.value) == 0) {
+    const std::string reason = EngineReason(profilePath);
+    FailWith(MSG_INI_ERROR, ScriptPlace(ScriptReader().path, e.place.line, e.place.column) +
+                                ": cannot write key \"" + e.key + "\" of application \"" + e.app +
+                                "\" into " + profilePath +
+                                (reason.empty() ? std::string() : ": " + reason));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+[[noreturn]] void FailRead(const char* path) {
+  FailWith(MSG_RC_ERROR, std::string(path) + ": a read of the RC script failed: " +
+                             HostErrorName(ScriptReader().readError));
 }
 
 }  // namespace
@@ -110,7 +184,7 @@ bool RunRcScript(uint32_t profile, const char* path) {
   if (!OpenScript(path, &script)) {
     // A script that is empty or does not open does nothing; one that cannot be read is an
     // error, not an empty script.
-    if (ScriptReader().readFailed) ErrorExit(MSG_RC_ERROR);
+    if (ScriptReader().readFailed) FailRead(path);
     return false;
   }
 
@@ -121,8 +195,14 @@ bool RunRcScript(uint32_t profile, const char* path) {
     ReadDefinition(script, &d);
     if (d.groupTitle[0] == '\0') break;
     if (!groupKnown) {
+      ClearEngineReason();
       group = EnsureGroup(profile, d.groupTitle, 0);
-      if (group == 0) ErrorExit(MSG_INI_ERROR);
+      if (group == 0) {
+        const std::string reason = EngineReason(ProfilePathOfRun());
+        FailWith(MSG_INI_ERROR, ScriptPlace(path, d.places[0].line, d.places[0].column) +
+                                    ": cannot find or create the group \"" + d.groupTitle + "\"" +
+                                    (reason.empty() ? std::string() : ": " + reason));
+      }
       groupKnown = true;
     }
     AddDefinition(profile, group, d);
@@ -131,13 +211,13 @@ bool RunRcScript(uint32_t profile, const char* path) {
     KeyEntry e;
     ReadKeyEntry(script, &e);
     if (e.app[0] == '\0') break;
-    WriteKeyEntry(profile, e);
+    WriteKeyEntry(profile, ProfilePathOfRun(), e);
   }
   // A read that failed part way ended the script early: what was read is written (nothing
   // is rolled back), and the run says that the script was not used whole.
   if (ScriptReader().readFailed) {
     HostClose(script);
-    ErrorExit(MSG_RC_ERROR);
+    FailRead(path);
   }
   if (Service().profileState != PROFILE_STATE_NEW_FILE) FixModuleLists(profile);
   return HostClose(script) == HOST_OK;

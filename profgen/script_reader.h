@@ -21,6 +21,16 @@
 // inside the file ends the field being read at that point (an empty field when it lies in a gap);
 // reading goes on after it.
 //
+// Places. The reader counts lines and columns (from 1, in bytes; a line ends at '\n') of
+// the bytes it hands out, so that a caller can name the place of a field in the form
+// compilers use (diagnostics.h). A field's place is that of its first character, the one
+// after the opening quote.
+//
+// Warnings. When a field opens, a mode keyword found in its gap inside a comment ("/* */"
+// or "//" up to the line end) or inside a longer word (a letter, digit or "_" right before
+// or after it) is reported as a warning: it counts all the same, which is rarely what the
+// writer meant. Nothing is reported while quiet is set.
+//
 // State. One reader per process (ScriptReader()); one script is read at a time. OpenScript
 // resets it except for the replace mode, which lives for the whole run and is changed only
 // by the keywords. The file handle belongs to the caller, which closes it (HostClose) when
@@ -44,8 +54,21 @@ struct ScriptReaderState {
   // there, and the script's command ends with its own error message instead of going on as
   // if the script were complete.
   bool readFailed = false;
+  HostError readError = HOST_OK;  // the host's code for the read that failed
+  HostError openError = HOST_OK;  // the host's code when OpenScript's open failed
   // Off: an RC key entry keeps an existing key; on: it overwrites. Read by the RC script.
   bool replaceMode = false;
+
+  const char* path = "";  // the script's name, for places; set by OpenScript
+  uint32_t line = 1;      // place of the next byte handed out
+  uint32_t column = 1;
+  uint32_t fieldLine = 0;    // place of the first character of the last field read; 0: none
+  uint32_t fieldColumn = 0;  // (the field ended at the end of input before it opened)
+  size_t fieldLength = 0;    // characters of the last field, those dropped included
+  bool quiet = false;        // no warnings (a counting pass); OpenScript clears it
+  // Comment state of the bytes in front of the keyword reading starts at.
+  bool startsInBlockComment = false;
+  bool startsInLineComment = false;
 };
 
 // The one reader of the process.
@@ -59,7 +82,8 @@ ScriptReaderState& ScriptReader();
 bool OpenScript(const char* path, HostFile* handle);
 
 // Reads the next field into buffer: at most size - 1 characters and a NUL; the rest of a
-// longer field is read and dropped. At end of input it stores an empty text.
+// longer field is read and dropped (fieldLength tells). At end of input it stores an empty
+// text.
 // REQUIRES: size >= 1.
 void ReadField(HostFile handle, char* buffer, size_t size);
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "host/host_error_name.h"
 #include "host/host_memory.h"
+#include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 #include "profgen/script_reader.h"
 #include "proglist/proglist.h"
@@ -42,17 +44,36 @@ struct TitleList {
   }
 };
 
-HostFile OpenOrFail(const char* path) {
+// Opens the script for a pass; the counting pass reads it quietly, so that each warning
+// comes once, from the data pass.
+HostFile OpenOrFail(const char* path, bool quiet) {
   HostFile script = HOST_NO_FILE;
-  if (!OpenScript(path, &script)) ErrorExit(MSG_UPDATE_ERROR);
+  if (!OpenScript(path, &script)) {
+    const ScriptReaderState& r = ScriptReader();
+    std::string why = r.openError != HOST_OK
+                          ? std::string("cannot open: ") + HostErrorName(r.openError)
+                      : r.readFailed ? std::string("a read failed: ") + HostErrorName(r.readError)
+                                     : std::string("empty file");
+    FailWith(MSG_UPDATE_ERROR, std::string(path) + ": update script: " + why);
+  }
+  ScriptReader().quiet = quiet;
   return script;
 }
 
 // Ends a pass. A read that failed during it ended the pass early: the command ends with
 // message 3 before the tables it filled are used.
-void CloseOrFail(HostFile script) {
+void CloseOrFail(HostFile script, const char* path) {
   const bool readFailed = ScriptReader().readFailed;
-  if (HostClose(script) != HOST_OK || readFailed) ErrorExit(MSG_UPDATE_ERROR);
+  const HostError readError = ScriptReader().readError;
+  const HostError closed = HostClose(script);
+  if (readFailed) {
+    FailWith(MSG_UPDATE_ERROR,
+             std::string(path) + ": update script: a read failed: " + HostErrorName(readError));
+  }
+  if (closed != HOST_OK) {
+    FailWith(MSG_UPDATE_ERROR,
+             std::string(path) + ": update script: cannot close: " + HostErrorName(closed));
+  }
 }
 
 // Counting pass over one section: records of fields fields, the end record included.
@@ -72,7 +93,9 @@ void ObtainTable(RecordTable* table, size_t fields, size_t count) {
   table->fields = fields;
   table->count = count;
   if (!HostResizeBlock(table->block, count * fields * UPDATE_FIELD_SIZE)) {
-    ErrorExit(MSG_NO_MEMORY);
+    FailWith(MSG_NO_MEMORY, std::string(ScriptReader().path) +
+                                ": not enough memory for a table of " + std::to_string(count) +
+                                " records");
   }
 }
 
@@ -83,6 +106,12 @@ void ReadSection(HostFile script, RecordTable* table) {
   for (size_t r = 0; r < table->count; ++r) {
     for (size_t f = 0; f < table->fields; ++f) {
       ReadField(script, table->Field(r, f), UPDATE_FIELD_SIZE);
+      const ScriptReaderState& reader = ScriptReader();
+      if (reader.fieldLength > UPDATE_FIELD_SIZE - 1 && table->Field(r, 0)[0] != '\0') {
+        Warn(WarningKind::kFieldCut, ScriptPlace(reader.path, reader.fieldLine, reader.fieldColumn),
+             "title of " + std::to_string(reader.fieldLength) + " characters cut to " +
+                 std::to_string(UPDATE_FIELD_SIZE - 1) + " before it is compared");
+      }
     }
     if (table->Field(r, 0)[0] == '\0') return;
   }
@@ -96,7 +125,10 @@ void ListTitles(uint32_t profile, EntryHandle handle, TitleList* list) {
   list->count = 0;
   const uint32_t needed = ReadTitles(profile, handle, nullptr, 0, nullptr);
   if (needed == 0) return;
-  if (!HostResizeBlock(list->block, needed)) ErrorExit(MSG_NO_MEMORY);
+  if (!HostResizeBlock(list->block, needed)) {
+    FailWith(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) + ": not enough memory for a list of " +
+                                std::to_string(needed) + " bytes of titles");
+  }
   uint32_t count = 0;
   const uint32_t got = ReadTitles(profile, handle, list->block.data(), needed, &count);
   if (got == 0) return;
@@ -153,20 +185,20 @@ void UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& gro
 }  // namespace
 
 void RunUpdateScript(uint32_t profile, const char* path) {
-  HostFile script = OpenOrFail(path);
+  HostFile script = OpenOrFail(path, true);
   const size_t renameCount = CountSection(script, kRenameFields);
   const size_t updateCount = CountSection(script, kUpdateFields);
-  CloseOrFail(script);
+  CloseOrFail(script, path);
 
   RecordTable renames;
   RecordTable updates;
   ObtainTable(&renames, kRenameFields, renameCount);
   ObtainTable(&updates, kUpdateFields, updateCount);
 
-  script = OpenOrFail(path);
+  script = OpenOrFail(path, false);
   ReadSection(script, &renames);
   ReadSection(script, &updates);
-  CloseOrFail(script);
+  CloseOrFail(script, path);
 
   TitleList groups;
   ListTitles(profile, TOP_LEVEL_HANDLE, &groups);

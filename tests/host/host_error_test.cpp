@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "host/host_error_name.h"
+
 namespace {
 
 struct ErrnoCase {
@@ -24,6 +26,34 @@ TEST(HostErrorTest, ErrnoMapsToHostCodes) {
   for (const auto& c : kErrnoCases) {
     EXPECT_EQ(HostErrorFromErrno(c.err), c.code) << "errno " << c.err;
   }
+}
+
+// Every code the host defines has a text of its own, distinct from the others, so that a
+// diagnostic never shows two different failures in the same words; anything else is the
+// general failure.
+TEST(HostErrorTest, EveryCodeHasItsOwnName) {
+  const struct {
+    HostError code;
+    const char* name;
+  } kNamed[] = {
+      {2, "no such file"},
+      {3, "no such directory"},
+      {4, "too many open files"},
+      {5, "permission denied"},
+      {6, "invalid handle"},
+      {8, "not enough memory"},
+      {17, "not on the same file system"},
+      {31, "general failure"},
+      {32, "in use by another program"},
+      {65, "network access denied"},
+      {80, "file exists"},
+      {87, "invalid parameter"},
+      {95, "interrupted"},
+      {112, "disk full"},
+  };
+  for (const auto& n : kNamed) EXPECT_STREQ(HostErrorName(n.code), n.name) << n.code;
+  EXPECT_STREQ(HostErrorName(1), "general failure");
+  EXPECT_STREQ(HostErrorName(4866), "general failure");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"InputMissing",
                     [](const TempTree& t) { std::filesystem::remove(t.File("user.ini")); }, false,
-                    2, "cannot open: host error 2 (file not found)", [] { return Files{}; }},
+                    2, "cannot open: no such file", [] { return Files{}; }},
         FailureCase{"TempLeftOver", [](const TempTree& t) { t.Put("user.!!!", Text("old")); },
                     false, 80, "cannot create the temporary file",
                     [] {
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
                     "cannot hold", InputOnly},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
-                    "cannot read: host error 31", InputOnly},
+                    "cannot read: general failure", InputOnly},
         FailureCase{"ReadShort",
                     [](const TempTree&) { Arm(HostFaultOp::kRead, 1, HostFaultKind::kShort); },
                     true, 31, "read only", InputOnly},

@@ -120,17 +120,12 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
   const Bytes badTag = NewerInput{}.App("a").Raw(Text("APPX")).bytes;
   const Case cases[] = {
       {"NoArgument", {}, {}, 64, "usage: prfdown FILE\n", {}},
-      {"Missing",
-       {},
-       {"none.ini"},
-       2,
-       "prfdown: none.ini: cannot open: host error 2 (file not found)\n",
-       {}},
+      {"Missing", {}, {"none.ini"}, 2, "prfdown: none.ini: cannot open: no such file\n", {}},
       {"MissingDirectory",
        {},
        {"nodir/user.ini"},
        2,
-       "prfdown: nodir/user.ini: cannot open: host error 2 (file not found)\n",
+       "prfdown: nodir/user.ini: cannot open: no such file\n",
        {}},
       {"Empty",
        {{"user.ini", {}}},
@@ -142,8 +137,7 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        {{"user.ini", Original()}, {"user.!!!", Text("x")}},
        {"user.ini"},
        80,
-       "prfdown: user.ini: cannot create the temporary file user.!!!: host error 80 (file "
-       "exists)\n",
+       "prfdown: user.ini: cannot create the temporary file user.!!!: file exists\n",
        {{"user.ini", Original()}, {"user.!!!", Text("x")}}},
       {"BadTag",
        {{"user.ini", badTag}},
@@ -163,8 +157,8 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        {{"user.ini", Original()}, {"user.@@@", Text("b")}},
        {"user.ini"},
        5,
-       "prfdown: user.ini: cannot rename it to the backup user.@@@: host error 5 (access "
-       "denied); the file is unchanged\n",
+       "prfdown: user.ini: cannot rename it to the backup user.@@@: permission denied; the "
+       "file is unchanged\n",
        {{"user.ini", Original()}, {"user.@@@", Text("b")}}},
   };
   for (const Case& c : cases) {

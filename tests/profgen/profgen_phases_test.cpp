@@ -96,7 +96,9 @@ TEST_F(ProfgenPhasesTest, FailedConversionEndsWithMessage1BeforeAnythingElse) {
   Script("s.rc",
          "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\",\"K\",\"v\"");
   const Bytes before = ReadFileBytes(ini);
-  RunExpecting({"x.ini", "s.rc"}, 1);
+  RunExpecting({"x.ini", "s.rc"}, 1,
+               "profgen: x.ini: cannot convert the old program list: the program list was "
+               "converted before; the profile is unchanged\n");
   EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before));
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +49,23 @@ class ProfgenRunTest : public ServiceTest {
     return path;
   }
 
-  // Runs profgen with args; expects the exit status and the line of message.
-  void RunExpecting(const std::vector<std::string>& args, int message) {
+  // Runs profgen with args; expects the exit status, the line of message and, on standard
+  // error, the whole of err when given, else nothing for a success and exactly one
+  // "profgen: " line for a failure.
+  ProgramResult RunExpecting(const std::vector<std::string>& args, int message,
+                             const std::optional<std::string>& err = std::nullopt) {
     const ProgramResult r = RunBuiltProgram(kProfgen, args, {{"ZEL_VERSION", "20.10"}}, dir.path);
     EXPECT_EQ(r.exitStatus, message);
     EXPECT_EQ(r.out, kMessageLines[message]);
-    EXPECT_EQ(r.err, "");
+    if (err) {
+      EXPECT_EQ(r.err, *err);
+    } else if (message == 0) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("profgen: ", 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    return r;
   }
 
   // A profile at the current level (stamped "2.1", state 5), left open for more set-up

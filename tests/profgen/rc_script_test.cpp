@@ -92,7 +92,20 @@ TEST_F(RcScriptTest, EveryFieldIsCutToItsOwnSize) {
   rc += q(std::string(70, 'A')) + "," + q(std::string(300, 'K')) + "," + q(std::string(1100, 'v')) +
         "\n" + kEndKeys;
   Script("s.rc", rc);
-  RunExpecting({"new.ini", "s.rc"}, 0);
+  // Each cut is a warning at the field's first character (the unused fields 3 and 8 are
+  // not named: their cut changes nothing); the outcome stays a success.
+  RunExpecting({"new.ini", "s.rc"}, 0,
+               "profgen: s.rc:2:2: warning: group title of 70 characters cut to 59\n"
+               "profgen: s.rc:2:75: warning: program kind of 61 characters cut to 59\n"
+               "profgen: s.rc:2:242: warning: program title of 70 characters cut to 59\n"
+               "profgen: s.rc:2:315: warning: textD of 70 characters cut to 59\n"
+               "profgen: s.rc:2:388: warning: textA of 300 characters cut to 259\n"
+               "profgen: s.rc:2:691: warning: textC of 300 characters cut to 259\n"
+               "profgen: s.rc:2:1097: warning: textB of 70 characters cut to 59\n"
+               "profgen: s.rc:2:1170: warning: window field of 72 characters cut to 59\n"
+               "profgen: s.rc:4:2: warning: application name of 70 characters cut to 59\n"
+               "profgen: s.rc:4:75: warning: key name of 300 characters cut to 254\n"
+               "profgen: s.rc:4:378: warning: value of 1100 characters cut to 1022\n");
   const std::string path = dir.File("new.ini");
 
   EXPECT_EQ(Titles(path, TOP_LEVEL_HANDLE),
@@ -153,7 +166,8 @@ TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkipped) {
   Script("s.rc", "STRINGTABLE\n" + Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
                      Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')) +
                      kEndDefinitions);
-  RunExpecting({"new.ini", "s.rc"}, 0);
+  RunExpecting({"new.ini", "s.rc"}, 0,
+               "profgen: s.rc:3:38: warning: program title of 70 characters cut to 59\n");
   // The group was made by the first record; its program PROG_GROUP was refused.
   EXPECT_EQ(Titles(dir.File("new.ini"), kGroup1),
             (std::vector<ListedTitle>{{0x00010001, PROG_VX, 0, std::string(59, 't')}}));
@@ -266,27 +280,49 @@ struct RcFailure {
   std::string script;
   int message;
   size_t programsBefore;  // programs of group 1 written before the failure
+  const char* err;        // the line on standard error, after "profgen: "
 };
 
 const RcFailure kFailures[] = {
     {"kind_without_visibility",
      "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Ok") +
          Definition("G", "PROG_VX", "Bad"),
-     2, 1},
-    {"kind_in_lower_case", "STRINGTABLE\n" + Definition("G", "prog_vx SHE_VISIBLE", "Bad"), 2, 0},
-    {"visibility_unknown", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_HIDDEN", "Bad"), 2, 0},
+     2, 1,
+     "s.rc:3:14: program kind \"PROG_VX\" lacks its visibility word (SHE_VISIBLE, SHE_INVISIBLE or "
+     "SHE_RESERVED); the new profile new.ini stays behind with what was written before this point"},
+    {"kind_in_lower_case", "STRINGTABLE\n" + Definition("G", "prog_vx SHE_VISIBLE", "Bad"), 2, 0,
+     "s.rc:2:7: unknown kind word \"prog_vx\" (a category PROG_DEFAULT, PROG_FULLSCREEN, "
+     "PROG_WINDOWABLEVIO, PROG_VX, PROG_VDM, PROG_WINDOWEDVDM, PROG_GROUP or PROG_RESERVED); the "
+     "new profile new.ini stays behind with what was written before this point"},
+    {"visibility_unknown", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_HIDDEN", "Bad"), 2, 0,
+     "s.rc:2:15: unknown kind word \"SHE_HIDDEN\" (a visibility SHE_VISIBLE, SHE_INVISIBLE or "
+     "SHE_RESERVED); the new profile new.ini stays behind with what was written before this point"},
     {"window_with_four_items",
      "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Ok") +
          Definition("G", "PROG_VX SHE_VISIBLE", "Bad", "10 20 300 400"),
-     2, 1},
-    {"window_empty", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Bad", ""), 2, 0},
+     2, 1,
+     "s.rc:3:82: window field \"10 20 300 400\" ends at item 4; it needs x, y, width, height and a "
+     "state item (XYF_NORMAL, say, or a separator after the fourth number for none); the new "
+     "profile new.ini stays behind with what was written before this point"},
+    {"window_empty", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Bad", ""), 2, 0,
+     "s.rc:2:69: window field \"\" ends at item 1; it needs x, y, width, height and a state item "
+     "(XYF_NORMAL, say, or a separator after the fourth number for none); the new profile new.ini "
+     "stays behind with what was written before this point"},
     {"group_title_with_a_tab", "STRINGTABLE\n" + Definition("A\tB", "PROG_VX SHE_VISIBLE", "P"), 1,
-     0},
+     0,
+     "s.rc:2:2: cannot find or create the group \"A\tB\": a title character the program list does "
+     "not allow; the new profile new.ini stays behind with what was written before this point"},
     {"group_title_only_blanks", "STRINGTABLE\n" + Definition("   ", "PROG_VX SHE_VISIBLE", "P"), 1,
-     0},
-    {"no_keyword", Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0},
+     0,
+     "s.rc:2:2: cannot find or create the group \"   \": a title character the program list does "
+     "not allow; the new profile new.ini stays behind with what was written before this point"},
+    {"no_keyword", Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0,
+     "s.rc: no \"STRINGTABLE\" within the first 4000 bytes (reading starts at that keyword); the "
+     "new profile new.ini stays behind with what was written before this point"},
     {"keyword_past_the_first_block",
-     std::string(4000, ' ') + "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0},
+     std::string(4000, ' ') + "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "P"), 1, 0,
+     "s.rc: no \"STRINGTABLE\" within the first 4000 bytes (reading starts at that keyword); the "
+     "new profile new.ini stays behind with what was written before this point"},
 };
 
 class RcFailureTest : public ProfgenRunTest, public ::testing::WithParamInterface<RcFailure> {};
@@ -294,7 +330,7 @@ class RcFailureTest : public ProfgenRunTest, public ::testing::WithParamInterfac
 TEST_P(RcFailureTest, MessageAndWhatStays) {
   const RcFailure& c = GetParam();
   Script("s.rc", c.script + "\n" + kEndDefinitions + "\n\"After\", \"Key\", \"v\"\n");
-  RunExpecting({"new.ini", "s.rc"}, c.message);
+  RunExpecting({"new.ini", "s.rc"}, c.message, std::string("profgen: ") + c.err + "\n");
   const std::string path = dir.File("new.ini");
   EXPECT_EQ(Titles(path, kGroup1).size(), c.programsBefore);
   const ProfileContents contents = ReadProfile(path);

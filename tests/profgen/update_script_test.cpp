@@ -94,7 +94,12 @@ TEST_F(UpdateScriptTest, TitlesAreCutTo59CharactersBeforeTheyAreCompared) {
   Script("u.txt", "STRINGTABLE \"\", \"\"\n\"G\", \"" + std::string(65, 'p') +
                       "\", \"Short\"\n\"G\", \"" + title60 + "\", \"\"\n");
   Script("s.rc", "");
-  RunExpecting({"x.ini", "s.rc", "u.txt"}, 0);
+  // Each title cut is a warning at the field, once (not again from the counting pass).
+  RunExpecting({"x.ini", "s.rc", "u.txt"}, 0,
+               "profgen: u.txt:2:7: warning: title of 65 characters cut to 59 before it is "
+               "compared\n"
+               "profgen: u.txt:3:7: warning: title of 60 characters cut to 59 before it is "
+               "compared\n");
   const auto programs = Titles(ini, g);
   ASSERT_EQ(programs.size(), 2u);
   // The 65 characters were cut to the 59 of the stored title; the 60-character title, cut
@@ -169,11 +174,19 @@ TEST_F(UpdateScriptTest, FailuresEndTheRunBeforeTheRcScript) {
     const char* name;
     const char* script;  // nullptr: the update script is a directory
     int message;
+    const char* err;  // standard error; the profile is unchanged in every case
   } cases[] = {
-      {"zero_bytes", "", 3},
-      {"not_readable", nullptr, 3},
-      {"no_keyword", "\"Old\", \"New\"", 1},
-      {"keyword_cut_by_the_first_block_end", nullptr, 1},
+      {"zero_bytes", "", 3,
+       "profgen: u.txt: update script: empty file; the profile is unchanged\n"},
+      {"not_readable", nullptr, 3,
+       "profgen: dir.txt: update script: cannot open: permission denied; the profile is "
+       "unchanged\n"},
+      {"no_keyword", "\"Old\", \"New\"", 1,
+       "profgen: u.txt: no \"STRINGTABLE\" within the first 4000 bytes (reading starts at that "
+       "keyword); the profile is unchanged\n"},
+      {"keyword_cut_by_the_first_block_end", nullptr, 1,
+       "profgen: u.txt: no \"STRINGTABLE\" within the first 4000 bytes (reading starts at that "
+       "keyword); the profile is unchanged\n"},
   };
   Script("s.rc",
          "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"K\", \"v\"");
@@ -194,7 +207,7 @@ TEST_F(UpdateScriptTest, FailuresEndTheRunBeforeTheRcScript) {
     } else {
       Script(update, std::string(3995, ' ') + "STRINGTABLE \"Old\", \"New\"");
     }
-    RunExpecting({"x.ini", "s.rc", update}, c.message);
+    RunExpecting({"x.ini", "s.rc", update}, c.message, c.err);
     EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before));
   }
 }

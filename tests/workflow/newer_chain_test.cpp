@@ -43,7 +43,12 @@ TEST_F(WorkflowTest, NewerFileRefusedByProfgenUntilPrfdownConvertsIt) {
   const std::string ini = Write("user.ini", newer);
   const std::string rc = Write("apps.rc", kAppsRc);
 
-  ExpectProfgen(Run("profgen", {ini, rc}), 1);
+  const ProgramResult refused = Run("profgen", {ini, rc});
+  ExpectProfgen(refused, 1);
+  // The line says what the file is and which program turns it into one profgen reads.
+  EXPECT_EQ(refused.err, "profgen: " + ini +
+                             ": in the newer record-tagged format, not the classic one; convert "
+                             "it with prfdown first; the profile is unchanged\n");
   EXPECT_EQ(ReadAll(ini), newer);
   const ProgramResult check = Run("prftool", {"check", ini});
   EXPECT_EQ(check.exitStatus, 2);

@@ -74,12 +74,12 @@ class WorkflowTest : public ::testing::Test {
                                    "Error in update file", "Error when allocating memory"};
     EXPECT_EQ(r.exitStatus, message);
     EXPECT_EQ(r.out, std::string("PROFGEN.EXE - ") + kTexts[message] + " \n");
-    // Success is silent on standard error; a failure may say why, in lines of its own.
-    if (message == 0 || r.err.empty()) {
+    // Silent on standard error when it succeeds; one line saying why when it fails.
+    if (message == 0) {
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_EQ(r.err.rfind("profgen: ", 0), 0u) << r.err;
-      EXPECT_EQ(r.err.back(), '\n') << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
   }
 

@@ -1,0 +1,140 @@
+#include "profgen/diagnostics.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "host/host_file.h"
+#include "host/host_program_info.h"
+#include "profgen/messages.h"
+
+namespace {
+
+struct Diagnostics {
+  std::string reason;
+  int printed[static_cast<int>(WarningKind::kCount)] = {};
+  uint64_t held[static_cast<int>(WarningKind::kCount)] = {};
+  std::string profile;  // path noted by NoteProfileBefore; "" for none
+  bool noted = false;
+  std::optional<std::string> before;  // the profile's bytes, or none when it was missing
+};
+
+Diagnostics& State() {
+  static Diagnostics d;
+  return d;
+}
+
+const char* const kKindNames[] = {
+    "mode keyword inside a comment",
+    "mode keyword inside a word",
+    "field cut",
+};
+
+// The bytes of the file at path, or none when it cannot be read (a missing file above all).
+std::optional<std::string> ReadWhole(const char* path) {
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path, options);
+  if (opened.error != HOST_OK) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    uint32_t got = 0;
+    if (HostRead(opened.handle, buffer, sizeof buffer, &got) != HOST_OK) {
+      HostClose(opened.handle);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  HostClose(opened.handle);
+  return bytes;
+}
+
+// What a failure leaves of the profile, as the end of its line: nothing is rolled back.
+std::string ProfileNote() {
+  Diagnostics& d = State();
+  if (!d.noted) return "";
+  const std::optional<std::string> now = ReadWhole(d.profile.c_str());
+  if (!d.before) {
+    return now ? "; the new profile " + d.profile +
+                     " stays behind with what was written before this point"
+               : "";
+  }
+  if (!now) return "";
+  return *now == *d.before ? "; the profile is unchanged"
+                           : "; the profile keeps the changes made before this point";
+}
+
+// The line of a failure whose call site gave no reason of its own.
+std::string DefaultReason(int message) {
+  switch (message) {
+    case MSG_INI_ERROR:
+      return "error in the profile";
+    case MSG_RC_ERROR:
+      return "error in the RC script";
+    case MSG_UPDATE_ERROR:
+      return "error in the update script";
+    case MSG_NO_MEMORY:
+      return "not enough memory";
+    default:
+      return "failed";
+  }
+}
+
+}  // namespace
+
+std::string ScriptPlace(const char* path, uint32_t line, uint32_t column) {
+  return std::string(path) + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+void SetFailureReason(const std::string& reason) {
+  State().reason = reason;
+}
+
+void FailWith(int message, const std::string& reason) {
+  SetFailureReason(reason);
+  ErrorExit(message);
+}
+
+void Warn(WarningKind kind, const std::string& place, const std::string& text) {
+  Diagnostics& d = State();
+  const int k = static_cast<int>(kind);
+  if (d.printed[k] < WARNING_LIMIT) {
+    ++d.printed[k];
+    std::fprintf(stderr, "profgen: %s: warning: %s\n", place.c_str(), text.c_str());
+  } else {
+    ++d.held[k];
+  }
+}
+
+void NoteProfileBefore(const char* path) {
+  Diagnostics& d = State();
+  d.profile = path;
+  d.noted = true;
+  d.before = ReadWhole(path);
+}
+
+const char* ProfilePathOfRun() {
+  const Diagnostics& d = State();
+  return d.noted ? d.profile.c_str() : "the profile";
+}
+
+int EndRun(int message) {
+  Diagnostics& d = State();
+  for (int k = 0; k < static_cast<int>(WarningKind::kCount); ++k) {
+    if (d.held[k] == 0) continue;
+    std::fprintf(stderr, "profgen: %llu more warnings (%s) not shown\n",
+                 static_cast<unsigned long long>(d.held[k]), kKindNames[k]);
+  }
+  if (message != MSG_SUCCESS) {
+    const std::string reason = d.reason.empty() ? DefaultReason(message) : d.reason;
+    std::fprintf(stderr, "profgen: %s%s\n", reason.c_str(), ProfileNote().c_str());
+  }
+  return FinishStandardOutput("profgen", message);
+}
+
+void TEST_ResetDiagnostics() {
+  State() = Diagnostics{};
+}
