@@ -52,6 +52,7 @@ struct KeywordWatch {
     uint32_t column;
     bool inComment;
     bool inWord;
+    bool start;  // the keyword reading starts at
   };
 
   char chars[kWindow] = {};
@@ -64,6 +65,7 @@ struct KeywordWatch {
   Seen noted[kMostNoted] = {};
   size_t notedCount = 0;
   bool pendingAfter = false;  // the last noted keyword waits for the byte after it
+  bool firstGap = false;      // the gap starts at the keyword reading starts at
 
   void Add(char c, uint32_t line, uint32_t column) {
     const char before = count > 0 ? chars[(count - 1) % kWindow] : '\0';
@@ -109,7 +111,8 @@ struct KeywordWatch {
     if (notedCount == kMostNoted) return;
     const size_t n = std::strlen(keyword);
     const size_t first = (count - n) % kWindow;
-    Seen seen{keyword, lines[first], columns[first], commented[first], false};
+    Seen seen{keyword,          lines[first], columns[first],
+              commented[first], false,        firstGap && count == n};
     if (count > n && IsWordChar(chars[(count - n - 1) % kWindow])) seen.inWord = true;
     noted[notedCount++] = seen;
     pendingAfter = true;
@@ -133,6 +136,14 @@ struct KeywordWatch {
       const bool on = std::strcmp(s.keyword, kModeOn) == 0;
       const std::string effect = on ? "switches the replace mode on all the same"
                                     : "switches the replace mode off all the same";
+      if (s.start) {
+        Warn(s.inComment ? WarningKind::kKeywordInComment : WarningKind::kKeywordInWord,
+             ScriptPlace(r.path, s.line, s.column),
+             std::string("reading starts at this \"") + s.keyword + "\", " +
+                 (s.inComment ? "inside a comment" : "inside a longer word") +
+                 "; everything in front of it is skipped");
+        continue;
+      }
       Warn(s.inComment ? WarningKind::kKeywordInComment : WarningKind::kKeywordInWord,
            ScriptPlace(r.path, s.line, s.column),
            std::string("\"") + s.keyword + "\" " +
@@ -258,6 +269,7 @@ bool OpenScript(const char* path, HostFile* handle) {
   }
   r.startsInBlockComment = inBlock;
   r.startsInLineComment = inLine;
+  r.atStart = true;
   *handle = opened.handle;
   return true;
 }
@@ -298,6 +310,8 @@ void ReadField(HostFile handle, char* buffer, size_t size) {
   gap.watch.inLineComment = r.startsInLineComment;
   r.startsInBlockComment = false;
   r.startsInLineComment = false;
+  gap.watch.firstGap = r.atStart;
+  r.atStart = false;
   bool inField = false;
   bool quotePending = false;
   size_t stored = 0;

@@ -69,6 +69,7 @@ struct ScriptReaderState {
   // Comment state of the bytes in front of the keyword reading starts at.
   bool startsInBlockComment = false;
   bool startsInLineComment = false;
+  bool atStart = false;  // the next field read is the script's first
 };
 
 // The one reader of the process.

@@ -342,3 +342,48 @@ INSTANTIATE_TEST_SUITE_P(Failures, RcFailureTest, ::testing::ValuesIn(kFailures)
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The warnings of a script: a mode keyword inside a comment or a longer word (it counts
+// all the same), each at its place; the outcome and the message stay those of the run.
+TEST_F(RcScriptTest, ModeKeywordsInCommentsAndWordsAreWarnedAbout) {
+  Script("s.rc",
+         "/* header: STRINGTABLE in here */\n"
+         "BEGIN\n" +
+             std::string(kEndDefinitions) +
+             "\n"
+             "  // REPLACEMODE\n"
+             "  \"A\", \"k\", \"v\"\n"
+             "  NOREPLACEMODE \"B\", \"k\", \"v\"\n"
+             "  REPLACEMODE \"C\", \"k\", \"v\"\n"
+             "  \"D\", \"STRINGTABLE\", \"v\"\n");
+  RunExpecting({"new.ini", "s.rc"}, 0,
+               "profgen: s.rc:1:12: warning: reading starts at this \"STRINGTABLE\", inside a "
+               "comment; everything in front of it is skipped\n"
+               "profgen: s.rc:4:6: warning: \"REPLACEMODE\" inside a comment switches the "
+               "replace mode on all the same\n"
+               "profgen: s.rc:6:5: warning: \"REPLACEMODE\" inside a longer word switches the "
+               "replace mode on all the same\n");
+  // Text inside a field is no keyword and no warning.
+  const ProfileContents c = ReadProfile(dir.File("new.ini"));
+  for (const char* app : {"A", "B", "C", "D"}) EXPECT_EQ(c.count(app), 1u) << app;
+}
+
+// After WARNING_LIMIT warnings of a kind only their count is printed, once, at the end.
+TEST_F(RcScriptTest, WarningsOfAKindStopAfterTwentyAndAreCounted) {
+  std::string rc = "STRINGTABLE\n" + std::string(kEndDefinitions) + "\n";
+  for (int i = 0; i < 25; ++i) {
+    rc += "\"A" + std::to_string(i) + "\", \"" + std::string(300, 'k') + "\", \"v\"\n";
+  }
+  Script("s.rc", rc);
+  std::string err;
+  for (int i = 0; i < 20; ++i) {
+    err += "profgen: s.rc:" + std::to_string(i + 3) + ":" + std::to_string(i < 10 ? 8 : 9) +
+           ": warning: key name of 300 characters cut to 254\n";
+  }
+  err += "profgen: 5 more warnings (field cut) not shown\n";
+  RunExpecting({"new.ini", "s.rc"}, 0, err);
+}
+
+}  // namespace
