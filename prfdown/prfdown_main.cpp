@@ -1,20 +1,54 @@
 // prfdown FILE: converts the profile FILE from the newer record-tagged format to the classic
-// format in place. The argument vector arrives split; argv[1] is the file, further
-// arguments are ignored. Prints nothing on success, one line on standard error otherwise;
-// the exit status is that of RunDown (down_run.h), or DOWN_USAGE without a file.
+// format in place. The argument vector arrives split; exactly one file is named ("--" in
+// front of it lets it start with "-"). Prints nothing on success, one line on standard
+// error otherwise; the exit status is that of RunDown (down_run.h), or DOWN_USAGE for a
+// command line that names no file or more than one.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "common/nls.h"
+#include "host/host_program_info.h"
 #include "prfdown/down_run.h"
 
+namespace {
+
+constexpr const char kHelp[] =
+    "usage: prfdown [--] FILE\n"
+    "\n"
+    "Converts the profile FILE from the newer record-tagged format to the classic format in\n"
+    "place: the converted copy is written to FILE's name with \".!!!\" for its extension and\n"
+    "swapped in under FILE's name, the original carrying \".@@@\" until the swap is done.\n"
+    "Exit status 0 on success, 64 for a wrong command line, 65 for a file that is not a\n"
+    "convertible profile in the newer format, else the host's error code; the reason goes\n"
+    "to standard error.\n"
+    "\n"
+    "  --          the next argument is FILE, even when it starts with \"-\"\n"
+    "  --help      this text\n"
+    "  --version   the version and the format written\n";
+
+const ProgramInfoText kInfo = {"prfdown", kHelp, "writes the classic profile format"};
+
+int Usage(const char* reason) {
+  std::fprintf(stderr, "prfdown: %s (usage: prfdown [--] FILE)\n", reason);
+  return DOWN_USAGE;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: prfdown FILE\n");
-    return DOWN_USAGE;
+  if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
+  int first = 1;
+  if (first < argc && std::strcmp(argv[first], "--") == 0) ++first;
+  if (first >= argc) return Usage("no file named");
+  if (argc - first > 1) {
+    const std::string reason =
+        std::string("one file at a time; extra argument: ") + argv[first + 1];
+    return Usage(reason.c_str());
   }
   NlsInfo nls;
   InitNls(0, 0, &nls);
-  DownOutcome outcome = RunDown(nls, argv[1]);
+  DownOutcome outcome = RunDown(nls, argv[first]);
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   // Host codes all fit a process status; anything that did not would wrap, perhaps to 0.
   return outcome.status >= 0 && outcome.status <= 255 ? outcome.status : 31;

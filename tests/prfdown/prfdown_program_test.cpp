@@ -119,7 +119,25 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
   const Bytes oversized = NewerInput{}.App("a").Key("k", std::string(70000, 'v')).bytes;
   const Bytes badTag = NewerInput{}.App("a").Raw(Text("APPX")).bytes;
   const Case cases[] = {
-      {"NoArgument", {}, {}, 64, "usage: prfdown FILE\n", {}},
+      {"NoArgument", {}, {}, 64, "prfdown: no file named (usage: prfdown [--] FILE)\n", {}},
+      {"OnlyTheSeparator",
+       {},
+       {"--"},
+       64,
+       "prfdown: no file named (usage: prfdown [--] FILE)\n",
+       {}},
+      {"TwoFiles",
+       {{"user.ini", Original()}, {"b.ini", Original()}},
+       {"user.ini", "b.ini"},
+       64,
+       "prfdown: one file at a time; extra argument: b.ini (usage: prfdown [--] FILE)\n",
+       {{"user.ini", Original()}, {"b.ini", Original()}}},
+      {"TwoFilesAfterTheSeparator",
+       {{"user.ini", Original()}},
+       {"--", "user.ini", "--also"},
+       64,
+       "prfdown: one file at a time; extra argument: --also (usage: prfdown [--] FILE)\n",
+       {{"user.ini", Original()}}},
       {"Missing", {}, {"none.ini"}, 2, "prfdown: none.ini: cannot open: no such file\n", {}},
       {"MissingDirectory",
        {},
@@ -174,22 +192,40 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
   }
 }
 
-TEST_F(Program, PathIsOneArgumentOfAnyLengthAndExtraArgumentsAreIgnored) {
-  // Blanks stay inside the one argument; no word splitting happens anywhere.
+TEST_F(Program, PathIsOneArgumentOfAnyLength) {
+  // Blanks stay inside the one argument; no word splitting happens anywhere. "--" in front
+  // of the name lets it start with a dash, "--help" included.
   std::string longDir;
   for (int i = 0; i < 6; ++i) longDir += std::string(40, static_cast<char>('a' + i)) + "/";
-  const std::string names[] = {"my profile.ini", longDir + "user.ini"};
-  for (const std::string& name : names) {
+  const std::vector<std::string> cases[] = {
+      {"my profile.ini"}, {longDir + "user.ini"}, {"--", "-dash.ini"}, {"--", "--help"}};
+  for (const std::vector<std::string>& args : cases) {
+    const std::string& name = args.back();
     SCOPED_TRACE(name);
-    ASSERT_GT(name.size(), 0u);
     tree.Put(name, Original());
-    ProgramRun run = Run({name, "ignored", "--also"});
+    ProgramRun run = Run(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(tree.Files().at(name), Classic());
   }
   EXPECT_GT((longDir + "user.ini").size(), 152u);
-  EXPECT_EQ(tree.Files().size(), 2u);
+  EXPECT_EQ(tree.Files().size(), 4u);
+}
+
+// --help and --version alone are answered on standard output with status 0 and touch no
+// file, also one of that name.
+TEST_F(Program, HelpAndVersionAlone) {
+  tree.Put("--help", Original());
+  ProgramRun run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: prfdown [--] FILE\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+  run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "prfdown (profkit) 0.2.0\nwrites the classic profile format\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tree.Files(), (Files{{"--help", Original()}}));
 }
 
 // The converted file is the profile engine's to update: its structural check passes, its
