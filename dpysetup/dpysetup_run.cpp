@@ -5,8 +5,10 @@
 #include "dpysetup/dpysetup_options.h"
 #include "host/host_case.h"
 #include "host/host_env.h"
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "host/host_profile.h"
+#include "host/host_profile_reason.h"
 #include "host/host_run.h"
 #include "host/host_window.h"
 
@@ -36,46 +38,70 @@ constexpr Row kFontRows[] = {
     {"VARDO", "VARDO.FON"},
 };
 
-// Creates (or empties) the file and writes the text into it; failures are not reported.
-void WriteTextFile(const std::string& path, const char* text) {
+// Creates (or empties) the file and writes the text into it; failures are not reported in
+// the status, only in the words returned ("" when the text was written).
+std::string WriteTextFile(const std::string& path, const char* text) {
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
   options.action = HostOpenAction::kOpenOrCreate;
   HostOpenResult opened = HostOpen(path.c_str(), options);
-  if (opened.error != HOST_OK) return;
-  if (HostSetSize(opened.handle, 0) == HOST_OK) {
+  if (opened.error != HOST_OK)
+    return std::string("cannot create it: ") + HostErrorName(opened.error);
+  HostError error = HostSetSize(opened.handle, 0);
+  if (error == HOST_OK) {
     size_t length = std::strlen(text);
     size_t done = 0;
     while (done < length) {
       uint32_t written = 0;
-      if (HostWrite(opened.handle, text + done, static_cast<uint32_t>(length - done), &written) !=
-              HOST_OK ||
-          written == 0) {
+      error = HostWrite(opened.handle, text + done, static_cast<uint32_t>(length - done), &written);
+      if (error != HOST_OK) break;
+      if (written == 0) {
+        error = HOST_DISK_FULL;
         break;
       }
       done += written;
     }
   }
   HostClose(opened.handle);
+  return error == HOST_OK ? "" : std::string("cannot write it: ") + HostErrorName(error);
 }
 
-int RunQueryMode(const std::string& queryPath) {
+int RunQueryMode(const std::string& queryPath, std::string* diagnostic) {
   HostDelete(queryPath.c_str());
   char target[kInstallBufferSize] = {};
   uint32_t length = HostQueryProfileString(HOST_PROFILE_SYSTEM, kInstallApp, kInstallKey, nullptr,
                                            target, sizeof target);
-  if (length != 0) WriteTextFile(queryPath, target);
+  // No failure changes the status of this mode; the line says why no file was written.
+  if (length == 0) {
+    const std::string why = HostProfileLastError() == HostProfileStatus::kInvalidHandle
+                                ? "no system profile (ZEL_SYSTEM_PROFILE is not set)"
+                                : "the system profile has no " + std::string(kInstallApp) + "/" +
+                                      kInstallKey + " (" + HostProfileLastReason() + ")";
+    *diagnostic = queryPath + ": not written: " + why;
+  } else if (const std::string why = WriteTextFile(queryPath, target); !why.empty()) {
+    *diagnostic = queryPath + ": " + why;
+  }
   return DPY_OK;
 }
 
 // Writes the tables into the profile file; returns 0, 4, 6 or 8.
-int WriteTables(HostAnchor anchor, const std::string& path, const std::string& driver) {
+int WriteTables(HostAnchor anchor, const std::string& path, const std::string& driver,
+                std::string* diagnostic) {
   HostProfile profile = HostOpenProfile(anchor, path.c_str());
-  if (profile == 0) return DPY_OPEN_FAILED;
+  if (profile == 0) {
+    uint32_t attributes = 0;
+    const bool directory = HostQueryAttributes(path.c_str(), &attributes) == HOST_OK &&
+                           (attributes & HOST_ATTR_DIRECTORY) != 0;
+    *diagnostic = path + ": cannot open the profile: " +
+                  (directory ? std::string("it is a directory") : HostProfileLastReason());
+    return DPY_OPEN_FAILED;
+  }
   int status = DPY_OK;
   for (const Row& row : kDriverRows) {
     const char* value = row.value != nullptr ? row.value : driver.c_str();
     if (!HostWriteProfileString(profile, kDriverApp, row.key, value)) {
+      *diagnostic = path + ": cannot write " + kDriverApp + "/" + row.key + ": " +
+                    HostProfileLastReason() + "; the keys before it are kept";
       status = DPY_DRIVER_WRITE_FAILED;
       break;
     }
@@ -84,39 +110,75 @@ int WriteTables(HostAnchor anchor, const std::string& path, const std::string& d
     for (const Row& row : kFontRows) {
       std::string value = std::string(kFontDirectory) + row.value;
       if (!HostWriteProfileString(profile, kFontApp, row.key, value.c_str())) {
+        *diagnostic = path + ": cannot write " + kFontApp + "/" + row.key + ": " +
+                      HostProfileLastReason() + "; the keys before it are kept";
         status = DPY_FONT_WRITE_FAILED;
         break;
       }
     }
   }
   // The writes reach the file only here; when they cannot, none of the rows is in it.
-  if (!HostCloseProfile(profile) && status == DPY_OK) status = DPY_DRIVER_WRITE_FAILED;
+  if (!HostCloseProfile(profile)) {
+    *diagnostic = path + ": cannot write the profile back: " + HostProfileLastReason() +
+                  "; the file is as it was";
+    if (status == DPY_OK) status = DPY_DRIVER_WRITE_FAILED;
+  }
   return status;
+}
+
+std::string UsageReason(const DpySetupOptions& options) {
+  if (options.driver.empty()) return "no display driver given (/D:DRIVER)";
+  if (options.profilePath.empty()) return "no profile file given (/C:PROFILE)";
+  if (options.driver.size() > DPY_MAX_DRIVER) {
+    return "/D: driver name of " + std::to_string(options.driver.size()) +
+           " characters, longer than " + std::to_string(DPY_MAX_DRIVER);
+  }
+  return "/C: path of " + std::to_string(options.profilePath.size()) + " characters, longer than " +
+         std::to_string(DPY_MAX_PROFILE_PATH);
 }
 
 }  // namespace
 
-int RunDpySetup(const std::vector<std::string>& args) {
+int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
+  std::string unused;
+  if (diagnostic == nullptr) diagnostic = &unused;
+  diagnostic->clear();
   const uint16_t level = HostVersion();
   DpySetupOptions options = ParseDpySetupOptions(args);
   if (options.help) return DPY_OK;
   if (!options.queryPath.empty()) {
-    if (options.queryPath.size() > DPY_MAX_QUERY_PATH) return DPY_USAGE;
-    return RunQueryMode(options.queryPath);
+    if (options.queryPath.size() > DPY_MAX_QUERY_PATH) {
+      *diagnostic = "/Q: path of " + std::to_string(options.queryPath.size()) +
+                    " characters, longer than " + std::to_string(DPY_MAX_QUERY_PATH);
+      return DPY_USAGE;
+    }
+    return RunQueryMode(options.queryPath, diagnostic);
   }
   if (options.driver.empty() || options.profilePath.empty() ||
       options.driver.size() > DPY_MAX_DRIVER || options.profilePath.size() > DPY_MAX_PROFILE_PATH) {
+    *diagnostic = UsageReason(options) + " (see: dpysetup --help)";
     return DPY_USAGE;
   }
   HostUpperCase(0, options.driver.data());
 
   HostAnchor anchor = HostInitialize(0);
   HostQueue queue = HostCreateMsgQueue(anchor, 0);
-  int status = WriteTables(anchor, options.profilePath, options.driver);
+  int status = WriteTables(anchor, options.profilePath, options.driver, diagnostic);
   if (level == DPY_CONVERTER_LEVEL) {
     int converted = HostRunCommand(("PRFDOWN.EXE " + options.profilePath).c_str());
     status = converted == 0 ? DPY_OK : DPY_CONVERTER_BASE + converted;
     if (status > DPY_STATUS_MAX) status = DPY_STATUS_MAX;
+    // The converter's status decides; an earlier line that it replaced would mislead.
+    if (converted == HOST_RUN_NOT_STARTED) {
+      *diagnostic = options.profilePath +
+                    ": cannot run prfdown (none beside dpysetup, none on PATH); the profile "
+                    "stays in the format the host wrote";
+    } else if (converted != 0) {
+      *diagnostic = options.profilePath + ": prfdown ended with status " +
+                    std::to_string(converted) + " (its own line says why)";
+    } else {
+      diagnostic->clear();
+    }
   }
   if (queue != 0) HostDestroyMsgQueue(queue);
   if (anchor != 0) HostTerminate(anchor);

@@ -9,7 +9,8 @@
 // and, for the driver "MERDRV32", the font keys under "VX_Fonts", into the profile file /C
 // through the host's profile services; the file is closed, and on a host of level 20.26 the
 // converter runs over it ("PRFDOWN.EXE " and the path, through HostRunCommand), its status
-// replacing the one before. Nothing is printed.
+// replacing the one before. Nothing is printed on standard output; main prints the
+// diagnostic of a failure on standard error.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,8 @@ inline constexpr int DPY_STATUS_MAX = 255;         // 100 + n beyond it is repor
 // The host level on which the converter runs: 20.26.
 inline constexpr uint16_t DPY_CONVERTER_LEVEL = (20 << 8) | 26;
 
-// args: the program's arguments without the program name. Returns the exit status.
-int RunDpySetup(const std::vector<std::string>& args);
+// args: the program's arguments without the program name. Returns the exit status. For
+// every status other than 0, and for a /Q run that wrote no file, *diagnostic (when not
+// null) receives the line for standard error without the program's name and line end:
+// "FILE: reason", saying what the file keeps; it stays empty otherwise.
+int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic = nullptr);

@@ -52,6 +52,7 @@ struct TableRun {
   int status;
   const char* driver;  // the driver x.ini must hold; null: no x.ini at all
   bool fonts;
+  const char* err = "";  // the line on standard error after "dpysetup: "; "": none
 };
 
 class DpySetupTableTest : public DpySetupProgramTest,
@@ -62,7 +63,7 @@ TEST_P(DpySetupTableTest, StatusAndProfile) {
   ProgramResult r = Run(c.args);
   EXPECT_EQ(c.status, r.exitStatus);
   EXPECT_EQ("", r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(*c.err == '\0' ? std::string() : std::string("dpysetup: ") + c.err + "\n", r.err);
   if (c.driver == nullptr) {
     EXPECT_EQ(std::vector<std::string>{}, Files());
     return;
@@ -106,16 +107,62 @@ INSTANTIATE_TEST_SUITE_P(
         TableRun{"one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false},
         TableRun{"help_second_ignored", {"/D:merdrv32", "/h", "/C:x.ini"}, 0, "MERDRV32", true},
         TableRun{"longest_driver", {"/D:" + k23, "/C:x.ini"}, 0, k23.c_str(), false},
-        TableRun{"profile_only", {"/C:x.ini"}, 2, nullptr, false},
-        TableRun{"driver_only", {"/D:merdrv32"}, 2, nullptr, false},
-        TableRun{"nothing", {}, 2, nullptr, false},
-        TableRun{"empty_driver", {"/D:", "/C:x.ini"}, 2, nullptr, false},
-        TableRun{"empty_profile", {"/D:merdrv32", "/C"}, 2, nullptr, false},
-        TableRun{"help_second_with_profile_only", {"/C:x.ini", "/h"}, 2, nullptr, false},
+        TableRun{"profile_only",
+                 {"/C:x.ini"},
+                 2,
+                 nullptr,
+                 false,
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"},
+        TableRun{"driver_only",
+                 {"/D:merdrv32"},
+                 2,
+                 nullptr,
+                 false,
+                 "no profile file given (/C:PROFILE) (see: dpysetup --help)"},
+        TableRun{"nothing",
+                 {},
+                 2,
+                 nullptr,
+                 false,
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"},
+        TableRun{"empty_driver",
+                 {"/D:", "/C:x.ini"},
+                 2,
+                 nullptr,
+                 false,
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"},
+        TableRun{"empty_profile",
+                 {"/D:merdrv32", "/C"},
+                 2,
+                 nullptr,
+                 false,
+                 "no profile file given (/C:PROFILE) (see: dpysetup --help)"},
+        TableRun{"help_second_with_profile_only",
+                 {"/C:x.ini", "/h"},
+                 2,
+                 nullptr,
+                 false,
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"},
         TableRun{"help_first", {"/h", "/D:merdrv32", "/C:x.ini"}, 0, nullptr, false},
         TableRun{"help_first_upper", {"/H"}, 0, nullptr, false},
-        TableRun{"driver_too_long", {"/D:" + k23 + "X", "/C:x.ini"}, 2, nullptr, false},
-        TableRun{"profile_too_long", {"/D:merdrv32", "/C:" + k115 + "x"}, 2, nullptr, false}),
+        TableRun{"driver_too_long",
+                 {"/D:" + k23 + "X", "/C:x.ini"},
+                 2,
+                 nullptr,
+                 false,
+                 "/D: driver name of 24 characters, longer than 23 (see: dpysetup --help)"},
+        TableRun{"profile_too_long",
+                 {"/D:merdrv32", "/C:" + k115 + "x"},
+                 2,
+                 nullptr,
+                 false,
+                 "/C: path of 116 characters, longer than 115 (see: dpysetup --help)"},
+        TableRun{"help_option_not_alone_is_ignored",
+                 {"--help", "/C:x.ini"},
+                 2,
+                 nullptr,
+                 false,
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DpySetupProgramTest, LongestProfilePathIsTaken) {
@@ -177,10 +224,18 @@ TEST_F(DpySetupProgramTest, ExistingProfileKeepsItsOtherContents) {
 TEST_F(DpySetupProgramTest, ProfileThatCannotBeOpenedIsStatus4) {
   std::filesystem::create_directory(dir_.File("sub"));
   ASSERT_TRUE(WriteFileBytes(dir_.File("bad.ini"), Text("not a profile at all")));
-  for (const char* path : {"no/such/x.ini", "sub", "bad.ini"}) {
-    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + path});
-    EXPECT_EQ(4, r.exitStatus) << path;
-    EXPECT_EQ("", r.out + r.err);
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"no/such/x.ini", "no such file"},
+               {"sub", "it is a directory"},
+               {"bad.ini", "not a well-formed profile"}};
+  for (const auto& c : cases) {
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + c.path});
+    EXPECT_EQ(4, r.exitStatus) << c.path;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(std::string("dpysetup: ") + c.path + ": cannot open the profile: " + c.reason + "\n",
+              r.err);
   }
   EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
   EXPECT_EQ((std::vector<std::string>{"bad.ini", "sub"}), Files());
@@ -217,17 +272,23 @@ TEST_F(DpySetupQueryTest, MissingValueDeletesTheFile) {
   struct Case {
     const char* what;
     Env env;
+    const char* why;  // the end of the line on standard error
   };
   HostProfileData other;
   other.apps.push_back({"VORQInstall", {{"Elsewhere", Text("x")}}});
   ASSERT_TRUE(WriteFileBytes(dir_.File("other.ini"), EncodeProfile(other, true)));
-  for (const Case& c : {Case{"key missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("other.ini")}}},
-                        Case{"file missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("none.ini")}}},
-                        Case{"setting unset", Env{}}}) {
+  const char* noValue =
+      "the system profile has no VORQInstall/VORQInstallTarget (no such application or key)";
+  for (const Case& c :
+       {Case{"key missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("other.ini")}}, noValue},
+        Case{"file missing", Env{{"ZEL_SYSTEM_PROFILE", dir_.File("none.ini")}}, noValue},
+        Case{"setting unset", Env{}, "no system profile (ZEL_SYSTEM_PROFILE is not set)"}}) {
     ASSERT_TRUE(WriteFileBytes(dir_.File("out.txt"), Text("old")));
     ProgramResult r = Run({"/Q:out.txt"}, "20.10", c.env);
     EXPECT_EQ(0, r.exitStatus) << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.txt"))) << c.what;
+    // The status stays 0; the line says why there is no file.
+    EXPECT_EQ(std::string("dpysetup: out.txt: not written: ") + c.why + "\n", r.err) << c.what;
   }
 }
 
@@ -256,10 +317,14 @@ TEST_F(DpySetupQueryTest, PathLimits) {
   // One more and the run is refused before anything is deleted.
   std::string tooLong = "q" + longest;
   ASSERT_TRUE(WriteFileBytes(dir_.File(tooLong), Text("keep")));
-  EXPECT_EQ(2, RunQuery({"/Q:" + tooLong}).exitStatus);
+  ProgramResult r = RunQuery({"/Q:" + tooLong});
+  EXPECT_EQ(2, r.exitStatus);
+  EXPECT_EQ("dpysetup: /Q: path of 80 characters, longer than 79\n", r.err);
   EXPECT_EQ(Text("keep"), File(tooLong));
-  // A file that cannot be made is no failure.
-  EXPECT_EQ(0, RunQuery({"/Q:no/such/out.txt"}).exitStatus);
+  // A file that cannot be made is no failure of the status; the line says so.
+  r = RunQuery({"/Q:no/such/out.txt"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("dpysetup: no/such/out.txt: cannot create it: no such file\n", r.err);
   // /D and /C play no part here, not even their limits.
   EXPECT_EQ(0,
             RunQuery({"/Q:" + longest, "/D:" + std::string(40, 'D'), "/C:" + std::string(200, 'c')})
@@ -320,6 +385,11 @@ TEST_F(DpySetupProgramTest, Level2026ConverterStatusReplacesTheOpenFailure) {
   r = Run({"/D:merdrv32", "/C:bad.ini"}, "20.26");
   EXPECT_EQ(165, r.exitStatus);
   EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
+  // prfdown's own line, then dpysetup's, which names the status that decided.
+  EXPECT_EQ(
+      "prfdown: bad.ini: not in the newer profile format: no magic 0xAABBCCDD at offset 0\n"
+      "dpysetup: bad.ini: prfdown ended with status 65 (its own line says why)\n",
+      r.err);
 }
 
 // A dpysetup alone in a directory, with no prfdown on PATH either; and one beside a stand-in
@@ -331,6 +401,10 @@ TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
   ::chmod(alone.c_str(), 0755);
   ProgramResult r = Run({"/D:merdrv32", "/C:x.ini"}, "20.26", Env{{"PATH", "/nonexistent"}}, alone);
   EXPECT_EQ(100 + 127, r.exitStatus);
+  EXPECT_EQ(
+      "dpysetup: x.ini: cannot run prfdown (none beside dpysetup, none on PATH); the profile "
+      "stays in the format the host wrote\n",
+      r.err);
   // The profile itself was written before the converter was looked for.
   EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), true)), ToHex(File("x.ini")));
 
@@ -340,6 +414,23 @@ TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
   ::chmod(bin.File("prfdown").c_str(), 0755);
   r = Run({"/D:merdrv32", "/C:x.ini"}, "20.26", Env{{"PATH", "/nonexistent"}}, alone);
   EXPECT_EQ(255, r.exitStatus) << "300 must not wrap round to 44";
+}
+
+// --help and --version alone: the answer on standard output, status 0, no file made.
+TEST_F(DpySetupProgramTest, HelpAndVersionAlone) {
+  ProgramResult r = Run({"--help"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ(0u, r.out.rfind("usage: dpysetup /D:DRIVER /C:PROFILE\n", 0)) << r.out;
+  EXPECT_EQ("", r.err);
+  r = Run({"--version"});
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ(0u, r.out.rfind("dpysetup (profkit) 0.2.0\nwrites through the host's profile "
+                            "services",
+                            0))
+      << r.out;
+  EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n'));
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(std::vector<std::string>{}, Files());
 }
 
 }  // namespace

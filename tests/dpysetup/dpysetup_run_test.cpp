@@ -58,15 +58,21 @@ TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
   for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
     ASSERT_TRUE(WriteFileBytes(path, original));
     HostFaultArm(op, 1, HostFaultKind::kFail);
-    EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}));
+    std::string diagnostic;
+    EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic));
     EXPECT_TRUE(HostFaultFired());
+    // The line says the write-back failed and that the file is as it was.
+    EXPECT_EQ(0u, diagnostic.rfind(path + ": cannot write the profile back: ", 0)) << diagnostic;
+    EXPECT_NE(std::string::npos, diagnostic.find("; the file is as it was")) << diagnostic;
     HostFaultReset();
     EXPECT_EQ(original, ReadFileBytes(path));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
                                std::filesystem::directory_iterator{}))
         << "the new copy was left behind";
   }
-  EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}));
+  std::string diagnostic = "stale";
+  EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic));
+  EXPECT_EQ("", diagnostic);  // success is silent
   EXPECT_EQ(3u, [&] {
     HostProfileData data;
     Bytes file = ReadFileBytes(path);
