@@ -24,6 +24,8 @@
 //   3 the window was not created             8 the worker thread could not be started
 //   4 the worker's memory was not obtained
 // Any failure stops the work on further copies; values written back before it stay written.
+// Every status other than 0 comes with one line on standard error naming the copy and the
+// reason, and saying what the copies done before keep (szPrflift_diagnostic).
 // A converter that succeeds after a failed write-back leaves the status at 6: the copy was
 // converted, but its drive references were not all moved. A failing converter gives 7.
 #pragma once
@@ -65,6 +67,10 @@ extern char PreviousBootDrive;
 extern char NewBootDrive;
 extern std::string szClientPath;   // CLIENTDIR followed by "/ZEL/"
 extern std::string szIniFilename;  // szClientPath followed by the copy's name
+// The line for standard error of a failed run, without "prflift: " and the line end; empty
+// while nothing failed. Written by the worker before it posts PRFLIFT_WM_DONE (or by the
+// main thread before there is a worker), printed by the main thread after the loop.
+extern std::string szPrflift_diagnostic;
 
 // The whole program: arguments as main gets them; returns the exit status.
 int Prflift_Run(int argc, char** argv);

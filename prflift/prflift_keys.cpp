@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "host/host_profile_reason.h"
 #include "prflift/prflift.h"
 
 short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const char* pKeyBuffer,
@@ -27,6 +28,8 @@ short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const ch
     if (Replace_Boot_Drive(pKeyDataBuffer, ulDataLength, PreviousBootDrive, NewBootDrive) &&
         !HostWriteProfileData(hini, pszApplName, pszKeyName, pKeyDataBuffer, ulDataLength)) {
       bProfileError = true;
+      szPrflift_diagnostic = szIniFilename + ": cannot write " + pszApplName + "/" + pszKeyName +
+                             " back: " + HostProfileLastReason();
     }
   }
   return bProfileError ? PRFLIFT_RC_WRITE : PRFLIFT_RC_OK;

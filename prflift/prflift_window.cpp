@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_program_info.h"
 #include "host/host_thread.h"
 #include "host/host_time.h"
 #include "prflift/prflift.h"
@@ -14,11 +15,37 @@ char PreviousBootDrive = 0;
 char NewBootDrive = 0;
 std::string szClientPath;
 std::string szIniFilename;
+std::string szPrflift_diagnostic;
 
 namespace {
 // Frame creation flags: low word 0x040B, high word 0x0008. Frame style 0: never shown.
 constexpr uint32_t kFrameFlags = 0x0008040Bu;
 constexpr uint32_t kResourceId = 1;
+
+constexpr const char kHelp[] =
+    "usage: prflift PREVIOUS NEW CLIENTDIR\n"
+    "\n"
+    "Moves a client's stored profile copies CLIENTDIR/ZEL/ZELINI.20 and ZELSYINI.20 to a new\n"
+    "boot drive: every drive reference \"X:\\\" in a key value whose letter is PREVIOUS's first\n"
+    "character gets NEW's first character. From host level 20.10 on, prfdown then converts\n"
+    "each copy to the classic format. Exit status 0 done, 1 arguments, 2 message queue,\n"
+    "3 window, 4 memory, 5 a copy not opened, 6 a value not written back, 7 prfdown failed,\n"
+    "8 no worker thread; the reason goes to standard error.\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the version and the format written\n";
+
+const ProgramInfoText kInfo = {
+    "prflift", kHelp,
+    "writes through the host's profile services (the newer record-tagged format from host "
+    "level 20.10 on, the classic format below it); prfdown then converts each copy from "
+    "20.10 on"};
+
+short Fail(short rc, const std::string& line) {
+  sPrflift_rc = rc;
+  szPrflift_diagnostic = line;
+  return rc;
+}
 }  // namespace
 
 HostMResult CLIENTWNDPROC(HostWindow hwnd, HostMsg msg, HostMParam mp1, HostMParam mp2) {
@@ -45,12 +72,16 @@ HostMResult CLIENTWNDPROC(HostWindow hwnd, HostMsg msg, HostMParam mp1, HostMPar
   }
 }
 
-int Prflift_Run(int argc, char** argv) {
+namespace {
+
+int Prflift_Work(int argc, char** argv) {
   sPrflift_rc = PRFLIFT_RC_OK;
+  szPrflift_diagnostic.clear();
   prflift_hwnd = hwndClient = hwndFrame = 0;
   if (argc != 4) {
-    sPrflift_rc = PRFLIFT_RC_ARGUMENTS;
-    return sPrflift_rc;
+    return Fail(PRFLIFT_RC_ARGUMENTS, "expected 3 arguments (PREVIOUS NEW CLIENTDIR), got " +
+                                          std::to_string(argc < 1 ? 0 : argc - 1) +
+                                          " (see: prflift --help)");
   }
   PreviousBootDrive = argv[1][0];
   NewBootDrive = argv[2][0];
@@ -60,8 +91,7 @@ int Prflift_Run(int argc, char** argv) {
   HostQueue hmq = HostCreateMsgQueue(hab, 0);
   if (hmq == 0) {
     HostTerminate(hab);
-    sPrflift_rc = PRFLIFT_RC_QUEUE;
-    return sPrflift_rc;
+    return Fail(PRFLIFT_RC_QUEUE, "cannot create the message queue; no copy was touched");
   }
   HostRegisterClass(hab, "PRFLIFT", CLIENTWNDPROC, 0, 0);
   hwndFrame = HostCreateStdWindow(HOST_HWND_DESKTOP, 0, &kFrameFlags, "PRFLIFT", "", 0, 0,
@@ -69,8 +99,7 @@ int Prflift_Run(int argc, char** argv) {
   if (hwndFrame == 0) {
     HostDestroyMsgQueue(hmq);
     HostTerminate(hab);
-    sPrflift_rc = PRFLIFT_RC_WINDOW;
-    return sPrflift_rc;
+    return Fail(PRFLIFT_RC_WINDOW, "cannot create the window; no copy was touched");
   }
   HostQmsg qmsg;
   while (HostGetMsg(hab, &qmsg)) HostDispatchMsg(hab, &qmsg);
@@ -78,4 +107,15 @@ int Prflift_Run(int argc, char** argv) {
   HostDestroyMsgQueue(hmq);
   HostTerminate(hab);
   return sPrflift_rc;
+}
+
+}  // namespace
+
+int Prflift_Run(int argc, char** argv) {
+  if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
+  const int status = Prflift_Work(argc, argv);
+  if (status != PRFLIFT_RC_OK && !szPrflift_diagnostic.empty()) {
+    std::fprintf(stderr, "prflift: %s\n", szPrflift_diagnostic.c_str());
+  }
+  return status;
 }

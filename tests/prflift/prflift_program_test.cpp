@@ -3,6 +3,7 @@
 // beside prflift) run or not by host level, with its failure stopping further copies.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ TEST(PrfliftProgramTest, NotThreeArgumentsIsStatus1AndTouchesNothing) {
     ProgramResult r = RunPrflift(args, kNewerLevel);
     EXPECT_EQ(r.exitStatus, 1) << args.size();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "prflift: expected 3 arguments (PREVIOUS NEW CLIENTDIR), got " +
+                         std::to_string(args.size()) + " (see: prflift --help)\n");
   }
   EXPECT_TRUE(c.Files().empty());
 }
@@ -153,6 +155,11 @@ TEST(PrfliftProgramTest, FailingConverterOnSecondCopyKeepsTheFirstDone) {
   EXPECT_EQ(r.exitStatus, 7);
   ExpectIniRewritten(c);
   EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
+  // prfdown's own line, then prflift's: the status, and that the first copy is done.
+  EXPECT_EQ(r.err, "prfdown: " + c.syini + ": cannot create the temporary file " + c.zel +
+                       "/ZELSYINI.!!!: file exists\n" + "prflift: " + c.syini +
+                       ": prfdown ended with status 80 (its own line says why); " + c.ini +
+                       " keeps its changes\n");
 }
 
 TEST(PrfliftProgramTest, FirstCopyNotOpenedIsStatus5AndSecondUntouched) {
@@ -163,7 +170,10 @@ TEST(PrfliftProgramTest, FirstCopyNotOpenedIsStatus5AndSecondUntouched) {
     std::string syini = ReadBytes(c.syini);
     ProgramResult r = RunPrflift({"C", "D", c.client}, level);
     EXPECT_EQ(r.exitStatus, 5) << level;
-    EXPECT_EQ(r.err, "") << level;
+    EXPECT_EQ(r.err, "prflift: " + c.ini +
+                         ": cannot open the profile copy: not a well-formed profile; no copy "
+                         "was changed\n")
+        << level;
     EXPECT_EQ(ReadBytes(c.ini), "not a profile") << level;
     EXPECT_EQ(ReadBytes(c.syini), syini) << level;
     // No converter ran over the copy that was not opened (it would leave a temporary file).
@@ -177,6 +187,11 @@ TEST(PrfliftProgramTest, SecondCopyNotOpenedIsStatus5AfterTheFirstIsDone) {
   WriteBytes(c.syini, "not a profile");
   ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
   EXPECT_EQ(r.exitStatus, 5);
+  // The first copy was rewritten before: the line says it keeps that.
+  EXPECT_EQ(r.err, "prflift: " + c.syini +
+                       ": cannot open the profile copy: not a well-formed "
+                       "profile; " +
+                       c.ini + " keeps its changes\n");
   ExpectIniRewritten(c);
   EXPECT_EQ(ReadBytes(c.syini), "not a profile");
 }
@@ -188,6 +203,10 @@ TEST(PrfliftProgramTest, MissingFirstCopyIsStatus5AndNothingIsCreated) {
     std::string syini = ReadBytes(c.syini);
     ProgramResult r = RunPrflift({"C", "D", c.client}, level);
     EXPECT_EQ(r.exitStatus, 5) << level;
+    EXPECT_EQ(r.err, "prflift: " + c.ini +
+                         ": cannot open the profile copy: no such file; no copy "
+                         "was changed\n")
+        << level;
     EXPECT_EQ(ReadBytes(c.syini), syini) << level;
     EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELSYINI.20"})) << level;
   }
@@ -281,6 +300,39 @@ TEST(PrfliftProgramTest, NameListsAreWalkedWithinTheirArea) {
     EXPECT_EQ(ReadValue(c.ini, Name('a', i), "key"), Text(i < 61 ? "D:\\a" : "C:\\a")) << i;
   }
   ExpectSyIniRewritten(c);
+}
+
+// A prflift with no prfdown beside it nor on PATH: the first copy is rewritten but stays in
+// the newer format, status 7, and the line says why.
+TEST(PrfliftProgramTest, NoConverterFoundIsStatus7AndSaysSo) {
+  ClientDir c;
+  TempDir bin;
+  const std::string alone = bin.File("prflift");
+  std::filesystem::copy_file(kPrflift, alone);
+  std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
+  WriteCopy(c.ini, kIniEntries, kNewerLevel);
+  WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
+  const ProgramResult r = RunBuiltProgram(
+      alone, {"C", "D", c.client},
+      {{"ZEL_VERSION", std::string(kNewerLevel)}, {"PATH", std::string("/nonexistent")}});
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_EQ(r.err, "prflift: " + c.ini +
+                       ": cannot run prfdown (none beside prflift, none on PATH); the copy stays "
+                       "in the format the host wrote\n");
+  ExpectIniRewritten(c);
+  EXPECT_FALSE(IsClassicFormat(ReadBytes(c.ini)));
+}
+
+// --help and --version alone: the answer on standard output, status 0, no window, no copy.
+TEST(PrfliftProgramTest, HelpAndVersionAlone) {
+  ProgramResult r = RunPrflift({"--help"}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out.rfind("usage: prflift PREVIOUS NEW CLIENTDIR\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+  r = RunPrflift({"--version"}, kNewerLevel);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out.rfind("prflift (profkit) 0.2.0\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -97,11 +97,17 @@ TEST_F(PrfliftRunTest, FailedWriteBackAtCloseIsStatus6AndStopsFurtherCopies) {
   EXPECT_TRUE(HostFaultFired());
   HostFaultReset();
   ExpectUntouched();
+  EXPECT_EQ(szPrflift_diagnostic,
+            c_.ini + ": cannot write the copy back: general failure; the file is as it was");
 
   HostFaultArm(HostFaultOp::kFlush, 2, HostFaultKind::kFail);
   EXPECT_EQ(Run(kClassicLevel), 6);
   EXPECT_TRUE(HostFaultFired());
   HostFaultReset();
+  EXPECT_EQ(szPrflift_diagnostic, c_.syini +
+                                      ": cannot write the copy back: general failure; the file "
+                                      "is as it was; " +
+                                      c_.ini + " keeps its changes");
   EXPECT_EQ(ReadValue(c_.ini, "A", "k"), Text("D:\\ZEL"));
   EXPECT_EQ(ReadBytes(c_.syini), syini_);
   EXPECT_EQ(c_.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"}));
