@@ -1,10 +1,37 @@
 #include "prftool/file_bytes.h"
 
+#include <istream>
+
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 
 std::string HostErrorText(HostError error) {
   return HostErrorName(error);
+}
+
+FileBytes ReadProfileInput(const std::string& path, std::istream& in, JournalMode mode) {
+  if (path != "-") return ReadProfileBytes(path.c_str(), mode);
+  FileBytes result;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    result.bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    if (result.bytes.size() > kMaxFileBytes) {
+      result.error = HOST_INVALID_PARAMETER;
+      result.reason = "larger than 4 GiB";
+      result.bytes.clear();
+      return result;
+    }
+  }
+  if (in.bad()) {
+    result.error = HOST_GEN_FAILURE;
+    result.reason = "read failed";
+    result.bytes.clear();
+  }
+  return result;
+}
+
+std::string InputName(const std::string& path) {
+  return path == "-" ? "standard input" : path;
 }
 
 bool FileExists(const char* path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,14 @@ FileBytes ReadFileBytes(const char* path);
 // journal when it can take the lock. bytes then hold the file as recovery leaves it.
 enum class JournalMode { kRecover, kView };
 FileBytes ReadProfileBytes(const char* path, JournalMode mode);
+
+// The profile a read-only command works on: the file at path as ReadProfileBytes reads it
+// with mode, or for the path "-" all of in (standard input), which may be a pipe and has
+// no journal beside it. The same size limit holds for both.
+FileBytes ReadProfileInput(const std::string& path, std::istream& in, JournalMode mode);
+
+// How a profile input is named in a diagnostic: the path, or "standard input" for "-".
+std::string InputName(const std::string& path);
 
 // The reason to give for a file in the newer record-tagged format (it starts with the
 // magic 0xAABBCCDD, bytes DD CC BB AA), which prftool does not read or edit; "" for any

@@ -1,4 +1,6 @@
 // prftool: inspect, check and edit classic profile files. See tool_cli.h and docs/prftool.1.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,7 +10,8 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = RunPrftool(args, ToolIo{&std::cin, &std::cout, &std::cerr});
+  const int status =
+      RunPrftool(args, ToolIo{&std::cin, &std::cout, &std::cerr, ::isatty(STDOUT_FILENO) == 1});
   std::cout.flush();
   if (!std::cout.good()) {
     // Results that did not reach their reader are a failure the user must hear about.

@@ -164,6 +164,19 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     return Fail("no such file");
   }
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
+  // The engine opens a file it may not write read-only, and only its first write fails:
+  // a file this user may not change is refused here, before anything is tried.
+  if (FileExists(path.c_str())) {
+    HostOpenOptions writable;
+    writable.access = HostAccess::kReadWrite;
+    writable.action = HostOpenAction::kOpenExisting;
+    writable.denyWrite = false;
+    const HostOpenResult probe = HostOpen(path.c_str(), writable);
+    if (probe.error == HOST_OK) HostClose(probe.handle);
+    if (probe.error == HOST_ACCESS_DENIED || probe.error == HOST_NETWORK_ACCESS_DENIED) {
+      return Fail("cannot be opened for writing: " + HostErrorText(probe.error));
+    }
+  }
   ClearErrorHookRecord();
   const uint32_t handle = OpenProfile(0, path.c_str());
   if (handle == 0) return Fail(OpenFailure(path));

@@ -20,8 +20,8 @@ std::string Counted(uint64_t n, const char* one, const char* many) {
 }  // namespace
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
-  const std::string& path = args.positional[0];
-  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
+  const std::string path = InputName(args.positional[0]);
+  const FileBytes file = ReadProfileInput(args.positional[0], *io.in, JournalMode::kView);
   if (file.error != HOST_OK) {
     ReportError(io, path, file.reason);
     return kExitTrouble;

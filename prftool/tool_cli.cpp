@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/host_program_info.h"
 #include "prftool/tool_commands.h"
 #include "prftool/tool_help.h"
 
@@ -74,6 +75,10 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
   }
   if (args[0] == "--help" || args[0] == "-h") {
     *io.out << OverviewHelp();
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    *io.out << VersionText({"prftool", "", "writes the classic profile format"});
     return kExitOk;
   }
   if (args[0] == "help") return RunHelp(args, io);

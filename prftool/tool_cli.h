@@ -13,9 +13,10 @@
 #include <vector>
 
 struct ToolIo {
-  std::istream* in;   // apply's operations when no OPS file is named
-  std::ostream* out;  // results
-  std::ostream* err;  // errors, one line each
+  std::istream* in;            // apply's operations when no OPS file is named; the profile for "-"
+  std::ostream* out;           // results
+  std::ostream* err;           // errors, one line each
+  bool outIsTerminal = false;  // out is a terminal: get ends a raw value with a line end
 };
 
 constexpr int kExitOk = 0;

@@ -13,18 +13,19 @@ namespace {
 
 // Reads and walks path; on failure reports it and returns false.
 bool LoadContents(const std::string& path, const ToolIo& io, ProfileContents* contents) {
-  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
+  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
+  const std::string name = InputName(path);
   if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
+    ReportError(io, name, file.reason);
     return false;
   }
   if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
+    ReportError(io, name, newer);
     return false;
   }
   const WalkResult walk = ReadProfileContents(file.bytes, contents);
   if (!walk.ok) {
-    ReportError(io, path,
+    ReportError(io, name,
                 "not a readable profile: " + walk.reason + " (offset " +
                     std::to_string(walk.offset) + "; prftool check says more)");
     return false;
@@ -55,7 +56,7 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   if (!LoadContents(path, io, &contents)) return kExitTrouble;
   std::string value;
   if (!FindValue(contents, op.app, op.key, &value)) {
-    ReportError(io, path,
+    ReportError(io, InputName(path),
                 "no key \"" + CEscape(op.key, {.quote = true}) + "\" in application \"" +
                     CEscape(op.app, {.quote = true}) + "\"");
     return kExitFailed;
@@ -67,6 +68,9 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     // other bytes as they are.
     if (!value.empty() && value.find('\0') == value.size() - 1) value.pop_back();
     *io.out << value;
+    // On a terminal the prompt should not follow on the value's last line; to a pipe or a
+    // file the bytes go as they are.
+    if (io.outIsTerminal && (value.empty() || value.back() != '\n')) *io.out << '\n';
   }
   return kExitOk;
 }

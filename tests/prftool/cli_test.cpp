@@ -1,12 +1,17 @@
 // End-to-end runs of build/bin/prftool: exit statuses, exact output lines, and the exact
 // bytes of the files it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "../support/temp_dir.h"
 #include "host/host_file.h"
 #include "prftool/text_escape.h"
+#include "prftool/tool_cli.h"
 #include "profile_image.h"
 #include "run_tool.h"
 
@@ -387,6 +392,134 @@ TEST(Cli, FilesBeyondTheImageLimitWork) {
   ASSERT_EQ(RunTool({"delete", file, "B"}).status, 0);
   EXPECT_EQ(RunTool({"dump", file}).out, "[A]\nfirst = \"short\"\n");
   EXPECT_EQ(RunTool({"check", file}).status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "-" as FILE: dump, check and get read the profile from standard input; errors name it
+// "standard input". The edits take no "-": it is a file name there.
+TEST(Cli, DashReadsTheProfileFromStandardInput) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", file, "App", "Key", "value"}).status, 0);
+  const std::string bytes = ReadFile(file);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;  // "<same>": the output of the same command on the file
+    std::string err;
+  } cases[] = {
+      {{"dump", "-"}, bytes, 0, "<same>", ""},
+      {{"dump", "-", "--json"}, bytes, 0, "<same>", ""},
+      {{"check", "-"}, bytes, 0, "<same>", ""},
+      {{"get", "-", "App", "Key"}, bytes, 0, "value", ""},
+      {{"get", "-", "App", "None"},
+       bytes,
+       1,
+       "",
+       "prftool: standard input: no key \"None\" in application \"App\"\n"},
+      {{"check", "-"},
+       "short",
+       2,
+       "",
+       "prftool: standard input: not a profile: 5 bytes, shorter than the 20-byte header\n"},
+      {{"dump", "-"},
+       "\xDD\xCC\xBB\xAA",
+       2,
+       "",
+       "prftool: standard input: in the newer record-tagged format, not the classic one; "
+       "convert it with prfdown first\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.input.substr(0, 5));
+    const ToolRun run = RunTool(c.args, c.input);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    if (c.out == "<same>") {
+      std::vector<std::string> onFile = c.args;
+      onFile[1] = file;
+      EXPECT_EQ(run.out, RunTool(onFile).out);
+      EXPECT_FALSE(run.out.empty());
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+  }
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
+// get writes a raw value as it is to a pipe or a file, and with a line end after it on a
+// terminal (unless it ends with one).
+TEST(Cli, GetEndsARawValueWithALineEndOnlyOnATerminal) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", file, "App", "Text", "value"}).status, 0);
+  ASSERT_EQ(RunTool({"set", file, "App", "Line", "line\n"}).status, 0);
+  const struct {
+    const char* key;
+    bool terminal;
+    const char* out;
+  } cases[] = {
+      {"Text", false, "value"},
+      {"Text", true, "value\n"},
+      {"Line", false, "line\n"},
+      {"Line", true, "line\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunPrftool({"get", file, "App", c.key}, ToolIo{&in, &out, &err, c.terminal}), 0);
+    EXPECT_EQ(out.str(), c.out) << c.key << " " << c.terminal;
+    EXPECT_EQ(err.str(), "");
+  }
+  EXPECT_EQ(RunTool({"get", file, "App", "Text"}).out, "value");  // the program's pipe
+}
+
+// A file this user may not write: set, delete and apply refuse it with status 2 and
+// "permission denied" before the engine tries a write, and the file is unchanged. Made
+// read-only by its mode, or, for root, whom the mode does not stop, by the immutable
+// attribute.
+TEST(Cli, FileThatMayNotBeWrittenIsStatusTwoPermissionDenied) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", file, "App", "Key", "value"}).status, 0);
+  const std::string bytes = ReadFile(file);
+  ::chmod(file.c_str(), 0444);
+  bool immutable = false;
+  if (::access(file.c_str(), W_OK) == 0) {
+    immutable = std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) == 0;
+    if (!immutable || ::access(file.c_str(), W_OK) == 0) {
+      ::chmod(file.c_str(), 0644);
+      if (immutable) std::system(("chattr -i '" + file + "'").c_str());
+      GTEST_SKIP() << "cannot make a file this process may not write";
+    }
+  }
+  const std::string ops = dir.File("ops.txt");
+  WriteFile(ops, "set\tApp\tKey\tother\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"set", file, "A", "k", "v"},
+                                               {"delete", file, "App"},
+                                               {"apply", file, ops}}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, "prftool: " + file + ": cannot be opened for writing: permission denied\n")
+        << args[0];
+    EXPECT_EQ(run.out, "");
+  }
+  // Reading it is fine.
+  EXPECT_EQ(RunTool({"get", file, "App", "Key"}).out, "value");
+  if (immutable) std::system(("chattr -i '" + file + "'").c_str());
+  ::chmod(file.c_str(), 0644);
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
+TEST(Cli, VersionAlone) {
+  const ToolRun run = RunTool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "prftool (profkit) 0.2.0\nwrites the classic profile format\n");
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace
