@@ -1,0 +1,89 @@
+// The README's "Typical workflows" snippets, run as a user pastes them: one after another in
+// one shell, from the top of a tree laid out like the clone (build/bin with the built
+// programs, examples/), with bash -e. Each must succeed, show what the README says it
+// shows, and leave nothing outside build/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The ```sh blocks between "## Typical workflows" and the next "## " heading.
+std::vector<std::string> WorkflowSnippets(const std::string& readme) {
+  std::ifstream in(readme);
+  std::vector<std::string> snippets;
+  std::string line;
+  bool inSection = false;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## Typical workflows";
+    if (!inSection) continue;
+    if (!inBlock && line == "```sh") {
+      inBlock = true;
+      snippets.emplace_back();
+    } else if (inBlock && line == "```") {
+      inBlock = false;
+    } else if (inBlock) {
+      snippets.back() += line + "\n";
+    }
+  }
+  return snippets;
+}
+
+std::set<std::string> Names(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
+  const std::vector<std::string> snippets =
+      WorkflowSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
+  ASSERT_EQ(snippets.size(), 3u) << "image, client, batch";
+
+  TempDir clone;
+  ASSERT_FALSE(clone.path.empty());
+  std::filesystem::create_directories(clone.path / "build");
+  std::filesystem::create_directory_symlink(PROFKIT_BIN_DIR, clone.path / "build" / "bin");
+  std::filesystem::create_directory_symlink(std::string(PROFKIT_SOURCE_DIR) + "/examples",
+                                            clone.path / "examples");
+  const std::set<std::string> examplesBefore = Names(clone.path / "examples");
+
+  std::string script;
+  for (const std::string& s : snippets) script += s;
+  const ProgramResult r = RunBuiltProgram("/bin/bash", {"-e", "-c", script},
+                                          {{"ZEL_SYSTEM_PROFILE", std::nullopt},
+                                           {"ZEL_USER_PROFILE", std::nullopt},
+                                           {"ZEL_CODEPAGE", std::nullopt},
+                                           {"PATH", std::string("/usr/bin:/bin")}},
+                                          clone.path.string());
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+
+  // Image: the driver is in the profile profgen updated after prfdown made it classic.
+  EXPECT_NE(r.out.find("MERDRV32\n"), std::string::npos) << r.out;
+  // Client: the copy holds the new drive letter.
+  EXPECT_NE(r.out.find("Wallpaper = \"D:\\\\ZEL\\\\BLUE.BMP\""), std::string::npos) << r.out;
+  // Batch: the classic file is named, with prfdown's status, and its own line says why.
+  EXPECT_NE(r.out.find("classic.ini: not converted (status 65)\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "prfdown: classic.ini: not in the newer profile format: no magic 0xAABBCCDD at "
+            "offset 0\n");
+  // Every profile the snippets leave passes the check: "sound" lines only.
+  EXPECT_EQ(r.out.find("problem"), std::string::npos) << r.out;
+
+  // Only build/ gained files; examples/ is as it was.
+  EXPECT_EQ(Names(clone.path), (std::set<std::string>{"build", "examples"}));
+  EXPECT_EQ(Names(clone.path / "examples"), examplesBefore);
+  EXPECT_EQ(Names(clone.path / "build"), (std::set<std::string>{"bin", "workflows"}));
+}
+
+}  // namespace
