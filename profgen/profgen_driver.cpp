@@ -77,16 +77,7 @@ std::string UnusableReason(const char* path) {
   }
   uint64_t size = 0;
   const bool sized = HostFileSize(opened.handle, &size) == HOST_OK;
-  uint8_t magic[4] = {};
-  uint32_t got = 0;
-  const bool newer = HostRead(opened.handle, magic, sizeof magic, &got) == HOST_OK && got == 4 &&
-                     magic[0] == 0xDD && magic[1] == 0xCC && magic[2] == 0xBB && magic[3] == 0xAA;
   HostClose(opened.handle);
-  if (newer) {
-    return std::string(path) +
-           ": in the newer record-tagged format, not the classic one; convert it with prfdown "
-           "first";
-  }
   if (sized && size < 20) {
     return std::string(path) + ": not a profile: " + std::to_string(size) +
            " bytes, shorter than the 20-byte header";
@@ -125,9 +116,10 @@ int RunProfgen(int argc, char** argv) {
   const char* profile = run.arguments.profile;
   NoteProfileBefore(profile);
   ClearEngineReason();
-  Service().profileState = ClassifyProfile(profile, &run.profile);
+  std::string unusable;
+  Service().profileState = ClassifyProfile(profile, &run.profile, &unusable);
   if (Service().profileState == PROFILE_STATE_UNUSABLE) {
-    FailWith(MSG_INI_ERROR, UnusableReason(profile));
+    FailWith(MSG_INI_ERROR, unusable.empty() ? UnusableReason(profile) : unusable);
   }
 
   // 5. State 3: the old program list is brought to the current format first.

@@ -1,7 +1,7 @@
 #include "profgen/profile_state.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "host/host_file.h"
@@ -37,8 +37,10 @@ uint16_t StateOfStamp(const char* value, uint32_t n) {
   return PROFILE_STATE_CURRENT;
 }
 
-uint16_t ClassifyProfile(const char* path, uint32_t* handle) {
+uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason) {
   *handle = 0;
+  std::string unused;
+  if (reason == nullptr) reason = &unused;
   uint32_t attributes = 0;
   const HostError query = HostQueryAttributes(path, &attributes);
   if (query != HOST_OK && query != HOST_FILE_NOT_FOUND) return PROFILE_STATE_UNUSABLE;
@@ -46,10 +48,9 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle) {
   const uint32_t h = OpenProfile(0, path);
   if (h == 0) {
     if (query == HOST_OK && StartsWithNewerMagic(path)) {
-      std::fprintf(stderr,
-                   "profgen: %s: in the newer record-tagged format, not the classic one; "
-                   "convert it with prfdown first\n",
-                   path);
+      *reason = std::string(path) +
+                ": in the newer record-tagged format, not the classic one; convert it with "
+                "prfdown first";
     }
     return PROFILE_STATE_UNUSABLE;
   }
@@ -60,15 +61,13 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle) {
     CheckReport report;
     if (CheckOpenProfile(h, &report) && !report.sound()) {
       if (!report.readable) {
-        std::fprintf(stderr, "profgen: %s: not a profile: shorter than the 20-byte header\n",
-                     path);
+        *reason = std::string(path) + ": not a profile: shorter than the 20-byte header";
       } else {
-        std::fprintf(stderr,
-                     "profgen: %s: damaged profile, left untouched (%zu %s, first at offset "
-                     "%u: %s); see prftool check\n",
-                     path, report.problems.size(),
-                     report.problems.size() == 1 ? "problem" : "problems",
-                     report.problems[0].offset, report.problems[0].message.c_str());
+        const size_t n = report.problems.size();
+        *reason = std::string(path) + ": damaged profile, left untouched (" + std::to_string(n) +
+                  (n == 1 ? " problem" : " problems") + ", first at offset " +
+                  std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
+                  "); see prftool check";
       }
       return PROFILE_STATE_UNUSABLE;
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr uint16_t PROFILE_STATE_UNUSABLE = 1;
 constexpr uint16_t PROFILE_STATE_NEW_FILE = 2;
@@ -27,5 +28,8 @@ constexpr uint16_t PROFILE_STATE_CURRENT = 5;
 uint16_t StateOfStamp(const char* value, uint32_t n);
 
 // Opens the profile at path and returns its state. *handle receives the open profile's
-// handle, or 0 when the state is 1. REQUIRES: the profile service is initialised.
-uint16_t ClassifyProfile(const char* path, uint32_t* handle);
+// handle, or 0 when the state is 1. For state 1, *reason (when not null) receives why, when
+// the classification itself found it ("PATH: in the newer record-tagged format ...",
+// "PATH: damaged profile, left untouched (...)"); it stays empty otherwise. Nothing is
+// printed. REQUIRES: the profile service is initialised.
+uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason = nullptr);
