@@ -165,7 +165,11 @@ int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
   HostQueue queue = HostCreateMsgQueue(anchor, 0);
   int status = WriteTables(anchor, options.profilePath, options.driver, diagnostic);
   if (level == DPY_CONVERTER_LEVEL) {
-    int converted = HostRunCommand(("PRFDOWN.EXE " + options.profilePath).c_str());
+    // prfdown takes a sole "--help" or "--version" for the option and a sole "--" for the
+    // end of options: a profile of such a name is handed over as "./NAME", the same file.
+    const std::string& path = options.profilePath;
+    const bool optionLike = path == "--help" || path == "--version" || path == "--";
+    int converted = HostRunCommand(("PRFDOWN.EXE " + (optionLike ? "./" + path : path)).c_str());
     status = converted == 0 ? DPY_OK : DPY_CONVERTER_BASE + converted;
     if (status > DPY_STATUS_MAX) status = DPY_STATUS_MAX;
     // The converter's status decides; an earlier line that it replaced would mislead.

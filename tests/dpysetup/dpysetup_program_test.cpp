@@ -416,6 +416,17 @@ TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
   EXPECT_EQ(255, r.exitStatus) << "300 must not wrap round to 44";
 }
 
+// A profile named like one of prfdown's options is still converted: it is handed over as
+// "./NAME".
+TEST_F(DpySetupProgramTest, Level2026ConvertsAProfileNamedLikeAnOption) {
+  for (const char* name : {"--help", "--version", "--"}) {
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, "20.26");
+    EXPECT_EQ(0, r.exitStatus) << name << ": " << r.err;
+    EXPECT_EQ("", r.out) << name;
+    EXPECT_EQ(0xFF, File(name)[0]) << name << ": not converted to the classic format";
+  }
+}
+
 // --help and --version alone: the answer on standard output, status 0, no file made.
 TEST_F(DpySetupProgramTest, HelpAndVersionAlone) {
   ProgramResult r = Run({"--help"});
