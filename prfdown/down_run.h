@@ -28,7 +28,7 @@
 
 // Exit statuses of our own; every other non-zero status is a host code (host_error.h).
 inline constexpr int DOWN_OK = 0;
-inline constexpr int DOWN_USAGE = 64;       // no file named on the command line
+inline constexpr int DOWN_USAGE = 64;       // no file, or more than one, on the command line
 inline constexpr int DOWN_BAD_FORMAT = 65;  // not a convertible profile in the newer format
 
 struct DownOutcome {
