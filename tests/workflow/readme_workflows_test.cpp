@@ -72,8 +72,11 @@ TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   EXPECT_NE(r.out.find("MERDRV32\n"), std::string::npos) << r.out;
   // Client: the copy holds the new drive letter.
   EXPECT_NE(r.out.find("Wallpaper = \"D:\\\\ZEL\\\\BLUE.BMP\""), std::string::npos) << r.out;
-  // Batch: the classic file is named, with prfdown's status, and its own line says why.
+  // Batch: the newer files were converted (the value reads back), the classic file is
+  // named with prfdown's status, and prfdown's own line says why.
   EXPECT_NE(r.out.find("classic.ini: not converted (status 65)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("C:\\ZEL\\BLUE.BMP\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("alpha.ini: not converted"), std::string::npos) << r.out;
   EXPECT_EQ(r.err,
             "prfdown: classic.ini: not in the newer profile format: no magic 0xAABBCCDD at "
             "offset 0\n");
