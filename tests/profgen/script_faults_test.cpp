@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -205,8 +206,11 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
       "s.rc",
       "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"Key\", \"v\"");
   int status = -1;
+  const Bytes before = ReadFileBytes(ini);
   RUN_IN_CHILD(
       {
+        // An existing profile keeps write-through on: each key entry reaches the file alone.
+        SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
         const uint32_t h = OpenProfile(0, ini.c_str());
         Service().profileState = PROFILE_STATE_CURRENT;
         HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
@@ -216,6 +220,36 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
   EXPECT_EQ(status, MSG_INI_ERROR);
   EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
   EXPECT_EQ(ReadProfile(ini).count("App"), 0u);
+  EXPECT_EQ(ReadFileBytes(ini), before);
+}
+
+// A new profile is filled with write-through off: its changes are held and written when the
+// profile is closed, so a write that fails there ends the run with message 1, and the file
+// holds what it held before the held changes (the empty profile), not half of them.
+TEST_F(ScriptFaultTest, HeldWritesOfANewProfileThatFailEndWithMessage1) {
+  std::filesystem::remove(ini);
+  const std::string rc = Script(
+      "s.rc",
+      "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"Key\", \"v\"");
+  EnvGuard version("ZEL_VERSION", "20.10");
+  int status = -1;
+  std::string program = "profgen";
+  std::string profile = ini;
+  std::string script = rc;
+  std::vector<char*> argv = {program.data(), profile.data(), script.data()};
+  RUN_IN_CHILD(
+      {
+        TEST_ResetProfileService();
+        HostFaultReset();
+        // The first write is the new file's header, made at once; every later one fails.
+        HostFaultArm(HostFaultOp::kWrite, 2, HostFaultKind::kFail, true);
+        std::exit(RunProfgen(3, argv.data()));
+      },
+      &status);
+  EXPECT_EQ(status, MSG_INI_ERROR);
+  EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
+  EXPECT_EQ(ReadFileBytes(ini), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0}));
 }
 
 // The whole run: every allocation of the driver and its phases failed in turn. The work
