@@ -3,6 +3,7 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
+#include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
@@ -76,22 +77,18 @@ std::string EngineReason(const char* what) {
   return std::string(what) + ": " + text;
 }
 
-// Looks for name in the list QueryProfileData returns for app (nullptr: the applications).
-// Sets *found; false when the list could not be read.
-bool ListHolds(uint32_t handle, const char* app, const std::string& name, bool* found) {
-  uint32_t size = 0;
-  if (QueryProfileSize(handle, app, nullptr, &size) == 0) return false;
+// Looks for an application of that name in the file as it is on disk (every edit is there
+// when it returns), walking the chain itself: the service's name lists and their sizes are
+// bounded by 16 bits, and a profile may hold more application names than that. Sets
+// *found; false when the file could not be read or walked.
+bool AppInFile(const std::string& path, const std::string& name, bool* found) {
   *found = false;
-  if (size == 0) return true;  // an empty list
-  std::string buffer(size, '\0');
-  uint32_t length = size;
-  if (QueryProfileData(handle, app, nullptr, buffer.data(), &length) == 0) return false;
-  buffer.resize(length < size ? length : size);
-  for (size_t start = 0; start < buffer.size();) {
-    size_t end = buffer.find('\0', start);
-    if (end == std::string::npos) end = buffer.size();
-    if (buffer.compare(start, end - start, name) == 0) *found = true;
-    start = end + 1;
+  const FileBytes file = ReadFileBytes(path.c_str());
+  if (file.error != HOST_OK) return false;
+  ProfileContents contents;
+  if (!ReadProfileContents(file.bytes, &contents).ok) return false;
+  for (const ProfileApp& app : contents) {
+    if (app.name == name) *found = true;
   }
   return true;
 }
@@ -212,7 +209,9 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
     }
     case EditKind::kDeleteApp: {
       bool found = false;
-      if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
+      if (!AppInFile(session->path, op.app, &found)) {
+        return Fail("delapp: the file cannot be read or walked");
+      }
       if (!found) return Refuse("delapp: no application " + Quoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
