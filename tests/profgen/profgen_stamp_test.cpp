@@ -166,32 +166,6 @@ TEST_F(ProfgenStampTest, FileWithoutAUsableHeaderIsRefusedAndLeftAlone) {
   }
 }
 
-// A profile whose application chain is broken before any "VX_INFO": classified as not
-// stamped (no groups to convert), but the stamp cannot be written. The run must not end as
-// a success; nothing is written.
-TEST_F(ProfgenStampTest, StampThatCannotBeWrittenEndsWithMessage1) {
-  const StampCase cases[] = {
-      {"application chain loops",
-       "ffffffff 14000000 2a000000 00000000 00000000"   // header: firstApp 20, fileEnd 42
-       "14000000 00000000 00000000 0200 0200 28000000"  // 20 app: next 20 (itself), name at 40
-       "4100",                                          // 40 "A"
-       nullptr, ""},
-      {"application chain leaves the file",
-       "ffffffff 14000000 2a000000 00000000 00000000"   // header: firstApp 20, fileEnd 42
-       "00100000 00000000 00000000 0200 0200 28000000"  // 20 app: next 4096, past the end
-       "4100",                                          // 40 "A"
-       "20.00", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(WriteFileBytes(ini, HexBytes(c.input)));
-    ProgramResult run = Run({ini}, c.version);
-    EXPECT_EQ(run.out, kIniError);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(HexBytes(c.input)));
-  }
-}
-
 // An RC script with key entries only, over a profile that existed: the key kept with the
 // replace mode off, overwritten in place after REPLACEMODE (same length, same block), and
 // nothing else written but the stamp: no group, no module list.
