@@ -3,7 +3,6 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
@@ -75,22 +74,6 @@ std::string EngineReason(const char* what) {
   }
   if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
   return std::string(what) + ": " + text;
-}
-
-// Looks for an application of that name in the file as it is on disk (every edit is there
-// when it returns), walking the chain itself: the service's name lists and their sizes are
-// bounded by 16 bits, and a profile may hold more application names than that. Sets
-// *found; false when the file could not be read or walked.
-bool AppInFile(const std::string& path, const std::string& name, bool* found) {
-  *found = false;
-  const FileBytes file = ReadFileBytes(path.c_str());
-  if (file.error != HOST_OK) return false;
-  ProfileContents contents;
-  if (!ReadProfileContents(file.bytes, &contents).ok) return false;
-  for (const ProfileApp& app : contents) {
-    if (app.name == name) *found = true;
-  }
-  return true;
 }
 
 // The service reports only that the open failed; ask the host, without creating anything,
@@ -209,9 +192,8 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
     }
     case EditKind::kDeleteApp: {
       bool found = false;
-      if (!AppInFile(session->path, op.app, &found)) {
-        return Fail("delapp: the file cannot be read or walked");
-      }
+      // Asked of the engine's records, not its name list, which stops at 65535 bytes.
+      if (!ProfileHasApp(h, op.app.c_str(), &found)) return Fail(EngineReason("delapp"));
       if (!found) return Refuse("delapp: no application " + Quoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {

@@ -286,11 +286,17 @@ TEST(Cli, DeleteAnApplicationAmongMoreNamesThanSixteenBitsHold) {
     EXPECT_EQ(run.err, "line 2: delapp: no application \"" + names[7] + "\"\nprftool: " + file +
                            ": 1 of 2 operations failed\n");
 
+    // In one unit: an application made by the batch itself is there for its delapp.
+    run = RunTool({"apply", "--atomic", file},
+                  "set\tNew\tk\tv\ndelapp\tNew\ndelapp\t" + names[200] + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+
     const std::string dump = RunTool({"dump", file}).out;
     for (size_t i = 0; i < names.size(); ++i) {
-      const bool gone = i == 7 || i == 300 || i + 1 == names.size();
+      const bool gone = i == 7 || i == 200 || i == 300 || i + 1 == names.size();
       EXPECT_EQ(dump.find("[" + names[i] + "]\n") == std::string::npos, gone) << i;
     }
+    EXPECT_EQ(dump.find("[New]"), std::string::npos);
     EXPECT_EQ(RunTool({"check", file}).status, 0);
   }
 }

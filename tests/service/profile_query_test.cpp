@@ -146,7 +146,8 @@ TEST_F(ProfileQueryTest, EmptyProfileListsAndSizes) {
 
 // The size of a list whose names need more than 65535 bytes does not fit the 16 bits the
 // list query has for its buffer: the size query fails with size 0 rather than report the
-// low 16 bits as a small list (or, at exactly 65536, as no names at all).
+// low 16 bits as a small list (or, at exactly 65536, as no names at all). ProfileHasApp
+// answers from the records at any size.
 TEST_F(ProfileQueryTest, ListSizesBeyondSixteenBitsFail) {
   struct Case {
     const char* file;
@@ -189,8 +190,24 @@ TEST_F(ProfileQueryTest, ListSizesBeyondSixteenBitsFail) {
         EXPECT_EQ(length, c.size - 1);
       }
     }
+    // The engine's own records answer whether an application is there, whatever the size.
+    bool found = false;
+    const std::string last = std::to_string(count - 1);
+    for (const auto& [name, there] :
+         {std::pair<std::string, bool>{"Keys", false}, {std::to_string(count), false}}) {
+      EXPECT_TRUE(ProfileHasApp(apps, name.c_str(), &found)) << name;
+      EXPECT_EQ(found, there) << name;
+    }
+    std::string lastName(c.lastName != 0 ? c.lastName : 1000, 'n');
+    lastName.replace(0, last.size(), last);
+    EXPECT_TRUE(ProfileHasApp(apps, lastName.c_str(), &found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(ProfileHasApp(keys, "Keys", &found));
+    EXPECT_TRUE(found);
     ASSERT_EQ(CloseProfile(apps), 1u);
     ASSERT_EQ(CloseProfile(keys), 1u);
+    EXPECT_FALSE(ProfileHasApp(apps, "Keys", &found)) << "closed";
+    EXPECT_FALSE(found);
   }
 }
 
