@@ -113,9 +113,10 @@ int RunDpySetup(const std::vector<std::string>& args) {
   HostAnchor anchor = HostInitialize(0);
   HostQueue queue = HostCreateMsgQueue(anchor, 0);
   int status = WriteTables(anchor, options.profilePath, options.driver);
-  if (level == DPY_CONVERTER_LEVEL) {
+  if (level >= DPY_CONVERTER_LEVEL) {
+    // A converter that succeeded does not hide that the keys were not all written.
     int converted = HostRunCommand(("PRFDOWN.EXE " + options.profilePath).c_str());
-    status = converted == 0 ? DPY_OK : DPY_CONVERTER_BASE + converted;
+    if (converted != 0) status = DPY_CONVERTER_BASE + converted;
     if (status > DPY_STATUS_MAX) status = DPY_STATUS_MAX;
   }
   if (queue != 0) HostDestroyMsgQueue(queue);

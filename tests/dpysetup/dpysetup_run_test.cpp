@@ -1,11 +1,13 @@
 // DPYSETUP in-process: the option reader, and a write-back that fails under the host's fault
 // seam (the writes reach the file only at the close, so that failure is the tool's write
-// failure).
+// failure), followed by a stand-in converter that succeeds or fails.
 #include "dpysetup/dpysetup_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dpysetup/dpysetup_options.h"
 #include "dpysetup_fixture.h"
@@ -46,8 +48,17 @@ class DpySetupRunTest : public ::testing::Test {
  protected:
   void SetUp() override { HostFaultReset(); }
   void TearDown() override { HostFaultReset(); }
+  // Puts a stand-in converter that ends with status on PATH (none sits beside the test).
+  void Converter(int status) {
+    std::ofstream script(bin_.File("prfdown"));
+    script << "#!/bin/sh\nexit " << status << "\n";
+    script.close();
+    ::chmod(bin_.File("prfdown").c_str(), 0755);
+  }
   TempDir dir_;
+  TempDir bin_;
   EnvGuard level_{"ZEL_VERSION", "20.10"};
+  EnvGuard path_{"PATH", bin_.path.c_str()};
 };
 
 TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
@@ -55,17 +66,23 @@ TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
   HostProfileData before;
   before.apps.push_back({"Other", {{"k", Text("v")}}});
   const Bytes original = EncodeProfile(before, false);
-  for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
-    ASSERT_TRUE(WriteFileBytes(path, original));
-    HostFaultArm(op, 1, HostFaultKind::kFail);
-    EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}));
-    EXPECT_TRUE(HostFaultFired());
-    HostFaultReset();
-    EXPECT_EQ(original, ReadFileBytes(path));
-    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
-                               std::filesystem::directory_iterator{}))
-        << "the new copy was left behind";
+  // A converter that succeeds keeps the failure; one that fails replaces it.
+  for (int converter : {0, 3}) {
+    Converter(converter);
+    for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
+      ASSERT_TRUE(WriteFileBytes(path, original));
+      HostFaultArm(op, 1, HostFaultKind::kFail);
+      EXPECT_EQ(converter == 0 ? DPY_DRIVER_WRITE_FAILED : DPY_CONVERTER_BASE + 3,
+                RunDpySetup({"/D:merdrv32", "/C:" + path}));
+      EXPECT_TRUE(HostFaultFired());
+      HostFaultReset();
+      EXPECT_EQ(original, ReadFileBytes(path));
+      EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
+                                 std::filesystem::directory_iterator{}))
+          << "the new copy was left behind";
+    }
   }
+  Converter(0);
   EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}));
   EXPECT_EQ(3u, [&] {
     HostProfileData data;

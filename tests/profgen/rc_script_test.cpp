@@ -149,14 +149,54 @@ TEST_F(RcScriptTest, ProgramAlreadyInTheGroupIsSkippedBeforeItsFieldsAreChecked)
   EXPECT_EQ(Details(ini, editor).textA, "old.exe");
 }
 
-TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkipped) {
-  Script("s.rc", "STRINGTABLE\n" + Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
-                     Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')) +
-                     kEndDefinitions);
-  RunExpecting({"new.ini", "s.rc"}, 0);
-  // The group was made by the first record; its program PROG_GROUP was refused.
-  EXPECT_EQ(Titles(dir.File("new.ini"), kGroup1),
-            (std::vector<ListedTitle>{{0x00010001, PROG_VX, 0, std::string(59, 't')}}));
+// A definition the program list refuses is skipped, the run goes on and ends with message 0,
+// and standard error names the group, the program and the reason.
+TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkippedAndNamed) {
+  struct Case {
+    const char* what;
+    bool existing;  // run over a stamped profile holding the protected group "Locked"
+    std::string script;
+    std::vector<ListedTitle> titles;  // the programs of group 1 afterwards
+    std::string err;
+  } const cases[] = {
+      {"not a program kind",
+       false,
+       Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
+           Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')),
+       {{0x00010001, PROG_VX, 0, std::string(59, 't')}},
+       "profgen: Tools: \"AGroup\": the kind is not a program kind\n"},
+      {"title the list refuses",
+       false,
+       Definition("Tools", "PROG_VX SHE_VISIBLE", "A\\B") +
+           Definition("Other", "PROG_VX SHE_VISIBLE", "Tab\there") +
+           Definition("Tools", "PROG_VX SHE_VISIBLE", "Fine"),
+       {{0x00010001, PROG_VX, 0, "Fine"}},
+       "profgen: Tools: \"A\\B\": the title holds a backslash, tab, line feed, carriage return, "
+       "form feed or backspace\n"
+       "profgen: Tools: \"Tab\there\": the title holds a backslash, tab, line feed, carriage "
+       "return, form feed or backspace\n"},
+      {"protected group",
+       true,
+       Definition("Locked", "PROG_VX SHE_VISIBLE", "Editor"),
+       {},
+       "profgen: Locked: \"Editor\": the group is protected\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(ini);
+    if (c.existing) {
+      const uint32_t h = OpenStamped();
+      ASSERT_EQ(AddGroup(h, "Locked", VISIBILITY_PROTECTED_BIT), kGroup1);
+      CloseSetUp(h);
+    }
+    Script("s.rc", "STRINGTABLE\n" + c.script + kEndDefinitions);
+    const ProgramResult r =
+        RunBuiltProgram(kProfgen, {"x.ini", "s.rc"}, {{"ZEL_VERSION", "20.10"}}, dir.path);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, kMessageLines[0]);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Titles(ini, kGroup1), c.titles);
+  }
 }
 
 TEST_F(RcScriptTest, WindowStatesAreStoredWithTheirFlags) {
