@@ -164,15 +164,17 @@ int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
   HostAnchor anchor = HostInitialize(0);
   HostQueue queue = HostCreateMsgQueue(anchor, 0);
   int status = WriteTables(anchor, options.profilePath, options.driver, diagnostic);
-  if (level == DPY_CONVERTER_LEVEL) {
+  if (level >= DPY_CONVERTER_LEVEL) {
     // prfdown takes a sole "--help" or "--version" for the option and a sole "--" for the
     // end of options: a profile of such a name is handed over as "./NAME", the same file.
     const std::string& path = options.profilePath;
     const bool optionLike = path == "--help" || path == "--version" || path == "--";
     int converted = HostRunCommand(("PRFDOWN.EXE " + (optionLike ? "./" + path : path)).c_str());
-    status = converted == 0 ? DPY_OK : DPY_CONVERTER_BASE + converted;
+    if (converted != 0) status = DPY_CONVERTER_BASE + converted;
     if (status > DPY_STATUS_MAX) status = DPY_STATUS_MAX;
-    // The converter's status decides; an earlier line that it replaced would mislead.
+    // A converter that failed decides the status and the line: the line of an earlier
+    // failure whose status it replaced would mislead. One that succeeded leaves both (a
+    // status of 4, 6 or 8 stays with its line: the keys are not all in the file).
     if (converted == HOST_RUN_NOT_STARTED) {
       *diagnostic = options.profilePath +
                     ": cannot run prfdown (none beside dpysetup, none on PATH); the profile "
@@ -180,8 +182,6 @@ int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
     } else if (converted != 0) {
       *diagnostic = options.profilePath + ": prfdown ended with status " +
                     std::to_string(converted) + " (its own line says why)";
-    } else {
-      diagnostic->clear();
     }
   }
   if (queue != 0) HostDestroyMsgQueue(queue);

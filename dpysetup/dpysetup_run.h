@@ -7,10 +7,13 @@
 //
 // Otherwise /D and /C are required. The display-driver keys go under "VX_DISPLAYDRIVERS"
 // and, for the driver "MERDRV32", the font keys under "VX_Fonts", into the profile file /C
-// through the host's profile services; the file is closed, and on a host of level 20.26 the
-// converter runs over it ("PRFDOWN.EXE " and the path, through HostRunCommand), its status
-// replacing the one before. Nothing is printed on standard output; main prints the
-// diagnostic of a failure on standard error.
+// through the host's profile services; the file is closed, and on a host of level 20.10 or
+// later (whose profile services wrote it in the newer format) the converter runs over it
+// ("PRFDOWN.EXE " and the path, "./" in front of a path that prfdown would take for an
+// option, through HostRunCommand), also after a failed open. A converter that fails gives
+// 100 + its status in place of the status before; one that succeeds leaves that status (4,
+// 6 or 8 stay: the keys are not all in the file). Nothing is printed on standard output;
+// main prints the diagnostic of a failure on standard error.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +28,9 @@ inline constexpr int DPY_FONT_WRITE_FAILED = 8;    // a font key was not written
 inline constexpr int DPY_CONVERTER_BASE = 100;     // + the converter's status when not 0
 inline constexpr int DPY_STATUS_MAX = 255;         // 100 + n beyond it is reported as 255
 
-// The host level on which the converter runs: 20.26.
-inline constexpr uint16_t DPY_CONVERTER_LEVEL = (20 << 8) | 26;
+// The lowest host level on which the converter runs: 20.10, from which on the host's profile
+// services write the newer format, which PROFGEN does not read.
+inline constexpr uint16_t DPY_CONVERTER_LEVEL = (20 << 8) | 10;
 
 // args: the program's arguments without the program name. Returns the exit status. For
 // every status other than 0, and for a /Q run that wrote no file, *diagnostic (when not

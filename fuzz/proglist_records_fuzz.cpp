@@ -184,12 +184,8 @@ std::vector<TitleRecord> Titles(uint32_t p, EntryHandle handle, std::vector<uint
   if (needed == 0) return out;
   storage->assign(needed, 0);
   const uint32_t used = ReadTitles(p, handle, storage->data(), needed, &count);
-  // A buffer below 18 bytes is refused as a parameter, even when one record with an empty
-  // title (17 bytes) is all there is.
-  if (needed < 18) {
-    Require(used == 0);
-    return out;
-  }
+  // The smallest list, one record with an empty title, is 17 bytes, and that is taken.
+  Require(needed >= 17);
   Require(used == needed);
   for (uint32_t i = 0; i < count; ++i) {
     TitleRecord r;

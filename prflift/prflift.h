@@ -4,8 +4,11 @@
 //
 // The first characters of PREVIOUS and NEW are the old and the new boot drive letter. In
 // CLIENTDIR/ZEL/ZELINI.20, then CLIENTDIR/ZEL/ZELSYINI.20, every "X:\" in a key value whose
-// letter X (upper-cased when it is a lower-case ASCII letter) equals PREVIOUS's first
-// character, unchanged, gets NEW's first character instead. The copies are opened with the
+// letter X equals PREVIOUS's first character without regard to ASCII case gets NEW's first
+// character, as given, instead. Every application and every key is looked at, whatever the
+// length of the name lists and of the values (the buffers are sized from the host's size
+// queries); an empty value is skipped. In the process code page's double-byte characters a
+// trail byte is never taken for a drive letter. The copies are opened with the
 // host's own profile services, which write a changed copy back when it is closed. On hosts
 // of level 20.10 or later the converter ("PRFDOWN.EXE " and the copy's path) runs over each
 // copy after it was closed.
@@ -22,7 +25,8 @@
 //   1 not exactly three arguments            6 writing a changed value back failed
 //   2 the message queue was not created      7 the converter ended with a status other than 0
 //   3 the window was not created             8 the worker thread could not be started
-//   4 the worker's memory was not obtained
+//   4 the worker's memory was not obtained (at the start, or for a list or value larger
+//     than its area)
 // Any failure stops the work on further copies; values written back before it stay written.
 // Every status other than 0 comes with one line on standard error naming the copy and the
 // reason, and saying what the copies done before keep (szPrflift_diagnostic).
@@ -34,6 +38,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_memory.h"
 #include "host/host_profile.h"
 #include "host/host_window.h"
 
@@ -50,12 +55,15 @@ constexpr short PRFLIFT_RC_WRITE = 6;
 constexpr short PRFLIFT_RC_CONVERT = 7;
 constexpr short PRFLIFT_RC_THREAD = 8;
 
-// The worker's one memory block and its three areas: the application name list, the key name
-// list of one application, the value of one key.
-constexpr size_t PRFLIFT_BLOCK_SIZE = 18480;
+// The worker's buffers start at these sizes (the application name list, the key name list of
+// one application, the value of one key) and grow to what the host's size query reports
+// for a longer list or value.
 constexpr size_t PRFLIFT_LIST_SIZE = 6144;
 constexpr size_t PRFLIFT_DATA_SIZE = 6160;
 constexpr size_t PRFLIFT_WORKER_STACK = 16384;
+
+// Double-byte lead-byte ranges as the host gives them: pairs (first, last) ended by 0,0.
+constexpr size_t PRFLIFT_LEAD_RANGES_SIZE = 32;
 
 // Process-wide values.
 extern short sPrflift_rc;
@@ -81,17 +89,22 @@ HostMResult CLIENTWNDPROC(HostWindow hwnd, HostMsg msg, HostMParam mp1, HostMPar
 // The worker thread's routine (the argument is unused).
 void prflift_main(void* pArg);
 
-// Rewrites the drive references of one value in place: for each i from 1 with i + 1 <
-// ulKeyDataSize where the bytes at i and i + 1 are ':' and '\', the byte at i - 1 (upper-cased
-// when it is a lower-case ASCII letter) is compared with PreviousBootDrive as given and, when
-// equal, replaced by NewBootDrive as given. Returns true when a byte was replaced.
+// Rewrites the drive references of one value in place. The value is walked character by
+// character (a byte of pLeadRanges' ranges starts a double-byte character and takes the
+// next byte with it; pLeadRanges null: none); a single-byte character at j followed by ':'
+// and '\\' inside the value is a drive letter. Letter and PreviousBootDrive are compared with
+// ASCII letters folded to upper case; on a match the letter is replaced by NewBootDrive as
+// given. Returns true when a byte was replaced.
 bool Replace_Boot_Drive(uint8_t* pKeyData, size_t ulKeyDataSize, char PreviousBootDrive,
-                        char NewBootDrive);
+                        char NewBootDrive, const uint8_t* pLeadRanges = nullptr);
 
-// Scans the keys of one application, named one after another in pKeyBuffer (each with its
-// NUL, ended by an empty name, walked only within PRFLIFT_LIST_SIZE bytes), rewrites each
-// value in pKeyDataBuffer (PRFLIFT_DATA_SIZE bytes) and writes changed values back. A key whose
-// size cannot be queried or is 0 ends the scan; a value that cannot be read, or is longer than
-// the buffer, is left as it is. Returns 0, or 6 when a write-back failed (which ends the scan).
+// Scans the keys of one application, named one after another in the ulKeyLength bytes of
+// pKeyBuffer (each with its NUL, ended by an empty name or the end of the list; a run
+// without its NUL at the end is not a name). Each key's value is read into *pKeyData, grown
+// to the size the host reports when needed, rewritten and, when changed, written back. A
+// key whose size cannot be queried, whose value is empty or cannot be read is left as it is
+// and the scan goes on. Returns 0; 6 when a write-back failed, 4 when no memory for a value
+// could be had (either ends the scan, with szPrflift_diagnostic naming the value).
 short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const char* pKeyBuffer,
-                             uint8_t* pKeyDataBuffer);
+                             size_t ulKeyLength, HostBlock* pKeyData,
+                             const uint8_t* pLeadRanges = nullptr);

@@ -13,28 +13,60 @@ namespace {
 // The stored copies, in the order they are processed.
 const char* const kIniNames[] = {"ZELINI.20", "ZELSYINI.20"};
 
-// Scans one open copy: every application's keys. Returns 0, or 6 when a write-back failed.
-short Check_Profile(HostProfile hini, char* pApplBuffer, char* pKeyBuffer,
-                    uint8_t* pKeyDataBuffer) {
+// The worker's buffers; each grows to the size the host reports for a longer list or value.
+struct Buffers {
+  HostBlock appl;
+  HostBlock keys;
+  HostBlock data;
+  uint8_t leadRanges[PRFLIFT_LEAD_RANGES_SIZE] = {};
+};
+
+// Reads a whole name list (app null: the applications) into *block. False when the list
+// cannot be had (the caller skips it); *memoryFailed tells a lack of memory apart.
+bool ReadNameList(HostProfile hini, const char* app, HostBlock* block, size_t* length,
+                  bool* memoryFailed) {
+  *length = 0;
+  uint32_t ulSize = 0;
+  if (!HostQueryProfileSize(hini, app, nullptr, &ulSize) || ulSize == 0) return false;
+  if (ulSize > block->size() && !HostResizeBlock(*block, ulSize)) {
+    *memoryFailed = true;
+    return false;
+  }
+  uint32_t ulLength = ulSize;
+  if (!HostQueryProfileData(hini, app, nullptr, block->data(), &ulLength)) return false;
+  *length = ulLength;
+  return true;
+}
+
+// Scans one open copy: every application's keys. Returns 0, 4 (no memory for a list or a
+// value) or 6 (a write-back failed), the last two with szPrflift_diagnostic set.
+short Check_Profile(HostProfile hini, Buffers* b) {
+  bool bMemoryFailed = false;
+  size_t ulApplLength = 0;
+  if (!ReadNameList(hini, nullptr, &b->appl, &ulApplLength, &bMemoryFailed)) {
+    if (!bMemoryFailed) return PRFLIFT_RC_OK;
+    szPrflift_diagnostic =
+        szIniFilename + ": not enough memory for its application list; the copy is unchanged";
+    return PRFLIFT_RC_MEMORY;
+  }
+  const char* pApplBuffer = reinterpret_cast<const char*>(b->appl.data());
   short sError = PRFLIFT_RC_OK;
-  uint32_t ulApplLength = PRFLIFT_LIST_SIZE;
-  if (!HostQueryProfileData(hini, nullptr, nullptr, pApplBuffer, &ulApplLength)) return sError;
-  // Bytes past the list are cleared, so that a walk within the area never meets the names
-  // of an earlier, longer list.
-  std::memset(pApplBuffer + ulApplLength, 0, PRFLIFT_LIST_SIZE - ulApplLength);
   size_t ulPos = 0;
-  while (sError == PRFLIFT_RC_OK && ulPos < PRFLIFT_LIST_SIZE) {
+  while (sError == PRFLIFT_RC_OK && ulPos < ulApplLength) {
     const char* pszApplName = pApplBuffer + ulPos;
-    size_t ulNameLength = strnlen(pszApplName, PRFLIFT_LIST_SIZE - ulPos);
-    if (ulNameLength == 0 || ulPos + ulNameLength == PRFLIFT_LIST_SIZE) break;
+    size_t ulNameLength = strnlen(pszApplName, ulApplLength - ulPos);
+    if (ulNameLength == 0 || ulPos + ulNameLength == ulApplLength) break;
     ulPos += ulNameLength + 1;
-    uint32_t ulKeyLength = PRFLIFT_LIST_SIZE;
-    if (!HostQueryProfileData(hini, pszApplName, nullptr, pKeyBuffer, &ulKeyLength) ||
-        ulKeyLength == 0) {
-      continue;
+    size_t ulKeyLength = 0;
+    if (!ReadNameList(hini, pszApplName, &b->keys, &ulKeyLength, &bMemoryFailed)) {
+      if (!bMemoryFailed) continue;
+      szPrflift_diagnostic = szIniFilename + ": not enough memory for the key list of " +
+                             pszApplName + "; the values before it are kept";
+      return PRFLIFT_RC_MEMORY;
     }
-    std::memset(pKeyBuffer + ulKeyLength, 0, PRFLIFT_LIST_SIZE - ulKeyLength);
-    sError = Check_Key_Profile_Data(hini, pszApplName, pKeyBuffer, pKeyDataBuffer);
+    sError =
+        Check_Key_Profile_Data(hini, pszApplName, reinterpret_cast<const char*>(b->keys.data()),
+                               ulKeyLength, &b->data, b->leadRanges);
   }
   return sError;
 }
@@ -55,14 +87,18 @@ std::string OpenFailure(HostError attributes) {
 
 void prflift_main(void* /*pArg*/) {
   short sResult = PRFLIFT_RC_OK;
-  HostBlock block;
-  if (!HostResizeBlock(block, PRFLIFT_BLOCK_SIZE)) {
+  Buffers buffers;
+  if (!HostResizeBlock(buffers.appl, PRFLIFT_LIST_SIZE) ||
+      !HostResizeBlock(buffers.keys, PRFLIFT_LIST_SIZE) ||
+      !HostResizeBlock(buffers.data, PRFLIFT_DATA_SIZE)) {
     sResult = PRFLIFT_RC_MEMORY;
     szPrflift_diagnostic = "not enough memory for the worker; no copy was changed";
   } else {
-    char* pApplBuffer = reinterpret_cast<char*>(block.data());
-    char* pKeyBuffer = pApplBuffer + PRFLIFT_LIST_SIZE;
-    uint8_t* pKeyDataBuffer = block.data() + 2 * PRFLIFT_LIST_SIZE;
+    // The code page's lead bytes, so that the scan keeps to character boundaries; a page
+    // the host cannot describe counts as single-byte.
+    if (HostDbcsRanges(HostCodePage(), buffers.leadRanges, sizeof buffers.leadRanges) != HOST_OK) {
+      buffers.leadRanges[0] = buffers.leadRanges[1] = 0;
+    }
 
     uint16_t usServer_OS_version = HostVersion();
     uint8_t ucMajor = static_cast<uint8_t>(usServer_OS_version >> 8);
@@ -87,7 +123,7 @@ void prflift_main(void* /*pArg*/) {
         break;
       }
       szPrflift_diagnostic.clear();
-      short sError = Check_Profile(hini, pApplBuffer, pKeyBuffer, pKeyDataBuffer);
+      short sError = Check_Profile(hini, &buffers);
       // The host writes the changed copy back at close: a failure there loses every change
       // of this copy, so it counts as a failed write-back.
       if (!HostCloseProfile(hini) && sError == PRFLIFT_RC_OK) {
@@ -95,9 +131,6 @@ void prflift_main(void* /*pArg*/) {
         szPrflift_diagnostic = szIniFilename +
                                ": cannot write the copy back: " + HostProfileLastReason() +
                                "; the file is as it was";
-      } else if (sError != PRFLIFT_RC_OK) {
-        // Check_Key_Profile_Data named the value; the copy was closed all the same.
-        szPrflift_diagnostic += "; the values before it are kept";
       }
       sResult = sError;
       if (bConvertINI) {
@@ -122,7 +155,6 @@ void prflift_main(void* /*pArg*/) {
       }
       szDone = szIniFilename;
     }
-    HostBlock().swap(block);
   }
   sPrflift_rc = sResult;
   HostPostMsg(prflift_hwnd, PRFLIFT_WM_DONE, 0, 0);

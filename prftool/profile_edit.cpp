@@ -76,26 +76,6 @@ std::string EngineReason(const char* what) {
   return std::string(what) + ": " + text;
 }
 
-// Looks for name in the list QueryProfileData returns for app (nullptr: the applications).
-// Sets *found; false when the list could not be read.
-bool ListHolds(uint32_t handle, const char* app, const std::string& name, bool* found) {
-  uint32_t size = 0;
-  if (QueryProfileSize(handle, app, nullptr, &size) == 0) return false;
-  *found = false;
-  if (size == 0) return true;  // an empty list
-  std::string buffer(size, '\0');
-  uint32_t length = size;
-  if (QueryProfileData(handle, app, nullptr, buffer.data(), &length) == 0) return false;
-  buffer.resize(length < size ? length : size);
-  for (size_t start = 0; start < buffer.size();) {
-    size_t end = buffer.find('\0', start);
-    if (end == std::string::npos) end = buffer.size();
-    if (buffer.compare(start, end - start, name) == 0) *found = true;
-    start = end + 1;
-  }
-  return true;
-}
-
 // The service reports only that the open failed; ask the host, without creating anything,
 // what stands in the way.
 std::string OpenFailure(const std::string& path) {
@@ -225,7 +205,8 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
     }
     case EditKind::kDeleteApp: {
       bool found = false;
-      if (!ListHolds(h, nullptr, op.app, &found)) return Fail(EngineReason("delapp"));
+      // Asked of the engine's records, not its name list, which stops at 65535 bytes.
+      if (!ProfileHasApp(h, op.app.c_str(), &found)) return Fail(EngineReason("delapp"));
       if (!found) return Refuse("delapp: no application " + Quoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {

@@ -27,6 +27,7 @@ const char* const kKindNames[] = {
     "mode keyword inside a comment",
     "mode keyword inside a word",
     "field cut",
+    "program definition skipped",
 };
 
 // The bytes of the file at path, or none when it cannot be read (a missing file above all).

@@ -21,6 +21,7 @@ enum class WarningKind {
   kKeywordInComment,  // a mode keyword inside a comment (it counts all the same)
   kKeywordInWord,     // a mode keyword inside a longer word (it counts all the same)
   kFieldCut,          // a script field longer than its buffer, cut
+  kProgramSkipped,    // a program definition the program list refused (the run goes on)
   kCount
 };
 constexpr int WARNING_LIMIT = 20;

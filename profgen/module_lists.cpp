@@ -30,7 +30,7 @@ constexpr ModuleListFix kFixes[] = {
 };
 
 // Room the working copy has beyond the stored value: more than every add list needs (each
-// name, its blank, the moved NUL).
+// name, its blank, the moved NUL) and the NUL of a list stored without one.
 constexpr uint32_t kSlack = 20;
 
 // Adds word at the end of the list of length *length (which counts its NUL), unless it is
@@ -78,8 +78,10 @@ void FixOneList(uint32_t profile, const ModuleListFix& fix) {
   if (QueryProfileData(profile, kApp, fix.key, copy.data(), &got) == 0) return;
 
   char* list = reinterpret_cast<char*>(copy.data());
-  list[size - 1] = '\0';
+  // A list stored without its NUL is taken whole: the NUL goes after its last byte, never
+  // over it (that would cut the last name short).
   uint32_t length = size;
+  if (list[size - 1] != '\0') list[length++] = '\0';
   bool changed = false;
   for (const char* const* w = fix.added; *w != nullptr; ++w) {
     changed |= AddWord(list, &length, size + kSlack, *w);

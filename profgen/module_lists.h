@@ -5,8 +5,9 @@
 // removed.
 //
 // A list is the key's value as stored: names separated by blanks, then one NUL that counts
-// in the stored length. Names match byte for byte, as whole words only. A list is never
-// created: a missing key, or one whose value has length 0, stays as it is (a value that is
+// in the stored length. A value whose last byte is not a NUL is a list of all its bytes; it
+// gains the NUL when it is written back. Names match byte for byte, as whole words only. A list is
+// never created: a missing key, or one whose value has length 0, stays as it is (a value that is
 // only the NUL is an empty list and gets additions). Per key, additions come first, then
 // removals; a key whose list changed is written back whole. Failures (a size query, the
 // working copy's memory, the read) skip that key; a failed write is not reported.

@@ -138,9 +138,13 @@ int RunProfgen(int argc, char** argv) {
   }
   if (run.arguments.rcScript != nullptr) RunRcScript(run.profile, run.arguments.rcScript);
 
-  // 7. The version stamp; nothing without a release class. Its result is not looked at.
+  // 7. The version stamp; nothing without a release class. A stamp that cannot be written
+  //    leaves the profile unmarked (later runs would treat it as not yet converted), so the
+  //    run does not end as a success: message 1.
   if (const char* stamp = ReleaseStamp(run.release)) {
-    WriteProfileString(run.profile, "VX_INFO", "Version", stamp);
+    if (WriteProfileString(run.profile, "VX_INFO", "Version", stamp) == 0) {
+      ErrorExit(MSG_INI_ERROR);
+    }
   }
 
   // 8. Empty "Main" and "Utilities" groups become invisible; only a lack of memory for the

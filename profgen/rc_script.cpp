@@ -1,6 +1,7 @@
 #include "profgen/rc_script.h"
 
 #include <cstring>
+#include <vector>
 
 #include "host/host_error_name.h"
 #include "host/host_memory.h"
@@ -11,6 +12,7 @@
 #include "profgen/profile_state.h"
 #include "profgen/rc_fields.h"
 #include "profgen/script_reader.h"
+#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
 #include "proglist/proglist.h"
 
@@ -123,7 +125,39 @@ bool GroupHasTitle(uint32_t profile, EntryHandle group, const char* title, bool*
   return false;
 }
 
-void AddDefinition(uint32_t profile, EntryHandle group, const Definition& d) {
+// Why the insert just made failed, in words: the first code the program-list client passed
+// to the error hook (the record was cleared right before the insert).
+const char* InsertFailureReason() {
+  const std::vector<ErrorHookCall> calls = ErrorHookRecord();
+  if (calls.empty()) return "the group's list could not be written";
+  static const struct {
+    uint16_t code;
+    const char* text;
+  } kTexts[] = {
+      {PRF_PL_BAD_TITLE,
+       "the title holds a backslash, tab, line feed, carriage return, "
+       "form feed or backspace"},
+      {PRF_PL_BAD_CATEGORY, "the kind is not a program kind"},
+      {PRF_PL_PROTECTED, "the group is protected"},
+      {PRF_NO_SPACE, "the group's list is full"},
+      {PRF_PL_DUPLICATE_TITLE, "the group holds a program of that title"},
+      {PRF_PL_BAD_GROUP, "the group is not in the program list"},
+      {PRF_PL_BAD_POINTER, "no title"},
+      {PRF_PL_NO_MEMORY, "not enough memory"},
+      {PRF_NO_MEMORY, "not enough memory"},
+      {PRF_PL_LOCK_FAILED, "the program list is locked"},
+      {PRF_PL_WRITE_FAILED, "a write to the file failed"},
+      {PRF_WRITE_FAILED, "a write to the file failed"},
+      {PRF_FILE_IO_FAILED, "a read of the file failed"},
+  };
+  for (const auto& t : kTexts) {
+    if (t.code == calls.front().code) return t.text;
+  }
+  return "program-list error";
+}
+
+void AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
+                   const Definition& d) {
   bool listed = false;
   if (GroupHasTitle(profile, group, d.title, &listed) || !listed) return;
 
@@ -149,8 +183,17 @@ void AddDefinition(uint32_t profile, EntryHandle group, const Definition& d) {
   info.window.width = window.width;
   info.window.y = window.y;
   info.window.x = window.x;
-  // A failed insert skips the definition.
-  InsertProgramCompact(profile, &info, group);
+  // A failed insert skips the definition; the run goes on, and a warning names it at the
+  // field in question: the kind for a kind the list does not take, else the title.
+  ClearErrorHookRecord();
+  if (InsertProgramCompact(profile, &info, group) == 0) {
+    const std::vector<ErrorHookCall> calls = ErrorHookRecord();
+    const Place& place =
+        !calls.empty() && calls.front().code == PRF_PL_BAD_CATEGORY ? d.places[1] : d.places[3];
+    Warn(WarningKind::kProgramSkipped, ScriptPlace(ScriptReader().path, place.line, place.column),
+         std::string("program \"") + d.title + "\" not added to the group \"" + groupTitle +
+             "\": " + InsertFailureReason());
+  }
 }
 
 void WriteKeyEntry(uint32_t profile, const char* profilePath, const KeyEntry& e) {
@@ -190,6 +233,7 @@ bool RunRcScript(uint32_t profile, const char* path) {
 
   EntryHandle group = 0;
   bool groupKnown = false;
+  char groupTitle[RC_DEFINITION_SIZES[0]] = {};  // as the first definition names it
   for (;;) {
     Definition d;
     ReadDefinition(script, &d);
@@ -204,8 +248,9 @@ bool RunRcScript(uint32_t profile, const char* path) {
                                     (reason.empty() ? std::string() : ": " + reason));
       }
       groupKnown = true;
+      std::memcpy(groupTitle, d.groupTitle, sizeof groupTitle);
     }
-    AddDefinition(profile, group, d);
+    AddDefinition(profile, group, groupTitle, d);
   }
   for (;;) {
     KeyEntry e;

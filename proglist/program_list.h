@@ -38,11 +38,11 @@ void InstallProgramListHandlers();
 // (entry number 0) for the programs of that group, DEFAULT_GROUP_HANDLE for the group of
 // the first root-list entry, a program handle for that one program.
 // bufferLength 0: size query (buffer is not touched and may be null); the result is the
-// bytes needed. Otherwise buffer (bufferLength >= 18) receives *count TitleRecords (16 bytes
+// bytes needed. Otherwise buffer (bufferLength >= 17) receives *count TitleRecords (16 bytes
 // each) followed by their titles; read them with TitleRecordAt. Returns the bytes needed or
 // used: 0 on failure and when there is nothing (a group without programs). *count (may be
 // null) is set to 0 first, then to the number of records.
-// Errors: PRF_INVALID_PARAMETER (length 1..17, or a null buffer with a length),
+// Errors: PRF_INVALID_PARAMETER (length 1..16, or a null buffer with a length),
 // PRF_FILE_IO_FAILED (handle 0, no default group), PRF_PL_BAD_HANDLE (program not in its
 // list), PRF_BUFFER_TOO_SMALL, PRF_PL_NO_MEMORY, PRF_PL_LOCK_FAILED.
 uint32_t ReadTitles(uint32_t profile, EntryHandle handle, uint8_t* buffer, uint32_t bufferLength,

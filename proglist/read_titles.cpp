@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kSmallestBuffer = 18;  // one record and a one-character title
+constexpr uint32_t kSmallestBuffer = 17;  // one record and an empty title (its NUL)
 
 // Writes the record of entry at record and its title at buffer + titleAt.
 void PutTitleRecord(uint8_t* buffer, uint32_t recordAt, uint32_t titleAt, const uint8_t* entry) {

@@ -169,11 +169,14 @@ void CloseProfileHandler(void* argumentBlock) {
   ReleaseProfileSlot(index);
   // Changes of a unit still open go to the file before it is released; the journal goes
   // while the file is still held.
-  CommitImageNow(entry.image);
+  const bool written = CommitImageNow(entry.image) && !entry.image.deferredFailed;
   CloseImageJournal(entry.image);
   const HostFile file = entry.fileHandle;
   entry.fileHandle = HOST_NO_FILE;
-  if (HostClose(file) == HOST_OK) args->resultCell.Set(1);
+  // Changes that could not be written make the close fail: the file holds what it held
+  // before them.
+  if (HostClose(file) == HOST_OK && written) args->resultCell.Set(1);
+  if (!written) Store().statusWord = PRF_WRITE_FAILED;
   // The entry is free whatever the host said; its image goes back with it.
   ReleaseFileImage(entry.image);
 }

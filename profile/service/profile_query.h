@@ -50,8 +50,9 @@ uint32_t QueryProfileString(uint32_t handle, const char* appName, const char* ke
                             const char* defaultText, void* buffer, uint32_t size);
 
 // Size of a value or of the buffer a list needs, into *size. Returns 1 on success; on
-// failure *size is 0 (a missing key, an invalid handle) or, when no request could be sent,
-// as it was. The keys of a missing application, or of one without keys, and the
+// failure *size is 0 (a missing key, an invalid handle, a list whose names need more than
+// 65535 bytes, which no buffer of the list query can take) or, when no request could be
+// sent, as it was. The keys of a missing application, or of one without keys, and the
 // applications of an empty profile succeed with size 0 (while those lists need 2 bytes).
 // A null size fails (error hook PRF_INVALID_PARAMETER).
 uint16_t QueryProfileSize(uint32_t handle, const char* appName, const char* keyName,

@@ -16,6 +16,7 @@
 #include "profile/service/profile_query.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/profile_check.h"
+#include "profile/service/profile_lookup.h"
 #include "profile/service/profile_unit.h"
 #include "profile/service/profile_write.h"
 #include "profile/service/profile_request.h"

@@ -1,5 +1,7 @@
 #include "profile/service/service_state.h"
 
+#include "profile/store/store_unit.h"
+
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_handlers.h"
 
@@ -25,6 +27,15 @@ void InitProfileService() {
 
 void SetServiceOptions(uint32_t mask, uint16_t set) {
   uint32_t& word = Store().optionWord;
+  if ((mask & SERVICE_OPTION_WRITE_THROUGH) != 0) {
+    // Without write-through nothing is promised per write: the store holds the changes and
+    // writes them together when write-through comes back or the file is closed.
+    if (set != 0) {
+      EndDeferredWrites();
+    } else {
+      BeginDeferredWrites();
+    }
+  }
   word = set != 0 ? (word | mask) : (word & ~mask);
 }
 
@@ -47,8 +58,10 @@ void TEST_ResetProfileService() {
   Store().statusWord = 0;
   Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
   Store().unitDepth = 0;
+  Store().deferred = false;
   Store().undo.clear();
   Store().undoBytes.clear();
+  Store().unitImages.clear();
   Store().unitFreeSpaceKnown = false;
   TEST_ResetErrorHookCalls();
 }

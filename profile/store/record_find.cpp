@@ -19,12 +19,16 @@ bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_
   const uint32_t stored = storedLength < NAME_COMPARE_LIMIT ? storedLength : NAME_COMPARE_LIMIT;
   if (callerLength != stored) return false;
   if (!CheckBlock(storedOffset, stored, fileEnd)) return false;
-  if (!StoreRead(file, storedOffset, gNameBuffer, static_cast<uint16_t>(stored))) return false;
+  const uint8_t* bytes = StoreView(file, storedOffset, stored);
+  if (bytes == nullptr) {
+    if (!StoreRead(file, storedOffset, gNameBuffer, static_cast<uint16_t>(stored))) return false;
+    bytes = gNameBuffer;
+  }
   // The caller's NUL at index stored-1 bounds the comparison even when the stored bytes
   // carry no NUL of their own.
   for (uint32_t i = 0; i < stored; ++i) {
-    if (gNameBuffer[i] != static_cast<uint8_t>(name[i])) return false;
-    if (gNameBuffer[i] == 0) return true;
+    if (bytes[i] != static_cast<uint8_t>(name[i])) return false;
+    if (bytes[i] == 0) return true;
   }
   return false;
 }

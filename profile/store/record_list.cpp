@@ -76,15 +76,21 @@ bool ListChain(HostFile file, uint32_t first, bool keys, uint32_t fileEnd, uint8
   return true;
 }
 
-// Sum of the stored name lengths along a chain plus one, in 16-bit arithmetic.
+// Sum of the stored name lengths along a chain plus one. A sum that does not fit the 16-bit
+// result is no size at all: 0 with PRF_BUFFER_TOO_SMALL, never the low 16 bits, which would
+// read as a small list.
 uint16_t ChainNamesSize(HostFile file, uint32_t first, bool keys, uint32_t fileEnd) {
-  uint16_t sum = 0;
+  uint64_t sum = 0;
   ChainGuard guard = MakeChainGuard(fileEnd, keys ? KEY_RECORD_SIZE : APP_RECORD_SIZE);
   for (uint32_t at = first; at != 0;) {
     NameRef ref;
     if (!ChainStep(guard, at) || !ReadNameRef(file, at, keys, ref)) return 0;
-    sum = static_cast<uint16_t>(sum + ref.length);
+    sum += ref.length;
     at = ref.next;
+  }
+  if (sum + 1 > UINT16_MAX) {
+    Store().statusWord = PRF_BUFFER_TOO_SMALL;
+    return 0;
   }
   return static_cast<uint16_t>(sum + 1);
 }

@@ -14,9 +14,11 @@
 //   fails with PRF_INVALID_PARAMETER; a missing application yields two NULs, size 1 and
 //   failure with PRF_NOT_FOUND; an application without keys yields two NULs, size 1 and
 //   success (both need S >= 2, else PRF_INVALID_PARAMETER).
-// AppNamesSize / KeyNamesSize: the sum of the stored name lengths plus one, in 16-bit
-//   arithmetic: exactly the buffer size with which a non-empty list fits. 0 for an empty
-//   profile, a missing application or one without keys (while those lists need 2 bytes).
+// AppNamesSize / KeyNamesSize: the sum of the stored name lengths plus one: exactly the
+//   buffer size with which a non-empty list fits. A sum above 65535 does not fit the result:
+//   0 with PRF_BUFFER_TOO_SMALL (such a list cannot be listed through a 16-bit buffer
+//   either). 0 for an empty profile, a missing application or one without keys (while those
+//   lists need 2 bytes).
 //   KeyNamesSize of a null name: 0 with PRF_INVALID_PARAMETER. A failed read gives 0 with
 //   PRF_FILE_IO_FAILED.
 // On a failed read the list calls fail with PRF_FILE_IO_FAILED and size 0.

@@ -30,8 +30,19 @@
 #include <cstdint>
 
 #include "host/host_file.h"
+#include "profile/store/store_state.h"
 
 bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length);
+
+// The bytes [offset, offset + length) of the current image, in place, for readers that
+// only look: null when the handle has no image or the range lies beyond the file (call
+// StoreRead then, which reports why). The pointer is good until the next write.
+inline const uint8_t* StoreView(HostFile file, uint32_t offset, uint32_t length) {
+  const FileImage* image = Store().current;
+  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
+  if (uint64_t{offset} + length > image->imageLength) return nullptr;
+  return image->data.data() + offset;
+}
 bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length);
 
 // Sets the file's size (shortening it, as the allocator does when the last block is

@@ -50,6 +50,11 @@ bool WriteSpaceHeader(HostFile file, const SpaceHeader& h) {
 }
 
 bool ReadAppRecord(HostFile file, uint32_t offset, AppRecord& r) {
+  if (const uint8_t* in = StoreView(file, offset, APP_RECORD_SIZE); in != nullptr) {
+    Store().statusWord = PRF_OK;
+    r = DecodeAppRecord(in);
+    return true;
+  }
   uint8_t b[APP_RECORD_SIZE];
   if (!StoreRead(file, offset, b, sizeof b)) return false;
   r = DecodeAppRecord(b);
@@ -63,6 +68,11 @@ bool WriteAppRecord(HostFile file, uint32_t offset, const AppRecord& r) {
 }
 
 bool ReadKeyRecord(HostFile file, uint32_t offset, KeyRecord& r) {
+  if (const uint8_t* in = StoreView(file, offset, KEY_RECORD_SIZE); in != nullptr) {
+    Store().statusWord = PRF_OK;
+    r = DecodeKeyRecord(in);
+    return true;
+  }
   uint8_t b[KEY_RECORD_SIZE];
   if (!StoreRead(file, offset, b, sizeof b)) return false;
   r = DecodeKeyRecord(b);

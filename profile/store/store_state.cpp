@@ -1,6 +1,3 @@
 #include "profile/store/store_state.h"
 
-StoreState& Store() {
-  static StoreState state;
-  return state;
-}
+constinit StoreState gStoreState;

@@ -42,6 +42,7 @@ struct FileImage {
   bool fileUnsynced = false;     // committed bytes not yet synced (write-through off)
   bool inUnit = false;           // the open unit changed this image
   bool broken = false;  // a failed unit could not be undone in the file: no more writes
+  bool deferredFailed = false;  // held changes could not be written: closing reports it
 };
 
 // One saved range of the undo log: the image's bytes [offset, offset + length) as they were
@@ -64,10 +65,20 @@ struct StoreState {
   uint32_t unitDepth = 0;
   std::vector<UndoRecord> undo;
   std::vector<uint8_t> undoBytes;
+  std::vector<FileImage*> unitImages;  // the images the open unit changed
+  // Deferred writing (store_unit.h): while write-through is off, successive units are held
+  // in one outer unit, opened at deferMark.
+  bool deferred = false;
+  size_t deferRecords = 0;
+  size_t deferBytes = 0;
   // The free space the host reported for the open unit (asked once per unit).
   bool unitFreeSpaceKnown = false;
   uint32_t unitFreeSpace = 0;
 };
 
 // The one instance of the process.
-StoreState& Store();
+// A plain global (constant-initialised): the store calls this on every record it reads.
+extern StoreState gStoreState;
+inline StoreState& Store() {
+  return gStoreState;
+}

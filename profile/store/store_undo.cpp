@@ -31,7 +31,10 @@ bool SaveUndo(FileImage& image, uint32_t from, uint32_t to) {
     st.undoBytes.resize(r.at);
     return false;
   }
-  image.inUnit = true;
+  if (!image.inUnit) {
+    image.inUnit = true;
+    st.unitImages.push_back(&image);
+  }
   return true;
 }
 
@@ -47,4 +50,8 @@ void UndoTo(size_t records, size_t bytes) {
   }
   st.undo.resize(records);
   st.undoBytes.resize(bytes);
+  if (records == 0) {
+    for (FileImage* image : st.unitImages) image->inUnit = false;
+    st.unitImages.clear();
+  }
 }

@@ -18,6 +18,9 @@ using Range = std::pair<uint32_t, uint32_t>;  // [first, second)
 // than another system call.
 constexpr uint32_t kCoalesceGap = 256;
 
+// Held changes of deferred writing above this are written at the end of the next unit.
+constexpr size_t kDeferredLimit = 4u << 20;
+
 bool WriteThrough() {
   return (Store().optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0;
 }
@@ -227,6 +230,8 @@ bool CommitAll(size_t from) {
     if (!CommitRecords(*image, records)) ok = false;
     image->inUnit = false;
   }
+  for (FileImage* image : st.unitImages) image->inUnit = false;
+  st.unitImages.clear();
   return ok;
 }
 
@@ -244,6 +249,14 @@ bool EndStoreUnit(const StoreUnitMark& mark, bool keep) {
   if (!keep) {
     UndoTo(mark.undoRecords, mark.undoBytes);
     return false;
+  }
+  if (st.deferred && st.unitDepth == 1 && st.undoBytes.size() + st.undo.size() * sizeof(UndoRecord) >
+                                               kDeferredLimit) {
+    // Held changes have grown large: write them now, and go on holding the next ones.
+    --st.unitDepth;
+    const bool ok = EndStoreUnit(StoreUnitMark{}, true);
+    ++st.unitDepth;
+    return ok;
   }
   if (st.unitDepth > 0) return true;
   const bool ok = CommitAll(0);
@@ -266,6 +279,7 @@ bool CommitImageNow(FileImage& image) {
   if (records.empty()) return true;
   const bool ok = CommitRecords(image, records);
   if (!ok) {
+    image.deferredFailed = true;
     // Undo this image's changes alone, newest first.
     for (size_t k = records.size(); k > 0; --k) {
       const UndoRecord& r = st.undo[records[k - 1]];
@@ -280,6 +294,34 @@ bool CommitImageNow(FileImage& image) {
   // belong to any image that a later undo or commit could touch.
   for (size_t i : records) st.undo[i].image = nullptr;
   image.inUnit = false;
+  st.unitImages.erase(std::remove(st.unitImages.begin(), st.unitImages.end(), &image),
+                      st.unitImages.end());
+  return ok;
+}
+
+void BeginDeferredWrites() {
+  StoreState& st = Store();
+  if (st.deferred) return;
+  static bool registered = false;
+  if (!registered) registered = std::atexit([] { EndDeferredWrites(); }) == 0;
+  BeginStoreUnit();
+  st.deferred = true;
+}
+
+bool EndDeferredWrites() {
+  StoreState& st = Store();
+  if (!st.deferred) return true;
+  st.deferred = false;
+  std::vector<FileImage*> images;
+  for (const UndoRecord& r : st.undo) {
+    if (r.image != nullptr && std::find(images.begin(), images.end(), r.image) == images.end()) {
+      images.push_back(r.image);
+    }
+  }
+  const bool ok = EndStoreUnit(StoreUnitMark{}, true);
+  if (!ok) {
+    for (FileImage* image : images) image->deferredFailed = true;
+  }
   return ok;
 }
 
@@ -287,14 +329,8 @@ uint64_t StoreUnitPendingBytes() {
   const StoreState& st = Store();
   if (st.unitDepth == 0) return 0;
   uint64_t bytes = st.undoBytes.size();
-  std::vector<const FileImage*> seen;
-  for (const UndoRecord& r : st.undo) {
-    if (r.image == nullptr) continue;
-    if (std::find(seen.begin(), seen.end(), r.image) != seen.end()) continue;
-    seen.push_back(r.image);
-    if (r.image->imageLength > r.image->diskLength) {
-      bytes += r.image->imageLength - r.image->diskLength;
-    }
+  for (const FileImage* image : st.unitImages) {
+    if (image->imageLength > image->diskLength) bytes += image->imageLength - image->diskLength;
   }
   return bytes;
 }

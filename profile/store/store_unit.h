@@ -47,6 +47,17 @@ bool CommitImageNow(FileImage& image);
 // file (syncing the directory).
 void CloseImageJournal(FileImage& image);
 
+// Deferred writing, for a file that promises nothing until it is closed (PROFGEN fills a
+// new profile with write-through off). BeginDeferredWrites opens an outer unit that holds
+// every later unit's changes in the images; they are written together, as one outermost
+// unit, when EndDeferredWrites is called, when an image is released (CommitImageNow), when
+// the held changes pass 4 MiB, and when the process exits. A unit that fails is still
+// taken back alone. When the held changes cannot be written, the file is restored to what
+// it held before them, the image with it, and the failure is reported by the call that
+// wrote them (EndDeferredWrites false, or the release through deferredFailed).
+void BeginDeferredWrites();
+bool EndDeferredWrites();
+
 // Bytes the open unit will add to the file system: growth of the images it changed plus
 // their journals. 0 outside a unit.
 uint64_t StoreUnitPendingBytes();

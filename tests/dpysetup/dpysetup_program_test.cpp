@@ -1,6 +1,6 @@
 // End-to-end runs of build/bin/dpysetup in a temporary directory: exit statuses, nothing
-// printed, and the exact bytes of the profile and text files it leaves. On level 20.26 the
-// real build/bin/prfdown beside it converts the profile.
+// printed, and the exact bytes of the profile and text files it leaves. From level 20.10 on
+// the real build/bin/prfdown beside it converts the profile.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -69,8 +69,10 @@ TEST_P(DpySetupTableTest, StatusAndProfile) {
     return;
   }
   EXPECT_EQ(std::vector<std::string>{"x.ini"}, Files());
-  // Level 20.10: written in the newer format.
-  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables(c.driver, c.fonts), true)), ToHex(File("x.ini")));
+  // Level 20.10: written in the newer format, then converted to the classic one.
+  EXPECT_EQ(0xFF, File("x.ini").at(0));
+  EXPECT_EQ(Describe(EncodeProfile(ExpectedTables(c.driver, c.fonts), true)),
+            Describe(File("x.ini")));
 }
 
 const std::string k23(23, 'D');
@@ -166,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DpySetupProgramTest, LongestProfilePathIsTaken) {
-  ProgramResult r = Run({"/D:merdrv32", "/C:" + k115});
+  ProgramResult r = Run({"/D:merdrv32", "/C:" + k115}, "20.00");
   EXPECT_EQ(0, r.exitStatus);
-  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), true)), ToHex(File(k115)));
+  EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), false)), ToHex(File(k115)));
 }
 
 // The whole classic file of one run, worked out by hand from the layout: header, the
@@ -231,7 +233,7 @@ TEST_F(DpySetupProgramTest, ProfileThatCannotBeOpenedIsStatus4) {
                {"sub", "it is a directory"},
                {"bad.ini", "not a well-formed profile"}};
   for (const auto& c : cases) {
-    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + c.path});
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + c.path}, "20.00");
     EXPECT_EQ(4, r.exitStatus) << c.path;
     EXPECT_EQ("", r.out);
     EXPECT_EQ(std::string("dpysetup: ") + c.path + ": cannot open the profile: " + c.reason + "\n",
@@ -332,24 +334,28 @@ TEST_F(DpySetupQueryTest, PathLimits) {
   EXPECT_EQ("C:\\TARGET", TextOf(longest));
 }
 
-// The converter step on level 20.26, with the real prfdown beside dpysetup.
-TEST_F(DpySetupProgramTest, Level2026ConvertsTheProfileToClassic) {
-  for (const char* name : {"x.ini", "my profile.ini"}) {
-    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, "20.26");
-    EXPECT_EQ(0, r.exitStatus) << name;
-    EXPECT_EQ("", r.out + r.err);
-    Bytes file = File(name);
-    ASSERT_GE(file.size(), 4u);
-    EXPECT_EQ(ToHex(HexBytes("FFFFFFFF")), ToHex(Bytes(file.begin(), file.begin() + 4)));
-    EXPECT_EQ(Describe(EncodeProfile(ExpectedTables("MERDRV32", true), true)), Describe(file));
+// The converter step from level 20.10 on, with the real prfdown beside dpysetup: the host's
+// profile services write the newer format there, which profgen does not read.
+TEST_F(DpySetupProgramTest, FromLevel2010TheProfileIsConvertedToClassic) {
+  for (const char* level : {"20.10", "20.26"}) {
+    for (const char* name : {"x.ini", "my profile.ini"}) {
+      std::filesystem::remove(dir_.File(name));
+      ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, level);
+      EXPECT_EQ(0, r.exitStatus) << level << " " << name;
+      EXPECT_EQ("", r.out + r.err);
+      Bytes file = File(name);
+      ASSERT_GE(file.size(), 4u);
+      EXPECT_EQ(ToHex(HexBytes("FFFFFFFF")), ToHex(Bytes(file.begin(), file.begin() + 4)));
+      EXPECT_EQ(Describe(EncodeProfile(ExpectedTables("MERDRV32", true), true)), Describe(file));
+    }
   }
   EXPECT_EQ((std::vector<std::string>{"my profile.ini", "x.ini"}), Files());
 }
 
 // A second run over the converted (classic) file writes it again and converts it again.
-TEST_F(DpySetupProgramTest, Level2026RunTwiceConvertsTwice) {
+TEST_F(DpySetupProgramTest, RunTwiceConvertsTwice) {
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(0, Run({"/D:merdrv32", "/C:x.ini"}, "20.26").exitStatus) << run;
+    EXPECT_EQ(0, Run({"/D:merdrv32", "/C:x.ini"}).exitStatus) << run;
     EXPECT_EQ(0xFF, File("x.ini").at(0)) << run;
     EXPECT_EQ(Describe(EncodeProfile(ExpectedTables("MERDRV32", true), true)),
               Describe(File("x.ini")));
@@ -357,32 +363,38 @@ TEST_F(DpySetupProgramTest, Level2026RunTwiceConvertsTwice) {
   EXPECT_EQ(std::vector<std::string>{"x.ini"}, Files());
 }
 
-TEST_F(DpySetupProgramTest, OtherLevelsNeverConvert) {
+TEST_F(DpySetupProgramTest, ConverterRunsOnEveryLevelThatWritesTheNewerFormat) {
   struct Case {
     const char* level;
-    bool newer;  // the format the profile services write on that level
+    bool converted;  // the host wrote the newer format, and the converter made it classic
   };
   for (const Case& c :
-       {Case{"20.10", true}, Case{"20.25", true}, Case{"20.27", true}, Case{"21.26", true},
-        Case{"26.20", true}, Case{"20.00", false}, Case{"19.26", false}}) {
+       {Case{"20.10", true}, Case{"20.25", true}, Case{"20.27", true}, Case{"21.00", true},
+        Case{"26.20", true}, Case{"20.09", false}, Case{"20.00", false}, Case{"19.26", false}}) {
     std::filesystem::remove(dir_.File("x.ini"));
     EXPECT_EQ(0, Run({"/D:merdrv32", "/C:x.ini"}, c.level).exitStatus) << c.level;
-    EXPECT_EQ(ToHex(EncodeProfile(ExpectedTables("MERDRV32", true), c.newer)), ToHex(File("x.ini")))
-        << c.level;
+    const Bytes want = EncodeProfile(ExpectedTables("MERDRV32", true), false);
+    if (c.converted) {
+      EXPECT_EQ(0xFF, File("x.ini").at(0)) << c.level;
+      EXPECT_EQ(Describe(want), Describe(File("x.ini"))) << c.level;
+    } else {
+      // The host's own classic file, untouched by any converter.
+      EXPECT_EQ(ToHex(want), ToHex(File("x.ini"))) << c.level;
+    }
   }
 }
 
 // When the profile cannot be opened the converter still runs, and its status alone counts.
-TEST_F(DpySetupProgramTest, Level2026ConverterStatusReplacesTheOpenFailure) {
+TEST_F(DpySetupProgramTest, FailingConverterStatusReplacesTheOpenFailure) {
   ProgramResult direct = RunBuiltProgram(kConverter, {"no/such/x.ini"}, {}, dir_.path.string());
   ASSERT_GT(direct.exitStatus, 0);
-  ProgramResult r = Run({"/D:merdrv32", "/C:no/such/x.ini"}, "20.26");
+  ProgramResult r = Run({"/D:merdrv32", "/C:no/such/x.ini"});
   EXPECT_EQ(100 + direct.exitStatus, r.exitStatus);
   EXPECT_EQ("", r.out);
 
   // Not a profile: the open fails (4), the converter refuses it as malformed (65).
   ASSERT_TRUE(WriteFileBytes(dir_.File("bad.ini"), Text("not a profile at all")));
-  r = Run({"/D:merdrv32", "/C:bad.ini"}, "20.26");
+  r = Run({"/D:merdrv32", "/C:bad.ini"});
   EXPECT_EQ(165, r.exitStatus);
   EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
   // prfdown's own line, then dpysetup's, which names the status that decided.
@@ -418,12 +430,16 @@ TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
 
 // A profile named like one of prfdown's options is still converted: it is handed over as
 // "./NAME".
-TEST_F(DpySetupProgramTest, Level2026ConvertsAProfileNamedLikeAnOption) {
+TEST_F(DpySetupProgramTest, AProfileNamedLikeAnOptionIsConverted) {
   for (const char* name : {"--help", "--version", "--"}) {
-    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, "20.26");
-    EXPECT_EQ(0, r.exitStatus) << name << ": " << r.err;
-    EXPECT_EQ("", r.out) << name;
-    EXPECT_EQ(0xFF, File(name)[0]) << name << ": not converted to the classic format";
+    for (const char* level : {"20.10", "20.26"}) {
+      std::filesystem::remove(dir_.File(name));
+      ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, level);
+      EXPECT_EQ(0, r.exitStatus) << name << " " << level << ": " << r.err;
+      EXPECT_EQ("", r.out) << name;
+      EXPECT_EQ(0xFF, File(name)[0])
+          << name << " " << level << ": not converted to the classic format";
+    }
   }
 }
 
@@ -442,6 +458,38 @@ TEST_F(DpySetupProgramTest, HelpAndVersionAlone) {
   EXPECT_EQ(2, std::count(r.out.begin(), r.out.end(), '\n'));
   EXPECT_EQ("", r.err);
   EXPECT_EQ(std::vector<std::string>{}, Files());
+}
+
+// A converter that succeeds does not turn a failed open into success: nothing was written,
+// and the line of the failed open stays the run's line.
+TEST_F(DpySetupProgramTest, SucceedingConverterKeepsTheOpenFailure) {
+  TempDir bin;
+  std::string beside = bin.File("dpysetup");
+  std::filesystem::copy_file(kProgram, beside);
+  ::chmod(beside.c_str(), 0755);
+  std::ofstream script(bin.File("prfdown"));
+  script << "#!/bin/sh\nexit 0\n";
+  script.close();
+  ::chmod(bin.File("prfdown").c_str(), 0755);
+  std::filesystem::create_directory(dir_.File("sub"));
+  ASSERT_TRUE(WriteFileBytes(dir_.File("bad.ini"), Text("not a profile at all")));
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {{"no/such/x.ini", "no such file"},
+               {"sub", "it is a directory"},
+               {"bad.ini", "not a well-formed profile"}};
+  for (const auto& c : cases) {
+    for (const char* level : {"20.10", "20.26"}) {
+      ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + c.path}, level, {}, beside);
+      EXPECT_EQ(4, r.exitStatus) << c.path << " " << level;
+      EXPECT_EQ(
+          std::string("dpysetup: ") + c.path + ": cannot open the profile: " + c.reason + "\n",
+          r.err)
+          << level;
+    }
+  }
+  EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
 }
 
 }  // namespace

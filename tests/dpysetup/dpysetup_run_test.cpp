@@ -1,11 +1,13 @@
 // DPYSETUP in-process: the option reader, and a write-back that fails under the host's fault
 // seam (the writes reach the file only at the close, so that failure is the tool's write
-// failure).
+// failure), followed by a stand-in converter that succeeds or fails.
 #include "dpysetup/dpysetup_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dpysetup/dpysetup_options.h"
 #include "dpysetup_fixture.h"
@@ -46,8 +48,17 @@ class DpySetupRunTest : public ::testing::Test {
  protected:
   void SetUp() override { HostFaultReset(); }
   void TearDown() override { HostFaultReset(); }
+  // Puts a stand-in converter that ends with status on PATH (none sits beside the test).
+  void Converter(int status) {
+    std::ofstream script(bin_.File("prfdown"));
+    script << "#!/bin/sh\nexit " << status << "\n";
+    script.close();
+    ::chmod(bin_.File("prfdown").c_str(), 0755);
+  }
   TempDir dir_;
+  TempDir bin_;
   EnvGuard level_{"ZEL_VERSION", "20.10"};
+  EnvGuard path_{"PATH", bin_.path.c_str()};
 };
 
 TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
@@ -55,21 +66,32 @@ TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
   HostProfileData before;
   before.apps.push_back({"Other", {{"k", Text("v")}}});
   const Bytes original = EncodeProfile(before, false);
-  for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
-    ASSERT_TRUE(WriteFileBytes(path, original));
-    HostFaultArm(op, 1, HostFaultKind::kFail);
-    std::string diagnostic;
-    EXPECT_EQ(DPY_DRIVER_WRITE_FAILED, RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic));
-    EXPECT_TRUE(HostFaultFired());
-    // The line says the write-back failed and that the file is as it was.
-    EXPECT_EQ(0u, diagnostic.rfind(path + ": cannot write the profile back: ", 0)) << diagnostic;
-    EXPECT_NE(std::string::npos, diagnostic.find("; the file is as it was")) << diagnostic;
-    HostFaultReset();
-    EXPECT_EQ(original, ReadFileBytes(path));
-    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
-                               std::filesystem::directory_iterator{}))
-        << "the new copy was left behind";
+  // A converter that succeeds keeps the failure and its line; one that fails replaces both.
+  for (int converter : {0, 3}) {
+    Converter(converter);
+    for (HostFaultOp op : {HostFaultOp::kWrite, HostFaultOp::kFlush, HostFaultOp::kRename}) {
+      ASSERT_TRUE(WriteFileBytes(path, original));
+      HostFaultArm(op, 1, HostFaultKind::kFail);
+      std::string diagnostic;
+      EXPECT_EQ(converter == 0 ? DPY_DRIVER_WRITE_FAILED : DPY_CONVERTER_BASE + 3,
+                RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic));
+      EXPECT_TRUE(HostFaultFired());
+      if (converter == 0) {
+        // The line says the write-back failed and that the file is as it was.
+        EXPECT_EQ(0u, diagnostic.rfind(path + ": cannot write the profile back: ", 0))
+            << diagnostic;
+        EXPECT_NE(std::string::npos, diagnostic.find("; the file is as it was")) << diagnostic;
+      } else {
+        EXPECT_EQ(path + ": prfdown ended with status 3 (its own line says why)", diagnostic);
+      }
+      HostFaultReset();
+      EXPECT_EQ(original, ReadFileBytes(path));
+      EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path),
+                                 std::filesystem::directory_iterator{}))
+          << "the new copy was left behind";
+    }
   }
+  Converter(0);
   std::string diagnostic = "stale";
   EXPECT_EQ(DPY_OK, RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic));
   EXPECT_EQ("", diagnostic);  // success is silent

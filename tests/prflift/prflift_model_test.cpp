@@ -1,8 +1,8 @@
-// PRFLIFT over random client copies, against a plain model of what it must leave: the
-// applications and keys walked (whole names within the 6144-byte list areas, an empty value
-// ending its application), each walked value of at most 6160 bytes with its drive references
-// replaced, and every other byte of every value, every name and the order of both as they
-// were. Values long and short, names long enough to overflow the lists, bytes of any kind.
+// PRFLIFT over random client copies, against a plain model of what it must leave: every
+// value of every key of every application with its drive references replaced, and every
+// other byte of every value, every name and the order of both as they were. Values long and
+// short, names long enough to make lists far longer than the first list buffers, bytes of
+// any kind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -82,43 +82,21 @@ class Generator {
   std::mt19937 rng_;
 };
 
-// The names a list area of 6144 bytes holds: whole names with their NULs, and the list's
-// final NUL.
-template <typename Item>
-size_t NamesThatFit(const std::vector<Item>& items) {
-  size_t used = 0;
-  size_t n = 0;
-  for (const auto& item : items) {
-    if (used + item.name.size() + 1 > PRFLIFT_LIST_SIZE - 1) break;
-    used += item.name.size() + 1;
-    ++n;
-  }
-  return n;
-}
-
-// Every "X:\" inside the value whose X, upper-cased when it is a lower-case ASCII letter,
-// is previous gets next. Found on the value as it was: a replaced byte never takes part in
-// a later match.
+// Every "X:\" inside the value whose X is previous, ASCII letters compared without regard
+// to case, gets next (the code page of these runs has no double-byte characters). Found on the
+// value as it was: a replaced byte never takes part in a later match.
 std::string Rewritten(const std::string& value, char previous, char next) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   std::string out = value;
   for (size_t p = value.find(":\\", 1); p != std::string::npos; p = value.find(":\\", p + 1)) {
-    char letter = value[p - 1];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter == previous) out[p - 1] = next;
+    if (fold(value[p - 1]) == fold(previous)) out[p - 1] = next;
   }
   return out;
 }
 
 Model Expected(Model model, char previous, char next) {
-  size_t apps = NamesThatFit(model);
-  for (size_t a = 0; a < apps; ++a) {
-    auto& keys = model[a].keys;
-    size_t walked = NamesThatFit(keys);
-    for (size_t k = 0; k < walked; ++k) {
-      std::string& value = keys[k].value;
-      if (value.empty()) break;
-      if (value.size() <= PRFLIFT_DATA_SIZE) value = Rewritten(value, previous, next);
-    }
+  for (auto& app : model) {
+    for (auto& key : app.keys) key.value = Rewritten(key.value, previous, next);
   }
   return model;
 }

@@ -83,16 +83,31 @@ TEST(PrfliftProgramTest, BelowLevel2010NewerFormatCopiesStayAsTheyWere) {
   }
 }
 
-TEST(PrfliftProgramTest, LowerCaseArgumentChangesNothing) {
+TEST(PrfliftProgramTest, LowerCaseArgumentNamesTheSameDrive) {
   ClientDir c;
   WriteCopy(c.ini, kIniEntries, kClassicLevel);
   WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
-  std::string ini = ReadBytes(c.ini);
-  std::string syini = ReadBytes(c.syini);
   ProgramResult r = RunPrflift({"c", "D", c.client}, kClassicLevel);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(ReadBytes(c.ini), ini);
-  EXPECT_EQ(ReadBytes(c.syini), syini);
+  ExpectIniRewritten(c);
+  ExpectSyIniRewritten(c);
+}
+
+TEST(PrfliftProgramTest, TrailByteOfADoubleByteCharacterIsNoDriveLetter) {
+  // On code page 932, 0x81 0x43 is one character whose second byte has the code of 'C'.
+  ClientDir c;
+  WriteCopy(c.ini,
+            {{"A", "k",
+              Text("\x81"
+                   "C:\\x;C:\\y")}},
+            kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ProgramResult r = RunBuiltProgram(kPrflift, {"C", "D", c.client},
+                                    {{"ZEL_VERSION", kClassicLevel}, {"ZEL_CODEPAGE", "932"}});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(ReadValue(c.ini, "A", "k"), Text("\x81"
+                                             "C:\\x;D:\\y"));
+  ExpectSyIniRewritten(c);
 }
 
 TEST(PrfliftProgramTest, FromLevel2010ConvertsEachCopyOnceAfterTheScan) {
@@ -238,7 +253,7 @@ TEST(PrfliftProgramTest, LongClientPathIsUsedWhole) {
   EXPECT_TRUE(IsClassicFormat(ReadBytes(syini)));
 }
 
-TEST(PrfliftProgramTest, SizeZeroValueEndsItsApplicationsScan) {
+TEST(PrfliftProgramTest, SizeZeroValueDoesNotEndItsApplicationsScan) {
   ClientDir c;
   WriteCopy(c.ini,
             {{"A", "k1", Text("C:\\1")},
@@ -251,20 +266,27 @@ TEST(PrfliftProgramTest, SizeZeroValueEndsItsApplicationsScan) {
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(ReadValue(c.ini, "A", "k1"), Text("D:\\1"));
   EXPECT_EQ(ReadValue(c.ini, "A", "k2"), "");
-  EXPECT_EQ(ReadValue(c.ini, "A", "k3"), Text("C:\\3"));
+  EXPECT_EQ(ReadValue(c.ini, "A", "k3"), Text("D:\\3"));
   EXPECT_EQ(ReadValue(c.ini, "B", "k"), Text("D:\\b"));
   ExpectSyIniRewritten(c);
 }
 
-TEST(PrfliftProgramTest, ValueLongerThanTheBufferIsLeftWhole) {
+TEST(PrfliftProgramTest, ValuesOfAnyLengthAreRewrittenWhole) {
   std::string full(6160, 'x');
   full.replace(0, 3, "C:\\");
-  full.replace(6157, 3, "C:\\");  // the last reference the buffer can hold
+  full.replace(6157, 3, "C:\\");
   std::string longer(6161, 'y');
   longer.replace(0, 3, "C:\\");
   longer.replace(6158, 3, "C:\\");
+  std::string largest(65535, 'z');
+  largest.replace(30000, 3, "c:\\");
+  largest.replace(65532, 3, "C:\\");
   ClientDir c;
-  WriteCopy(c.ini, {{"A", "full", full}, {"A", "longer", longer}, {"A", "after", Text("C:\\a")}},
+  WriteCopy(c.ini,
+            {{"A", "full", full},
+             {"A", "longer", longer},
+             {"A", "largest", largest},
+             {"A", "after", Text("C:\\a")}},
             kClassicLevel);
   WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
   ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
@@ -272,32 +294,34 @@ TEST(PrfliftProgramTest, ValueLongerThanTheBufferIsLeftWhole) {
   std::string fullDone = full;
   fullDone[0] = fullDone[6157] = 'D';
   EXPECT_EQ(ReadValue(c.ini, "A", "full"), fullDone);
-  EXPECT_EQ(ReadValue(c.ini, "A", "longer"), longer);
+  std::string longerDone = longer;
+  longerDone[0] = longerDone[6158] = 'D';
+  EXPECT_EQ(ReadValue(c.ini, "A", "longer"), longerDone);
+  std::string largestDone = largest;
+  largestDone[30000] = largestDone[65532] = 'D';
+  EXPECT_EQ(ReadValue(c.ini, "A", "largest"), largestDone);
   EXPECT_EQ(ReadValue(c.ini, "A", "after"), Text("D:\\a"));
 }
 
-TEST(PrfliftProgramTest, NameListsAreWalkedWithinTheirArea) {
-  // Names of 99 bytes take 100 with their NUL: 61 of them and the list's final NUL fit the
-  // 6144-byte area, the 62nd does not. The host hands back whole names only.
+TEST(PrfliftProgramTest, WholeNameListsAreWalked) {
+  // Names of 99 bytes take 100 with their NUL; 150 of them make lists of 15,000 bytes and
+  // more, far past the 6144 bytes of the first list buffer.
   auto Name = [](char first, int i) {
     std::string n(99, first);
     n.replace(1, 3, std::to_string(100 + i));
     return n;
   };
   std::vector<CopyEntry> entries;
-  for (int i = 0; i < 70; ++i) entries.push_back({"K", Name('k', i), Text("C:\\k")});
-  for (int i = 0; i < 70; ++i) entries.push_back({Name('a', i), "key", Text("C:\\a")});
+  for (int i = 0; i < 150; ++i) entries.push_back({"K", Name('k', i), Text("C:\\k")});
+  for (int i = 0; i < 150; ++i) entries.push_back({Name('a', i), "key", Text("C:\\a")});
   ClientDir c;
   WriteCopy(c.ini, entries, kClassicLevel);
   WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
   ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  for (int i = 0; i < 70; ++i) {
-    EXPECT_EQ(ReadValue(c.ini, "K", Name('k', i)), Text(i < 61 ? "D:\\k" : "C:\\k")) << i;
-  }
-  // Application "K" takes 2 bytes of its list; 61 more names fit beside it.
-  for (int i = 0; i < 70; ++i) {
-    EXPECT_EQ(ReadValue(c.ini, Name('a', i), "key"), Text(i < 61 ? "D:\\a" : "C:\\a")) << i;
+  for (int i = 0; i < 150; ++i) {
+    EXPECT_EQ(ReadValue(c.ini, "K", Name('k', i)), Text("D:\\k")) << i;
+    EXPECT_EQ(ReadValue(c.ini, Name('a', i), "key"), Text("D:\\a")) << i;
   }
   ExpectSyIniRewritten(c);
 }
@@ -333,6 +357,44 @@ TEST(PrfliftProgramTest, HelpAndVersionAlone) {
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.out.rfind("prflift (profkit) 0.2.0\n", 0), 0u) << r.out;
   EXPECT_EQ(r.err, "");
+}
+
+// The last name of a list whose NUL is byte 6143, 6144 or 6145 of the list (counted from 1):
+// with 48 names of 127 bytes, a first name of 1, 2 or 3 bytes. Each is moved, in a key list
+// and in the application list alike.
+TEST(PrfliftProgramTest, NamesEndingAroundByte6144AreMoved) {
+  struct Case {
+    size_t lastNul;  // position of the last name's NUL, from 1
+  };
+  for (const Case& t : {Case{6143}, Case{6144}, Case{6145}}) {
+    const size_t firstLength = t.lastNul - 47 * 128 - 1;  // the other 47 names take 128 each
+    auto Name = [&](char first, int i) {
+      std::string n(i == 0 ? firstLength : 127, first);
+      if (i != 0) n.replace(1, 2, std::to_string(10 + i));
+      return n;
+    };
+    std::vector<CopyEntry> entries;
+    for (int i = 0; i < 48; ++i) entries.push_back({"A", Name('k', i), Text("C:\\x")});
+    ClientDir keys;
+    WriteCopy(keys.ini, entries, kClassicLevel);
+    WriteCopy(keys.syini, kSyIniEntries, kClassicLevel);
+    ProgramResult r = RunPrflift({"C", "D", keys.client}, kClassicLevel);
+    EXPECT_EQ(r.exitStatus, 0) << t.lastNul << r.err;
+    for (int i = 0; i < 48; ++i) {
+      EXPECT_EQ(ReadValue(keys.ini, "A", Name('k', i)), Text("D:\\x")) << t.lastNul << " " << i;
+    }
+
+    entries.clear();
+    for (int i = 0; i < 48; ++i) entries.push_back({Name('a', i), "k", Text("C:\\x")});
+    ClientDir apps;
+    WriteCopy(apps.ini, entries, kClassicLevel);
+    WriteCopy(apps.syini, kSyIniEntries, kClassicLevel);
+    r = RunPrflift({"C", "D", apps.client}, kClassicLevel);
+    EXPECT_EQ(r.exitStatus, 0) << t.lastNul << r.err;
+    for (int i = 0; i < 48; ++i) {
+      EXPECT_EQ(ReadValue(apps.ini, Name('a', i), "k"), Text("D:\\x")) << t.lastNul << " " << i;
+    }
+  }
 }
 
 }  // namespace

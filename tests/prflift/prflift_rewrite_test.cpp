@@ -1,5 +1,6 @@
-// The drive-letter rewrite of one value: which "X:\" references are replaced, and that
-// nothing outside the value's size is read or written.
+// The drive-letter rewrite of one value: which "X:\" references are replaced (letters
+// compared without regard to ASCII case, never the second byte of a double-byte character),
+// and that nothing outside the value's size is read or written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +17,11 @@ struct RewriteCase {
   char next;
   std::string expected;
   bool updated;
+  const uint8_t* leadRanges = nullptr;  // the code page's double-byte lead bytes
 };
+
+// Lead bytes of a page like 932: 0x81-0x9F and 0xE0-0xFC.
+const uint8_t kLeads932[PRFLIFT_LEAD_RANGES_SIZE] = {0x81, 0x9F, 0xE0, 0xFC, 0, 0};
 
 using namespace std::string_literals;
 
@@ -25,9 +30,11 @@ const RewriteCase kRewriteCases[] = {
     {"lower letter in value", "c:\\zel", 6, 'C', 'D', "D:\\zel", true},
     {"several", "C:\\a;c:\\b;E:\\c;C:\\d", 19, 'C', 'D', "D:\\a;D:\\b;E:\\c;D:\\d", true},
     {"other drive", "E:\\ZEL", 6, 'C', 'D', "E:\\ZEL", false},
-    // The argument is compared as given: a lower-case one never meets an upper-cased letter.
-    {"lower argument, upper value", "C:\\ZEL", 6, 'c', 'D', "C:\\ZEL", false},
-    {"lower argument, lower value", "c:\\ZEL", 6, 'c', 'D', "c:\\ZEL", false},
+    // A lower-case argument names the same drive as the upper-case one.
+    {"lower argument, upper value", "C:\\ZEL", 6, 'c', 'D', "D:\\ZEL", true},
+    {"lower argument, lower value", "c:\\ZEL", 6, 'c', 'D', "D:\\ZEL", true},
+    {"lower argument, lower new letter", "C:\\a;c:\\b", 10, 'c', 'd', "d:\\a;d:\\b", true},
+    {"lower argument, other drive", "E:\\ZEL", 6, 'c', 'D', "E:\\ZEL", false},
     {"new letter as given", "C:\\ZEL", 6, 'C', 'd', "d:\\ZEL", true},
     {"same letter", "C:\\ZEL", 6, 'C', 'C', "C:\\ZEL", true},
     {"no backslash", "C:", 2, 'C', 'D', "C:", false},
@@ -47,13 +54,51 @@ const RewriteCase kRewriteCases[] = {
     {"non-ASCII letter", "\xE4:\\", 3, '\xC4', 'D', "\xE4:\\", false},
     {"non-ASCII argument", "\xC4:\\", 3, '\xC4', 'D', "D:\\", true},
     {"digit argument", "1:\\", 3, '1', 'D', "D:\\", true},
+    // Double-byte characters: a trail byte with a letter's code is not a drive letter; a
+    // reference right after a whole double-byte character is one.
+    {"trail byte C",
+     "\x81"
+     "C:\\",
+     4, 'C', 'D',
+     "\x81"
+     "C:\\",
+     false, kLeads932},
+    {"trail byte c",
+     "\xE0"
+     "c:\\",
+     4, 'C', 'D',
+     "\xE0"
+     "c:\\",
+     false, kLeads932},
+    {"after a double-byte character",
+     "\x81\x40"
+     "C:\\",
+     5, 'C', 'D',
+     "\x81\x40"
+     "D:\\",
+     true, kLeads932},
+    {"after a double-byte character with trail C",
+     "\x81"
+     "CC:\\",
+     5, 'C', 'D',
+     "\x81"
+     "CD:\\",
+     true, kLeads932},
+    {"trail byte on a single-byte page",
+     "\x81"
+     "C:\\",
+     4, 'C', 'D',
+     "\x81"
+     "D:\\",
+     true},
+    {"lead byte at the end", "C:\\\x81", 4, 'C', 'D', "D:\\\x81", true, kLeads932},
 };
 
 TEST(PrfliftRewriteTest, ReplacesDriveReferencesOfThePreviousDrive) {
   for (const auto& c : kRewriteCases) {
     std::string buffer = c.value;
-    bool updated =
-        Replace_Boot_Drive(reinterpret_cast<uint8_t*>(buffer.data()), c.size, c.previous, c.next);
+    bool updated = Replace_Boot_Drive(reinterpret_cast<uint8_t*>(buffer.data()), c.size, c.previous,
+                                      c.next, c.leadRanges);
     EXPECT_EQ(buffer, c.expected) << c.name;
     EXPECT_EQ(updated, c.updated) << c.name;
   }

@@ -258,6 +258,54 @@ TEST(Cli, DeleteKeysAndApplications) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// Deleting an application of a profile whose application names need more bytes than a
+// 16-bit size or list holds: 455 names of 143 characters and one of 14 need exactly 65536
+// bytes with the list's final NUL, 460 of 143 need 66241. Both by delete and by apply.
+TEST(Cli, DeleteAnApplicationAmongMoreNamesThanSixteenBitsHold) {
+  struct Case {
+    const char* what;
+    uint32_t names;     // of 143 characters
+    uint32_t lastName;  // one more of this many characters; 0: none
+  } const cases[] = {{"65536 bytes", 455, 14}, {"66241 bytes", 460, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string file = dir.File("many.ini");
+    std::vector<std::string> names;
+    std::string batch;
+    for (uint32_t i = 0; i < c.names + (c.lastName != 0 ? 1 : 0); ++i) {
+      std::string name(i < c.names ? 143 : c.lastName, 'a');
+      const std::string tag = std::to_string(i);
+      name.replace(0, tag.size(), tag);
+      names.push_back(name);
+      batch += "set\t" + name + "\tk\tv\n";
+    }
+    ASSERT_EQ(RunTool({"apply", file}, batch).status, 0);
+
+    ToolRun run = RunTool({"delete", file, names[7]});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = RunTool({"delete", file, names.back()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = RunTool({"apply", file}, "delapp\t" + names[300] + "\ndelapp\t" + names[7] + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "line 2: delapp: no application \"" + names[7] + "\"\nprftool: " + file +
+                           ": 1 of 2 operations failed\n");
+
+    // In one unit: an application made by the batch itself is there for its delapp.
+    run = RunTool({"apply", "--atomic", file},
+                  "set\tNew\tk\tv\ndelapp\tNew\ndelapp\t" + names[200] + "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const std::string dump = RunTool({"dump", file}).out;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool gone = i == 7 || i == 200 || i == 300 || i + 1 == names.size();
+      EXPECT_EQ(dump.find("[" + names[i] + "]\n") == std::string::npos, gone) << i;
+    }
+    EXPECT_EQ(dump.find("[New]"), std::string::npos);
+    EXPECT_EQ(RunTool({"check", file}).status, 0);
+  }
+}
+
 TEST(Cli, EditsRefuseADamagedFile) {
   TempDir dir;
   ProfileImage image = BuildImage({{"A", {{"k", "v\0"s}}}});

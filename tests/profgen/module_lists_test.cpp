@@ -75,6 +75,13 @@ const FixCase kFixCases[] = {
      Z("TALVEKOR"), std::nullopt, std::nullopt},
     {"value_of_length_zero_is_left_alone", std::string(), std::string(), std::string(),
      std::string(), std::string(), std::string()},
+    // A value stored without its NUL is a list of all its bytes: its last name stays whole.
+    {"without_nul_additions_go_after_the_last_byte", std::string("A B C"), std::string("A"),
+     std::string("X JAND"), Z("A B C TALVEKOR"), Z("A GORUMA"), Z("X")},
+    {"without_nul_last_name_is_whole_for_removals", std::string("DEFNI"), std::string("GORUMA"),
+     std::string("JAND"), Z("TALVEKOR"), std::string("GORUMA"), Z("")},
+    {"without_nul_unchanged_list_is_not_written", std::string("TALVEKOR"), std::nullopt,
+     std::string("KEEP"), std::string("TALVEKOR"), std::nullopt, std::string("KEEP")},
 };
 
 class FixModuleListsTest : public ServiceTest, public ::testing::WithParamInterface<FixCase> {

@@ -146,7 +146,15 @@ TEST_F(ProfgenPhasesTest, StampAndFixUpFollowTheRcScript) {
 "Utilities", "PROG_GROUP SHE_VISIBLE", "", "Refused", "", "", "", "", "", "0 0 0 0 "
 "", "", "", "", "", "", "", "", "", ""
 REPLACEMODE "VX_INFO", "Version", "1.0")");
-  RunExpecting({"x.ini", "s.rc"}, 0);
+  // The refused program is named in a warning on standard error; the run goes on.
+  const std::string refused =
+      "profgen: s.rc:2:15: warning: program \"Refused\" not added to the group \"Utilities\": "
+      "the kind is not a program kind\n";
+  const ProgramResult first =
+      RunBuiltProgram(kProfgen, {"x.ini", "s.rc"}, {{"ZEL_VERSION", "20.10"}}, dir.path);
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.out, kMessageLines[0]);
+  EXPECT_EQ(first.err, refused);
   EXPECT_EQ(ReadProfile(ini).at("VX_INFO").at("Version"), Text("2.1"));
   EXPECT_EQ(Titles(ini, TOP_LEVEL_HANDLE),
             (std::vector<ListedTitle>{{0x00010000, PROG_GROUP, SHE_INVISIBLE, "Utilities"}}));
@@ -155,6 +163,7 @@ REPLACEMODE "VX_INFO", "Version", "1.0")");
   const ProgramResult r =
       RunBuiltProgram(kProfgen, {"x.ini", "s.rc", "-V"}, {{"ZEL_VERSION", "20.80"}}, dir.path);
   EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, refused);
   EXPECT_EQ(ReadProfile(ini).at("VX_INFO").at("Version"), Text("1.0"));
 }
 

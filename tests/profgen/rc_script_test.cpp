@@ -162,15 +162,54 @@ TEST_F(RcScriptTest, ProgramAlreadyInTheGroupIsSkippedBeforeItsFieldsAreChecked)
   EXPECT_EQ(Details(ini, editor).textA, "old.exe");
 }
 
-TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkipped) {
-  Script("s.rc", "STRINGTABLE\n" + Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
-                     Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')) +
-                     kEndDefinitions);
-  RunExpecting({"new.ini", "s.rc"}, 0,
-               "profgen: s.rc:3:38: warning: program title of 70 characters cut to 59\n");
-  // The group was made by the first record; its program PROG_GROUP was refused.
-  EXPECT_EQ(Titles(dir.File("new.ini"), kGroup1),
-            (std::vector<ListedTitle>{{0x00010001, PROG_VX, 0, std::string(59, 't')}}));
+// A definition the program list refuses is skipped, the run goes on and ends with message 0,
+// and a warning names the program, the group and the reason, at the kind field for a kind
+// the list does not take, else at the title.
+TEST_F(RcScriptTest, DefinitionTheProgramListRefusesIsSkippedAndNamed) {
+  struct Case {
+    const char* what;
+    bool existing;  // run over a stamped profile holding the protected group "Locked"
+    std::string script;
+    std::vector<ListedTitle> titles;  // the programs of group 1 afterwards
+    std::string err;
+  } const cases[] = {
+      {"not a program kind",
+       false,
+       Definition("Tools", "PROG_GROUP SHE_VISIBLE", "AGroup") +
+           Definition("Tools", "PROG_VX SHE_VISIBLE", std::string(70, 't')),
+       {{0x00010001, PROG_VX, 0, std::string(59, 't')}},
+       "profgen: s.rc:2:11: warning: program \"AGroup\" not added to the group \"Tools\": the "
+       "kind is not a program kind\n"
+       "profgen: s.rc:3:38: warning: program title of 70 characters cut to 59\n"},
+      {"title the list refuses",
+       false,
+       Definition("Tools", "PROG_VX SHE_VISIBLE", "A\\B") +
+           Definition("Other", "PROG_VX SHE_VISIBLE", "Tab\there") +
+           Definition("Tools", "PROG_VX SHE_VISIBLE", "Fine"),
+       {{0x00010001, PROG_VX, 0, "Fine"}},
+       "profgen: s.rc:2:38: warning: program \"A\\B\" not added to the group \"Tools\": the "
+       "title holds a backslash, tab, line feed, carriage return, form feed or backspace\n"
+       "profgen: s.rc:3:38: warning: program \"Tab\there\" not added to the group \"Tools\": the "
+       "title holds a backslash, tab, line feed, carriage return, form feed or backspace\n"},
+      {"protected group",
+       true,
+       Definition("Locked", "PROG_VX SHE_VISIBLE", "Editor"),
+       {},
+       "profgen: s.rc:2:39: warning: program \"Editor\" not added to the group \"Locked\": the "
+       "group is protected\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(ini);
+    if (c.existing) {
+      const uint32_t h = OpenStamped();
+      ASSERT_EQ(AddGroup(h, "Locked", VISIBILITY_PROTECTED_BIT), kGroup1);
+      CloseSetUp(h);
+    }
+    Script("s.rc", "STRINGTABLE\n" + c.script + kEndDefinitions);
+    RunExpecting({"x.ini", "s.rc"}, 0, c.err);
+    EXPECT_EQ(Titles(ini, kGroup1), c.titles);
+  }
 }
 
 TEST_F(RcScriptTest, WindowStatesAreStoredWithTheirFlags) {
@@ -370,20 +409,34 @@ TEST_F(RcScriptTest, ModeKeywordsInCommentsAndWordsAreWarnedAbout) {
   for (const char* app : {"A", "B", "C", "D"}) EXPECT_EQ(c.count(app), 1u) << app;
 }
 
-// After WARNING_LIMIT warnings of a kind only their count is printed, once, at the end.
+// After WARNING_LIMIT warnings of a kind only their count is printed, once, at the end; each
+// kind is counted on its own.
 TEST_F(RcScriptTest, WarningsOfAKindStopAfterTwentyAndAreCounted) {
-  std::string rc = "STRINGTABLE\n" + std::string(kEndDefinitions) + "\n";
+  // 24 refused definitions (kind PROG_GROUP) after the one that makes the group, then 25 key
+  // names cut.
+  std::string rc = "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Made");
+  for (int i = 0; i < 24; ++i) {
+    rc += Definition("G", "PROG_GROUP SHE_VISIBLE", "P" + std::to_string(i));
+  }
+  rc += std::string(kEndDefinitions) + "\n";
   for (int i = 0; i < 25; ++i) {
     rc += "\"A" + std::to_string(i) + "\", \"" + std::string(300, 'k') + "\", \"v\"\n";
   }
   Script("s.rc", rc);
   std::string err;
   for (int i = 0; i < 20; ++i) {
-    err += "profgen: s.rc:" + std::to_string(i + 3) + ":" + std::to_string(i < 10 ? 8 : 9) +
+    err += "profgen: s.rc:" + std::to_string(i + 3) + ":7: warning: program \"P" +
+           std::to_string(i) + "\" not added to the group \"G\": the kind is not a program kind\n";
+  }
+  for (int i = 0; i < 20; ++i) {
+    err += "profgen: s.rc:" + std::to_string(i + 28) + ":" + std::to_string(i < 10 ? 8 : 9) +
            ": warning: key name of 300 characters cut to 254\n";
   }
-  err += "profgen: 5 more warnings (field cut) not shown\n";
+  err +=
+      "profgen: 5 more warnings (field cut) not shown\n"
+      "profgen: 4 more warnings (program definition skipped) not shown\n";
   RunExpecting({"new.ini", "s.rc"}, 0, err);
+  EXPECT_EQ(Titles(dir.File("new.ini"), kGroup1).size(), 1u);
 }
 
 }  // namespace

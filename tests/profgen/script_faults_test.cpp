@@ -1,15 +1,18 @@
-// Failures the scripts meet inside PROFGEN, run in process under the host's fault seams:
-// memory that cannot be had (message 4 for the update script's tables and title lists; the
-// RC script skips a definition or, when the group cannot be made, ends with message 1) and
-// a key write that fails (message 1). Each run happens in a child process (a death test),
+// Failures the scripts and the driver meet inside PROFGEN, run in process under the host's
+// fault seams: memory that cannot be had (message 4 for the update script's tables and title
+// lists; the RC script skips a definition or, when the group cannot be made, ends with
+// message 1), a key write that fails (message 1) and a version stamp that cannot be written
+// (message 1). Each run happens in a child process (a death test),
 // since a message ends the process; the child's output line is kept in a file and checked.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/host_fault.h"
 #include "profgen/messages.h"
@@ -205,8 +208,11 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
       "s.rc",
       "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"Key\", \"v\"");
   int status = -1;
+  const Bytes before = ReadFileBytes(ini);
   RUN_IN_CHILD(
       {
+        // An existing profile keeps write-through on: each key entry reaches the file alone.
+        SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
         const uint32_t h = OpenProfile(0, ini.c_str());
         Service().profileState = PROFILE_STATE_CURRENT;
         HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
@@ -216,6 +222,69 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
   EXPECT_EQ(status, MSG_INI_ERROR);
   EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
   EXPECT_EQ(ReadProfile(ini).count("App"), 0u);
+  EXPECT_EQ(ReadFileBytes(ini), before);
+}
+
+// A new profile is filled with write-through off: its changes are held and written when the
+// profile is closed, so a write that fails there ends the run with message 1, and the file
+// holds what it held before the held changes (the empty profile), not half of them.
+TEST_F(ScriptFaultTest, HeldWritesOfANewProfileThatFailEndWithMessage1) {
+  std::filesystem::remove(ini);
+  const std::string rc = Script(
+      "s.rc",
+      "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" \"App\", \"Key\", \"v\"");
+  EnvGuard version("ZEL_VERSION", "20.10");
+  int status = -1;
+  std::string program = "profgen";
+  std::string profile = ini;
+  std::string script = rc;
+  std::vector<char*> argv = {program.data(), profile.data(), script.data()};
+  RUN_IN_CHILD(
+      {
+        TEST_ResetProfileService();
+        HostFaultReset();
+        // The first write is the new file's header, made at once; every later one fails.
+        HostFaultArm(HostFaultOp::kWrite, 2, HostFaultKind::kFail, true);
+        std::exit(RunProfgen(3, argv.data()));
+      },
+      &status);
+  EXPECT_EQ(status, MSG_INI_ERROR);
+  EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
+  EXPECT_EQ(ReadFileBytes(ini), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0}));
+}
+
+// The stamp of a profile that needs a new one ("2.1" on a release 2.0 host) cannot be
+// written: the run ends with message 1, not as a success, and the old stamp stays.
+TEST_F(ScriptFaultTest, StampThatCannotBeWrittenEndsWithMessage1) {
+  struct Case {
+    const char* what;
+    bool noSpace;  // else every write fails
+  } const cases[] = {{"no free space", true}, {"writes fail", false}};
+  EnvGuard version("ZEL_VERSION", "20.00");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(ini);
+    MakeProfile();
+    std::string program = "profgen";
+    std::string profile = ini;
+    std::vector<char*> argv = {program.data(), profile.data()};
+    int status = -1;
+    RUN_IN_CHILD(
+        {
+          TEST_ResetProfileService();
+          if (c.noSpace) {
+            HostFaultSetFreeSpace(0);
+          } else {
+            HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
+          }
+          std::exit(RunProfgen(2, argv.data()));
+        },
+        &status);
+    EXPECT_EQ(status, MSG_INI_ERROR);
+    EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
+    EXPECT_EQ(ReadProfile(ini).at("VX_INFO").at("Version"), Text("2.1"));
+  }
 }
 
 // The whole run: every allocation of the driver and its phases failed in turn. The work

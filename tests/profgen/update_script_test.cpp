@@ -62,6 +62,34 @@ TEST_F(UpdateScriptTest, GroupsRenamedThenProgramsRenamedAndRemoved) {
   EXPECT_EQ(ReadProfile(ini).at(app).count(key), 0u);
 }
 
+// A group whose one program has an empty title: its title list is 17 bytes, the smallest
+// there is; the program can be renamed, and removed.
+TEST_F(UpdateScriptTest, ProgramWithAnEmptyTitleIsRenamedOrRemoved) {
+  const uint32_t h = OpenStamped();
+  const EntryHandle renamed = AddGroup(h, "Renamed");
+  const EntryHandle removed = AddGroup(h, "Removed");
+  const EntryHandle r = AddProgram(h, renamed, "", "r.exe");
+  const EntryHandle d = AddProgram(h, removed, "", "d.exe");
+  const ProgramDetails rBefore = DetailsOf(h, r);
+  CloseSetUp(h);
+  Script("u.txt", R"(STRINGTABLE
+"", ""
+"Renamed", "", "Named"
+"Removed", "", ""
+"", "", ""
+)");
+  Script("s.rc", "");
+  RunExpecting({"x.ini", "s.rc", "u.txt"}, 0);
+  EXPECT_EQ(Titles(ini, renamed), (std::vector<ListedTitle>{{r, PROG_VX, 0, "Named"}}));
+  EXPECT_EQ(Details(ini, r).textA, rBefore.textA);
+  EXPECT_EQ(Titles(ini, removed), std::vector<ListedTitle>{});
+  char app[GROUP_APP_NAME_SIZE];
+  char key[PIB_KEY_NAME_SIZE];
+  GroupAppName(GroupNumberOf(d), app);
+  PibKeyName(EntryNumberOf(d), key);
+  EXPECT_EQ(ReadProfile(ini)[app].count(key), 0u);
+}
+
 TEST_F(UpdateScriptTest, OnlyTheFirstGroupWithTheTitleIsRenamed) {
   const uint32_t h = OpenStamped();
   AddGroup(h, "A");

@@ -82,6 +82,21 @@ TEST_F(ConvertTest, OlderRecordsBecomeCurrentOnesAndTheMarkerSaysDone) {
   EXPECT_TRUE(HookCodes().empty());
 }
 
+// A group whose one program has an empty title: its title list is 17 bytes, the smallest
+// there is, and the conversion reads it like any other.
+TEST_F(ConvertTest, AGroupWhoseOneProgramHasAnEmptyTitleIsConverted) {
+  Put(GroupApp(0), PROGRAM_LIST_KEY, EntryBytes(0, 1, PROG_GROUP, 0, "Main"));
+  Put(GroupApp(1), PROGRAM_LIST_KEY, EntryBytes(1, 1, 1, 0, ""));
+  Put(GroupApp(1), "PibEntry001", OldRecord(""));
+  EXPECT_EQ(ConvertProgramList(p), 1u);
+  const Bytes converted = Value(GroupApp(1), "PibEntry001");
+  ASSERT_GE(converted.size(), 2u);
+  EXPECT_EQ(converted[0], 0xFF);
+  EXPECT_EQ(converted[1], 0xFF);
+  EXPECT_EQ(Marker(), Text18("Conversion done  "));
+  EXPECT_TRUE(HookCodes().empty());
+}
+
 TEST_F(ConvertTest, ASecondRunStopsAtTheMarker) {
   OldProfile();
   ASSERT_EQ(ConvertProgramList(p), 1u);

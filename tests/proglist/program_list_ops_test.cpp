@@ -457,7 +457,8 @@ TEST_F(ProgramListTest, ReadTitlesBufferChecks) {
   } const cases[] = {
       {"length 1", false, 1, 0, 0, PRF_INVALID_PARAMETER},
       {"length 10", false, 10, 0, 0, PRF_INVALID_PARAMETER},
-      {"length 17", false, 17, 0, 0, PRF_INVALID_PARAMETER},
+      {"length 16", false, 16, 0, 0, PRF_INVALID_PARAMETER},
+      {"length 17", false, 17, 0, 2, PRF_BUFFER_TOO_SMALL},
       {"length 18", false, 18, 0, 2, PRF_BUFFER_TOO_SMALL},
       {"length 46", false, 46, 0, 2, PRF_BUFFER_TOO_SMALL},
       {"null buffer", true, 47, 0, 0, PRF_INVALID_PARAMETER},
@@ -477,6 +478,24 @@ TEST_F(ProgramListTest, ReadTitlesBufferChecks) {
     if (c.error != 0) {
       EXPECT_EQ(buffer, Bytes(200, 0xAA));
     }
+  }
+}
+
+// The smallest list there is, one record and an empty title, needs 17 bytes: the size query
+// says so, and a buffer of that size is taken.
+TEST_F(ProgramListTest, ReadTitlesOfOneEmptyTitleFitsSeventeenBytes) {
+  EntryHandle g = Group("Tools");
+  AddProgram(g, "", 3);
+  uint32_t count = 0;
+  EXPECT_EQ(ReadTitles(p, g, nullptr, 0, &count), 17u);
+  for (EntryHandle h : {g, EntryHandle(0x00010001)}) {
+    SCOPED_TRACE(h);
+    Bytes buffer(17, 0xAA);
+    TEST_ResetErrorHookCalls();
+    EXPECT_EQ(ReadTitles(p, h, buffer.data(), 17, &count), 17u);
+    EXPECT_EQ(TakeCellCode(), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(ToHex(buffer), ToHex(HexBytes("01000100 03 00 AAAAAAAAAAAA 10000000 00")));
   }
 }
 

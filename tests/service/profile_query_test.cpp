@@ -144,6 +144,73 @@ TEST_F(ProfileQueryTest, EmptyProfileListsAndSizes) {
   EXPECT_EQ(std::string(buffer, 2), std::string("\0\0", 2));
 }
 
+// The size of a list whose names need more than 65535 bytes does not fit the 16 bits the
+// list query has for its buffer: the size query fails with size 0 rather than report the
+// low 16 bits as a small list (or, at exactly 65536, as no names at all). ProfileHasApp
+// answers from the records at any size.
+TEST_F(ProfileQueryTest, ListSizesBeyondSixteenBitsFail) {
+  struct Case {
+    const char* file;
+    uint32_t fullNames;  // names of 1000 characters (1001 bytes with the NUL)
+    uint32_t lastName;   // one more name of this many characters; 0: none
+    uint32_t size;       // 0: the query fails
+  } const cases[] = {
+      {"fits.ini", 65, 0, 65066},       // 65065 bytes of names and the final NUL
+      {"largest.ini", 65, 468, 65535},  // 65534 and the NUL
+      {"one-more.ini", 65, 469, 0},     // 65535 and the NUL: 65536, would read as 0
+      {"wraps.ini", 66, 0, 0},          // 66066 and the NUL: would read as 531
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The names as applications of one profile, and as keys of one application of another;
+    // written without a sync after each write, which the set-up does not need.
+    SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);
+    const uint32_t apps = Open(std::string("apps-") + c.file);
+    const uint32_t keys = Open(std::string("keys-") + c.file);
+    ASSERT_NE(apps, 0u);
+    ASSERT_NE(keys, 0u);
+    const uint32_t count = c.fullNames + (c.lastName != 0 ? 1 : 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string name(i < c.fullNames ? 1000 : c.lastName, 'n');
+      const std::string tag = std::to_string(i);
+      name.replace(0, tag.size(), tag);
+      ASSERT_EQ(WriteProfileString(apps, name.c_str(), "k", "v"), 1u);
+      ASSERT_EQ(WriteProfileString(keys, "Keys", name.c_str(), "v"), 1u);
+    }
+    for (const auto& [p, app] : {std::pair<uint32_t, const char*>{apps, nullptr}, {keys, "Keys"}}) {
+      SCOPED_TRACE(app == nullptr ? "applications" : "keys");
+      uint32_t size = 77;
+      EXPECT_EQ(QueryProfileSize(p, app, nullptr, &size), c.size != 0 ? 1u : 0u);
+      EXPECT_EQ(size, c.size);
+      if (c.size != 0) {
+        // The size reported is one with which the whole list is read.
+        std::string list(c.size, kFill);
+        uint32_t length = c.size;
+        EXPECT_EQ(QueryProfileData(p, app, nullptr, list.data(), &length), 1u);
+        EXPECT_EQ(length, c.size - 1);
+      }
+    }
+    // The engine's own records answer whether an application is there, whatever the size.
+    bool found = false;
+    const std::string last = std::to_string(count - 1);
+    for (const auto& [name, there] :
+         {std::pair<std::string, bool>{"Keys", false}, {std::to_string(count), false}}) {
+      EXPECT_TRUE(ProfileHasApp(apps, name.c_str(), &found)) << name;
+      EXPECT_EQ(found, there) << name;
+    }
+    std::string lastName(c.lastName != 0 ? c.lastName : 1000, 'n');
+    lastName.replace(0, last.size(), last);
+    EXPECT_TRUE(ProfileHasApp(apps, lastName.c_str(), &found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(ProfileHasApp(keys, "Keys", &found));
+    EXPECT_TRUE(found);
+    ASSERT_EQ(CloseProfile(apps), 1u);
+    ASSERT_EQ(CloseProfile(keys), 1u);
+    EXPECT_FALSE(ProfileHasApp(apps, "Keys", &found)) << "closed";
+    EXPECT_FALSE(found);
+  }
+}
+
 TEST_F(ProfileQueryTest, ValuesReadAsBytes) {
   Put("App", "Key", "0123456789");
   struct {

@@ -1,6 +1,6 @@
 // Record operations: their results and status-word outcomes (including the failures that
-// carry no code), the list operations' buffer rules, the 16-bit list sizes, and name
-// matching.
+// carry no code), the list operations' buffer rules, the list sizes at the 16-bit limit, and
+// name matching.
 #include "tests/store/store_fixture.h"
 
 namespace {
@@ -131,23 +131,43 @@ TEST_F(RecordsTest, EmptyNamesAreCountedButNotListed) {
   EXPECT_EQ(ReadText(s.handle, "", "k"), "v");
 }
 
-TEST_F(RecordsTest, NameSizesWrapIn16Bits) {
-  // 70 applications named by 1000 characters: 70 * 1001 = 70070 bytes of names.
-  for (int i = 0; i < 70; ++i) {
-    std::string name(1000, static_cast<char>('a' + i % 26));
-    name[0] = static_cast<char>('A' + i / 26);
-    ASSERT_TRUE(WriteText(s.handle, name.c_str(), "k", "v"));
+// Name sizes around the 16-bit limit: the largest that fits is reported, one more is no size
+// at all (never its low 16 bits, which read as a small list or as no names).
+TEST_F(RecordsTest, NameSizesThatDoNotFitSixteenBitsFail) {
+  struct Case {
+    uint32_t names;  // sum of the stored name lengths
+    uint16_t size;   // 0: fails with PRF_BUFFER_TOO_SMALL
+  } const cases[] = {{65534, 65535}, {65535, 0}, {70070, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    OpenStore f;
+    ASSERT_TRUE(f.Open(Path("sizes")));
+    // Applications (and keys of one application) of 1000 characters (1001 stored), the last
+    // one shorter to make up the sum; each name starts differently.
+    auto Names = [&](char first) {
+      std::vector<std::string> names;
+      for (uint32_t left = c.names; left != 0;) {
+        const uint32_t stored = left >= 1001 + 2 || left == 1001 ? 1001 : left;
+        std::string name(stored - 1, first);
+        const std::string tag = std::to_string(names.size());
+        name.replace(0, tag.size(), tag);
+        names.push_back(name);
+        left -= stored;
+      }
+      return names;
+    };
+    const std::vector<std::string> apps = Names('a');
+    for (const std::string& app : apps) ASSERT_TRUE(WriteText(f.handle, app.c_str(), "k", "v"));
+    EXPECT_EQ(AppNamesSize(f.handle), c.size);
+    EXPECT_EQ(Store().statusWord, c.size != 0 ? PRF_OK : PRF_BUFFER_TOO_SMALL);
+
+    const std::string app = "Keys";
+    for (const std::string& key : Names('k')) {
+      ASSERT_TRUE(WriteText(f.handle, app.c_str(), key.c_str(), ""));
+    }
+    EXPECT_EQ(KeyNamesSize(f.handle, app.c_str()), c.size);
+    EXPECT_EQ(Store().statusWord, c.size != 0 ? PRF_OK : PRF_BUFFER_TOO_SMALL);
   }
-  EXPECT_EQ(AppNamesSize(s.handle), static_cast<uint16_t>(70070 + 1));
-  std::string app(1000, 'a');
-  app[0] = 'A';
-  for (int i = 0; i < 70; ++i) {
-    std::string key(1000, 'k');
-    key += std::to_string(i);
-    ASSERT_TRUE(WriteText(s.handle, app.c_str(), key.c_str(), ""));
-  }
-  // k-names of 1001 or 1002 characters; with "k" itself: 1 * 2 + 10 * 1002 + 60 * 1003.
-  EXPECT_EQ(KeyNamesSize(s.handle, app.c_str()), static_cast<uint16_t>(2 + 10020 + 60180 + 1));
 }
 
 TEST_F(RecordsTest, ReadKeyDataCutsToBufferAndLowersSizeToValue) {

@@ -697,13 +697,18 @@ class Profile {
     return ListChain(app.firstKey(), true, buffer, size);
   }
 
+  // A sum above 65535 is no size: 0, and the list-too-small code.
   uint16_t NamesSize(uint32_t first, bool keys) {
-    uint16_t sum = 0;
+    uint32_t sum = 0;
     for (uint32_t at = first; at != 0;) {
       uint8_t b[24];
       if (!Read(at, b, keys ? 24 : 20)) return 0;
-      sum = static_cast<uint16_t>(sum + Get16(b + (keys ? 10 : 14)));
+      sum += Get16(b + (keys ? 10 : 14));
       at = Get32(b);
+    }
+    if (sum + 1 > 65535) {
+      status = kListTooSmall;
+      return 0;
     }
     return static_cast<uint16_t>(sum + 1);
   }

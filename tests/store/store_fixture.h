@@ -116,6 +116,7 @@ class StoreTest : public testing::Test {
     Store().unitDepth = 0;
     Store().undo.clear();
     Store().undoBytes.clear();
+    Store().unitImages.clear();
   }
   void TearDown() override {
     HostFaultReset();

@@ -93,21 +93,23 @@ TEST_F(WorkflowTest, ClientCopiesBuiltMovedTwiceAndReadAgain) {
     EXPECT_EQ(Files("client/ZEL"), copies);
   }
 
-  // A lower-case previous drive matches nothing; the copies go through the newer format and
-  // back with every value as it was.
+  // A lower-case previous drive names the same drive; the copies go through the newer format
+  // and back.
   ExpectQuiet(Run("prflift", {"d", "Z", client}));
+  RewriteDrives(&mi, 'D', 'Z');
+  RewriteDrives(&ms, 'D', 'Z');
   {
     SCOPED_TRACE("d to Z");
     ExpectProfile(ini, mi);
     ExpectProfile(syini, ms);
   }
 
-  // D to E over the copies the first run left classic.
-  ExpectQuiet(Run("prflift", {"D", "E", client}));
-  RewriteDrives(&mi, 'D', 'E');
-  RewriteDrives(&ms, 'D', 'E');
+  // Z to E over the copies the run before left classic.
+  ExpectQuiet(Run("prflift", {"Z", "E", client}));
+  RewriteDrives(&mi, 'Z', 'E');
+  RewriteDrives(&ms, 'Z', 'E');
   {
-    SCOPED_TRACE("D to E");
+    SCOPED_TRACE("Z to E");
     ExpectProfile(ini, mi);
     ExpectProfile(syini, ms);
     EXPECT_EQ(Files("client/ZEL"), copies);

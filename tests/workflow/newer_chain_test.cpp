@@ -1,8 +1,8 @@
 // A profile in the newer record-tagged format given to profgen: refused with message 1 and
 // left byte for byte as it was; prfdown converts it; profgen then works on it. Once with a
 // file encoded here (a program list with a description in the older stored form, no stamp,
-// an empty value), once with the file dpysetup leaves on a host that writes the newer format
-// and runs no converter.
+// an empty value). And the file dpysetup leaves on a host that writes the newer format: it
+// runs the converter itself, so profgen reads the file at once.
 #include <gtest/gtest.h>
 
 #include "workflow_fixture.h"
@@ -102,7 +102,7 @@ REPLACEMODE
   "", "", ""
 )";
 
-TEST_F(WorkflowTest, DpysetupNewerFileRefusedByProfgenUntilPrfdownConvertsIt) {
+TEST_F(WorkflowTest, DpysetupAtTheDefaultLevelLeavesAFileProfgenReads) {
   const std::string ini = Path("user.ini");
   ExpectProfgen(Run("profgen", {ini, Write("build.rc", kBuildRc)}), 0);
   Contents m;
@@ -118,37 +118,25 @@ TEST_F(WorkflowTest, DpysetupNewerFileRefusedByProfgenUntilPrfdownConvertsIt) {
     ExpectProfile(ini, m);
   }
 
-  // At 20.10 the host writes the newer format and dpysetup runs no converter.
+  // At 20.10 the host writes the newer format and dpysetup converts it to the classic one
+  // afterwards, so profgen reads it.
   ExpectQuiet(Run("dpysetup", {"/D:pelDRVa", "/C:" + ini}));
   for (const char* key : {"CURRENTDRIVER", "DEFAULTDRIVER", "PELDRVA"}) {
     m["VX_DISPLAYDRIVERS"][key] = Text("PELDRVA");
   }
   m["VX_DISPLAYDRIVERS"]["KOLDRV32"] = Text("KOLDRV32");
   m["VX_DISPLAYDRIVERS"]["MERDRV32"] = Text("MERDRV32");
-  const std::string newer = ReadAll(ini);
   {
     SCOPED_TRACE("dpysetup at 20.10");
-    Contents written;
-    ASSERT_EQ(ReadNewer(newer, &written), "");
-    EXPECT_EQ(Difference(m, written), "");
-  }
-
-  const std::string rc = Write("again.rc", kAgainRc);
-  ExpectProfgen(Run("profgen", {ini, rc}), 1);
-  EXPECT_EQ(ReadAll(ini), newer);
-
-  ExpectQuiet(Run("prfdown", {ini}));
-  {
-    SCOPED_TRACE("converted");
     ExpectProfile(ini, m);
   }
 
   // Stamped already: no conversion, the key entry, the module list fixed up.
-  ExpectProfgen(Run("profgen", {ini, rc}), 0);
+  ExpectProfgen(Run("profgen", {ini, Write("again.rc", kAgainRc)}), 0);
   m["VX_DISPLAYDRIVERS"]["DEFAULTDRIVER"] = Text("KOLDRV32");
   m["SYS_DLLS"]["LoadPerProcess"] = Text("GORUMA");
   {
-    SCOPED_TRACE("profgen after the conversion");
+    SCOPED_TRACE("profgen after dpysetup");
     ExpectProfile(ini, m);
     EXPECT_EQ(Files(), (std::vector<std::string>{"again.rc", "build.rc", "user.ini"}));
   }

@@ -290,14 +290,18 @@ std::string Pib190Record(const Program& p) {
   return r + textB;
 }
 
+namespace {
+char FoldDriveLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
 void RewriteDrives(Contents* contents, char previous, char next) {
   for (auto& [app, keys] : *contents) {
     for (auto& [key, value] : keys) {
       for (size_t i = 1; i + 1 < value.size(); ++i) {
         if (value[i] != ':' || value[i + 1] != '\\') continue;
-        char letter = value[i - 1];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter == previous) value[i - 1] = next;
+        if (FoldDriveLetter(value[i - 1]) == FoldDriveLetter(previous)) value[i - 1] = next;
       }
     }
   }

@@ -87,9 +87,9 @@ std::string DiskPrgRecord(const Program& program);
 // The older stored form (478-byte fixed part, no string list, textB of textBLength bytes).
 std::string Pib190Record(const Program& program);
 
-// Every "X:\" whose letter, upper-cased when it is an ASCII lower-case letter, is previous
-// gets next instead, scanning each value left to right; the value keeps its length. (The
-// mover stops an application's scan at a value of length 0; models that use this hold none.)
+// Every "X:\" whose letter is previous, ASCII letters compared without regard to case, gets
+// next instead, scanning each value left to right; the value keeps its length. (Single-byte
+// code pages only: the mover skips the second bytes of double-byte characters.)
 void RewriteDrives(Contents* contents, char previous, char next);
 
 // A readable difference of two contents: one line per application or key that is missing,
