@@ -29,8 +29,8 @@ bool WriteThrough() {
 // Images whose journals are open, so that a process ending without closing its profiles
 // (an error exit) removes them; each is invalid then, since no unit is mid-commit.
 std::vector<FileImage*>& OpenJournals() {
-  static std::vector<FileImage*> images;
-  return images;
+  static auto* images = new std::vector<FileImage*>;  // never destroyed: used at exit
+  return *images;
 }
 
 void RemoveJournalsAtExit() {
