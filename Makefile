@@ -3,10 +3,12 @@
 #               needs GoogleTest as well
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
+# make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
 BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD:= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
 MAKEFLAGS  += --no-print-directory
 
 # Whether the build directory also builds the tests: off for make, on for make test. Every
@@ -14,7 +16,7 @@ MAKEFLAGS  += --no-print-directory
 # building the tests (nor the other way round).
 TESTS      ?= OFF
 
-.PHONY: all test test-plain test-asan bench demo clean
+.PHONY: all test test-plain test-asan bench demo install clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
@@ -44,3 +46,7 @@ demo: all
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+
+# make install PREFIX=/opt/profkit DESTDIR=/tmp/stage
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
