@@ -4,6 +4,7 @@
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
 # make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
+# make package  build, then the Debian package build/profkit_<version>_<arch>.deb
 BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD:= build-bench
@@ -16,7 +17,7 @@ MAKEFLAGS  += --no-print-directory
 # building the tests (nor the other way round).
 TESTS      ?= OFF
 
-.PHONY: all test test-plain test-asan bench demo install clean
+.PHONY: all test test-plain test-asan bench demo install package clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
@@ -50,3 +51,7 @@ clean:
 # make install PREFIX=/opt/profkit DESTDIR=/tmp/stage
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Needs dpkg-shlibdeps (dpkg-dev) for the package's dependencies.
+package: all
+	cmake --build $(BUILD) --target package

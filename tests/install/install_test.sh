@@ -25,6 +25,8 @@ expected_files() {
     echo "share/doc/profkit/examples/$p"
   done
   echo share/doc/profkit/format.md
+  echo share/doc/profkit/copyright
+  echo share/doc/profkit/changelog.gz
   if [[ -n "${EXTRA_FILES:-}" ]]; then printf '%s\n' $EXTRA_FILES; fi
 }
 
