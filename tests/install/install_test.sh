@@ -25,6 +25,9 @@ expected_files() {
     echo "share/doc/profkit/examples/$p"
   done
   echo share/doc/profkit/format.md
+  for p in dpysetup prfdown prflift prftool profgen; do
+    echo "share/bash-completion/completions/$p"
+  done
   echo share/doc/profkit/copyright
   echo share/doc/profkit/changelog.gz
   if [[ -n "${EXTRA_FILES:-}" ]]; then printf '%s\n' $EXTRA_FILES; fi
@@ -42,6 +45,10 @@ check_tree() {  # root of the installed prefix
       fail "installed man page $p.1.gz is not docs/$p.1"
   done
   cmp -s "$root/share/doc/profkit/format.md" "$source/docs/format.md" || fail "format.md differs"
+  for p in dpysetup prfdown prflift prftool profgen; do
+    cmp -s "$root/share/bash-completion/completions/$p" "$source/completion/profkit.bash" ||
+      fail "completion file $p is not completion/profkit.bash"
+  done
 }
 
 # 1. A staged install: DESTDIR plus the prefix a package uses.
