@@ -4,7 +4,8 @@
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
 # make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
-# make package  build, then the Debian package build/profkit_<version>_<arch>.deb
+# make package  build, then the Debian packages build/profkit_<version>_<arch>.deb,
+#               libprofkit<soversion>_... and libprofkit-dev_...
 BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD:= build-bench

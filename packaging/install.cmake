@@ -8,10 +8,11 @@
 #   share/bash-completion/completions/     one completion file per program (or the
 #                                          directory bash-completion's pkg-config file
 #                                          names, made relative to its prefix)
+# All of it is the component "programs" (the Debian package profkit).
 include(GNUInstallDirs)
 
 set(PROFKIT_PROGRAMS profgen prfdown prftool dpysetup prflift)
-install(TARGETS ${PROFKIT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${PROFKIT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # Man pages are installed compressed, as man reads them and as Debian wants them. -n keeps
 # the name and time out of the archive, so the same page gives the same bytes.
@@ -30,15 +31,16 @@ foreach(program ${PROFKIT_PROGRAMS})
   list(APPEND man_pages ${packed})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/format.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT programs)
 install(FILES
     ${PROJECT_SOURCE_DIR}/examples/demo.rc
     ${PROJECT_SOURCE_DIR}/examples/demo-again.rc
     ${PROJECT_SOURCE_DIR}/examples/demo-update.txt
     ${PROJECT_SOURCE_DIR}/examples/demo.sh
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT programs)
 # The completion directory: bash-completion's own, when its pkg-config file is there, as a
 # path under the install prefix whenever it lies under bash-completion's prefix (so that a
 # staged or relocated install keeps it inside the tree); else the usual place.
@@ -64,5 +66,5 @@ message(STATUS "bash completion files go to ${completion_dir}")
 # the command's name, so it is installed under each name.
 foreach(program ${PROFKIT_PROGRAMS})
   install(FILES ${PROJECT_SOURCE_DIR}/completion/profkit.bash
-    DESTINATION ${completion_dir} RENAME ${program})
+    DESTINATION ${completion_dir} RENAME ${program} COMPONENT programs)
 endforeach()

@@ -5,10 +5,11 @@
 # that runs the converter must find the installed prfdown beside them, with a PATH that
 # holds no prfdown.
 #
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR (LIBDIR relative to the prefix)
 set -euo pipefail
 build="$1"
 source="$2"
+libdir="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -28,15 +29,26 @@ expected_files() {
   for p in dpysetup prfdown prflift prftool profgen; do
     echo "share/bash-completion/completions/$p"
   done
+  for p in error.h profile.h profkit.h transaction.h version.h; do echo "include/profkit/$p"; done
+  for p in profkitConfig.cmake profkitConfigVersion.cmake profkitTargets-CONFIG.cmake \
+    profkitTargets.cmake; do
+    echo "$libdir/cmake/profkit/$p"
+  done
+  echo "$libdir/libprofkit.a"
+  echo "$libdir/libprofkit.so"
+  echo "$libdir/libprofkit.so.0.2"
+  echo "$libdir/libprofkit.so.0.2.0"
+  echo "$libdir/pkgconfig/profkit.pc"
   echo share/doc/profkit/copyright
   echo share/doc/profkit/changelog.gz
   if [[ -n "${EXTRA_FILES:-}" ]]; then printf '%s\n' $EXTRA_FILES; fi
 }
 
-check_tree() {  # root of the installed prefix
+check_tree() {  # root of the installed tree, the prefix it was installed for
   local root="$1"
   diff <(expected_files | LC_ALL=C sort) \
-    <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort) ||
+    <(cd "$root" && find . -type f -o -type l | sed -e 's|^\./||' \
+      -e 's|profkitTargets-[a-z]*\.cmake$|profkitTargets-CONFIG.cmake|' | LC_ALL=C sort) ||
     fail "installed files under $root differ from the expected list (< expected, > installed)"
   local p
   for p in dpysetup prfdown prflift prftool profgen; do
@@ -45,6 +57,8 @@ check_tree() {  # root of the installed prefix
       fail "installed man page $p.1.gz is not docs/$p.1"
   done
   cmp -s "$root/share/doc/profkit/format.md" "$source/docs/format.md" || fail "format.md differs"
+  [[ $(sed -n 's/^prefix=//p' "$root/$libdir/pkgconfig/profkit.pc") == "$2" ]] ||
+    fail "profkit.pc under $root does not name the prefix $2"
   for p in dpysetup prfdown prflift prftool profgen; do
     cmp -s "$root/share/bash-completion/completions/$p" "$source/completion/profkit.bash" ||
       fail "completion file $p is not completion/profkit.bash"
@@ -57,12 +71,12 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/log" 2>&1 |
 [[ -d "$work/stage/usr" ]] || fail "nothing installed under DESTDIR/usr"
 [[ $(find "$work/stage" -mindepth 1 -maxdepth 1) == "$work/stage/usr" ]] ||
   fail "files installed outside DESTDIR/usr"
-check_tree "$work/stage/usr"
+check_tree "$work/stage/usr" /usr
 
 # 2. A plain prefix, no DESTDIR.
 cmake --install "$build" --prefix "$work/opt" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "cmake --install --prefix failed"; }
-check_tree "$work/opt"
+check_tree "$work/opt" "$work/opt"
 
 # 3. The installed programs, with a PATH that holds none of ours.
 bin="$work/stage/usr/bin"

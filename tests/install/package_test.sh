@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build tree into a temporary directory and
-# checks it: the file name, the control fields (dependencies from dpkg-shlibdeps, section,
-# description), the files it holds; installs it with dpkg into a scratch root (its own
-# database, so the machine's is not touched), runs the installed prftool, removes it and
-# checks that nothing of it is left. Then lintian, when installed, must report no error
-# and no warning.
+# Builds the Debian packages from a configured build tree into a temporary directory and
+# checks them: the file names, the control fields (dependencies from dpkg-shlibdeps,
+# sections, descriptions), the files they hold; installs them with dpkg into a scratch
+# root (its own database, so the machine's is not touched), runs the installed prftool,
+# removes them and checks that nothing of them is left. Then lintian, when installed, must
+# report no error and no warning on any of them.
 #
-# Usage: package_test.sh BUILD_DIR VERSION
+# Usage: package_test.sh BUILD_DIR VERSION SOVERSION
 set -euo pipefail
 build="$1"
 version="$2"
+soversion="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -20,27 +21,62 @@ fail() {
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "cpack failed"; }
 arch="$(dpkg --print-architecture)"
-deb="$work/out/profkit_${version}_${arch}.deb"
-[[ -f "$deb" ]] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
-
-field() { dpkg-deb -f "$deb" "$1"; }
-[[ $(field Package) == profkit ]] || fail "Package is $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version is $(field Version)"
-[[ $(field Section) == utils ]] || fail "Section is $(field Section)"
-[[ $(field Architecture) == "$arch" ]] || fail "Architecture is $(field Architecture)"
-# shlibdeps: the C and C++ runtimes the programs link, with versions.
-depends="$(field Depends)"
-for lib in libc6 libstdc++6; do
-  [[ $depends =~ (^|, )"$lib"\ \(\>=\ [0-9] ]] || fail "Depends lacks a versioned $lib: $depends"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+libpkg="libprofkit$soversion"
+deb() { echo "$work/out/${1}_${version}_${arch}.deb"; }
+for p in profkit "$libpkg" libprofkit-dev; do
+  [[ -f $(deb "$p") ]] || fail "no $(basename "$(deb "$p")"); cpack made: $(ls "$work/out")"
 done
-[[ $(field Description | wc -l) -ge 3 ]] || fail "no extended description"
 
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' | grep -v '/$' | LC_ALL=C sort >"$work/files"
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+files() {
+  dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | sed 's|^\./||' | grep -v -e '/$' -e '^$' |
+    LC_ALL=C sort
+}
+# package, field, expected value
+while read -r p f want; do
+  [[ $(field "$p" "$f") == "$want" ]] || fail "$p: $f is $(field "$p" "$f"), not $want"
+done <<FIELDS
+profkit Package profkit
+profkit Version $version
+profkit Section utils
+profkit Architecture $arch
+$libpkg Section libs
+libprofkit-dev Section libdevel
+FIELDS
+# shlibdeps: the C and C++ runtimes, with versions; the dev package needs its library.
+for p in profkit "$libpkg"; do
+  depends="$(field "$p" Depends)"
+  for lib in libc6 libstdc++6; do
+    [[ $depends =~ (^|, )"$lib"\ \(\>=\ [0-9] ]] || fail "$p: Depends lacks a versioned $lib: $depends"
+  done
+  [[ $(field "$p" Description | wc -l) -ge 3 ]] || fail "$p: no extended description"
+done
+[[ $(field libprofkit-dev Depends) == *"$libpkg (= $version)"* ]] ||
+  fail "libprofkit-dev: Depends is $(field libprofkit-dev Depends)"
+
+# What goes where: the programs alone in profkit, the runtime library alone in its package.
+files profkit >"$work/files"
 for f in usr/bin/prftool usr/bin/prfdown usr/share/man/man1/prftool.1.gz \
+  usr/share/bash-completion/completions/prftool \
   usr/share/doc/profkit/copyright usr/share/doc/profkit/changelog.gz; do
-  grep -qx "$f" "$work/files" || fail "the package lacks $f"
+  grep -qx "$f" "$work/files" || fail "profkit lacks $f"
 done
-! grep -v '^usr/' "$work/files" || fail "the package holds files outside usr/"
+! grep -e '^usr/lib' -e '^usr/include' "$work/files" || fail "profkit holds library files"
+diff <(files "$libpkg") - <<LIB || fail "$libpkg holds other files than the runtime library"
+usr/lib/$multiarch/libprofkit.so.$soversion
+usr/lib/$multiarch/libprofkit.so.$version
+usr/share/doc/$libpkg/changelog.gz
+usr/share/doc/$libpkg/copyright
+LIB
+files libprofkit-dev >"$work/files"
+for f in usr/include/profkit/profkit.h usr/lib/$multiarch/libprofkit.a \
+  usr/lib/$multiarch/libprofkit.so usr/lib/$multiarch/pkgconfig/profkit.pc \
+  usr/lib/$multiarch/cmake/profkit/profkitConfig.cmake; do
+  grep -qx "$f" "$work/files" || fail "libprofkit-dev lacks $f"
+done
+dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -t | grep -qx './shlibs' ||
+  fail "$libpkg has no shlibs file"
 
 # Install and remove into a scratch root with its own, empty dpkg database.
 root="$work/root"
@@ -48,22 +84,28 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
 dpkg_root() {
-  # The runtimes it depends on are the machine's, not recorded in the scratch database.
+  # The runtimes they depend on are the machine's, not recorded in the scratch database;
+  # maintainer scripts and triggers (ldconfig) would act on the machine, so none run.
   dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
-    --log=/dev/null "$@"
+    --no-triggers --log=/dev/null "$@"
 }
-dpkg_root -i "$deb" >"$work/log" 2>&1 || { cat "$work/log"; fail "dpkg -i failed"; }
-[[ $(dpkg_root -s profkit | sed -n 's/^Status: //p') == "install ok installed" ]] ||
-  fail "dpkg does not list profkit as installed"
+dpkg_root -i "$(deb profkit)" "$(deb "$libpkg")" "$(deb libprofkit-dev)" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "dpkg -i failed"; }
+for p in profkit "$libpkg" libprofkit-dev; do
+  [[ $(dpkg_root -s "$p" | sed -n 's/^Status: //p') == "install ok installed" ]] ||
+    fail "dpkg does not list $p as installed"
+done
 "$root/usr/bin/prftool" --help >"$work/help" 2>&1 || fail "the installed prftool --help failed"
 grep -q 'prftool' "$work/help" || fail "the installed prftool --help printed no usage"
-dpkg_root -r profkit >"$work/log" 2>&1 || { cat "$work/log"; fail "dpkg -r failed"; }
+dpkg_root -r libprofkit-dev "$libpkg" profkit >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "dpkg -r failed"; }
 left="$(find "$root" -path "$root/var" -prune -o -type f -print)"
 [[ -z $left ]] || fail "dpkg -r left files: $left"
 
 if command -v lintian >/dev/null; then
   # Errors and warnings only; informational tags are listed in the packaging notes.
-  lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+  lintian --fail-on error,warning "$(deb profkit)" "$(deb "$libpkg")" "$(deb libprofkit-dev)" \
+    >"$work/lintian" 2>&1 ||
     { cat "$work/lintian"; fail "lintian reports errors or warnings"; }
   cat "$work/lintian"
 else
