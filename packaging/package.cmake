@@ -4,6 +4,7 @@
 #   profkit_<version>_<arch>.deb          the programs, man pages, completion, docs
 #   libprofkit<soversion>_<version>_<arch>.deb   the shared library
 #   libprofkit-dev_<version>_<arch>.deb   headers, static library, CMake package, .pc
+#   python3-profkit_<version>_<arch>.deb  the Python package (when the bindings are built)
 #
 # The copyright and the changelog a Debian package carries in its doc directory: the
 # programs' are part of every install; the library packages' are installed only into the
@@ -30,6 +31,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
   COMPONENT library EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libprofkit-dev COMPONENT dev EXCLUDE_FROM_ALL)
+if(PROFKIT_PYTHON_BUILT)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-profkit COMPONENT python EXCLUDE_FROM_ALL)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME profkit)
@@ -38,6 +43,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "profkit developers <profkit@example.org>")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs library dev)
+if(PROFKIT_PYTHON_BUILT)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # <package>_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -74,5 +82,18 @@ set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${PROFKIT_LIBRARY_PACKAGE} (= ${PROJECT_VE
 set(CPACK_COMPONENT_DEV_DESCRIPTION "library to read and edit ZEL desktop profile files (development)
 The C++ headers of libprofkit, its static library, the CMake package
 (find_package(profkit)) and the pkg-config file.")
+
+# The extension module is built for one interpreter version.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-profkit)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+if(PROFKIT_PYTHON_VERSION)
+  string(REGEX REPLACE "^3\\." "" py_minor ${PROFKIT_PYTHON_VERSION})
+  math(EXPR py_next "${py_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${PROFKIT_PYTHON_VERSION}), python3 (<< 3.${py_next})")
+endif()
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "Python bindings to read and edit ZEL desktop profile files
+The Python package profkit: profiles opened through the profkit profile
+engine as mappings of applications and keys, values as bytes or text, the
+structural check, transactions and profkit.Error with the engine's code.")
 
 include(CPack)

@@ -39,6 +39,10 @@ expected_files() {
   echo "$libdir/libprofkit.so.0.2"
   echo "$libdir/libprofkit.so.0.2.0"
   echo "$libdir/pkgconfig/profkit.pc"
+  if [[ -n ${PYTHON:-} ]]; then
+    echo "$pydir/profkit/__init__.py"
+    echo "$pydir/profkit/_profkit.EXT"
+  fi
   echo share/doc/profkit/copyright
   echo share/doc/profkit/changelog.gz
   if [[ -n "${EXTRA_FILES:-}" ]]; then printf '%s\n' $EXTRA_FILES; fi
@@ -48,7 +52,8 @@ check_tree() {  # root of the installed tree, the prefix it was installed for
   local root="$1"
   diff <(expected_files | LC_ALL=C sort) \
     <(cd "$root" && find . -type f -o -type l | sed -e 's|^\./||' \
-      -e 's|profkitTargets-[a-z]*\.cmake$|profkitTargets-CONFIG.cmake|' | LC_ALL=C sort) ||
+      -e 's|profkitTargets-[a-z]*\.cmake$|profkitTargets-CONFIG.cmake|' \
+      -e 's|/_profkit\..*\.so$|/_profkit.EXT|' | LC_ALL=C sort) ||
     fail "installed files under $root differ from the expected list (< expected, > installed)"
   local p
   for p in dpysetup prfdown prflift prftool profgen; do
@@ -71,12 +76,23 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/log" 2>&1 |
 [[ -d "$work/stage/usr" ]] || fail "nothing installed under DESTDIR/usr"
 [[ $(find "$work/stage" -mindepth 1 -maxdepth 1) == "$work/stage/usr" ]] ||
   fail "files installed outside DESTDIR/usr"
+pydir="${PYTHON_USR_DIR:-}"
 check_tree "$work/stage/usr" /usr
 
 # 2. A plain prefix, no DESTDIR.
 cmake --install "$build" --prefix "$work/opt" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "cmake --install --prefix failed"; }
+pydir="${PYTHON_OTHER_DIR:-}"
 check_tree "$work/opt" "$work/opt"
+
+# The installed Python package imports, from where it was installed.
+if [[ -n ${PYTHON:-} ]]; then
+  version="$(PYTHONPATH="$work/opt/$PYTHON_OTHER_DIR" "$PYTHON" -c \
+    'import profkit; print(profkit.__file__); print(profkit.__version__)')" ||
+    fail "the installed Python package does not import"
+  [[ $version == "$work/opt/$PYTHON_OTHER_DIR/profkit/__init__.py"* ]] ||
+    fail "python imported another profkit: $version"
+fi
 
 # 3. The installed programs, with a PATH that holds none of ours.
 bin="$work/stage/usr/bin"

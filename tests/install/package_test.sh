@@ -23,8 +23,10 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&1 ||
 arch="$(dpkg --print-architecture)"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 libpkg="libprofkit$soversion"
+pypkg="${PYTHON_PACKAGE:-}"  # set when the Python bindings are built
+packages=(profkit "$libpkg" libprofkit-dev $pypkg)
 deb() { echo "$work/out/${1}_${version}_${arch}.deb"; }
-for p in profkit "$libpkg" libprofkit-dev; do
+for p in "${packages[@]}"; do
   [[ -f $(deb "$p") ]] || fail "no $(basename "$(deb "$p")"); cpack made: $(ls "$work/out")"
 done
 
@@ -77,6 +79,13 @@ for f in usr/include/profkit/profkit.h usr/lib/$multiarch/libprofkit.a \
 done
 dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -t | grep -qx './shlibs' ||
   fail "$libpkg has no shlibs file"
+if [[ -n $pypkg ]]; then
+  [[ $(field "$pypkg" Section) == python ]] || fail "$pypkg: Section is $(field "$pypkg" Section)"
+  [[ $(field "$pypkg" Depends) == *"python3 (>= 3."* ]] ||
+    fail "$pypkg: Depends names no python3: $(field "$pypkg" Depends)"
+  files "$pypkg" | grep -qx 'usr/lib/python3/dist-packages/profkit/__init__.py' ||
+    fail "$pypkg does not install into Debian's dist-packages"
+fi
 
 # Install and remove into a scratch root with its own, empty dpkg database.
 root="$work/root"
@@ -89,23 +98,29 @@ dpkg_root() {
   dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless \
     --no-triggers --log=/dev/null "$@"
 }
-dpkg_root -i "$(deb profkit)" "$(deb "$libpkg")" "$(deb libprofkit-dev)" >"$work/log" 2>&1 ||
+debs=()
+for p in "${packages[@]}"; do debs+=("$(deb "$p")"); done
+dpkg_root -i "${debs[@]}" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "dpkg -i failed"; }
-for p in profkit "$libpkg" libprofkit-dev; do
+for p in "${packages[@]}"; do
   [[ $(dpkg_root -s "$p" | sed -n 's/^Status: //p') == "install ok installed" ]] ||
     fail "dpkg does not list $p as installed"
 done
 "$root/usr/bin/prftool" --help >"$work/help" 2>&1 || fail "the installed prftool --help failed"
 grep -q 'prftool' "$work/help" || fail "the installed prftool --help printed no usage"
-dpkg_root -r libprofkit-dev "$libpkg" profkit >"$work/log" 2>&1 ||
+if [[ -n $pypkg ]]; then
+  [[ $(PYTHONPATH="$root/usr/lib/python3/dist-packages" "$PYTHON" -c \
+    'import profkit; print(profkit.__version__)') == "$version" ]] ||
+    fail "the packaged Python module does not import or has another version"
+fi
+dpkg_root -r "${packages[@]}" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "dpkg -r failed"; }
 left="$(find "$root" -path "$root/var" -prune -o -type f -print)"
 [[ -z $left ]] || fail "dpkg -r left files: $left"
 
 if command -v lintian >/dev/null; then
   # Errors and warnings only; informational tags are listed in the packaging notes.
-  lintian --fail-on error,warning "$(deb profkit)" "$(deb "$libpkg")" "$(deb libprofkit-dev)" \
-    >"$work/lintian" 2>&1 ||
+  lintian --fail-on error,warning "${debs[@]}" >"$work/lintian" 2>&1 ||
     { cat "$work/lintian"; fail "lintian reports errors or warnings"; }
   cat "$work/lintian"
 else
