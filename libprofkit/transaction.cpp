@@ -36,21 +36,28 @@ void Transaction::Commit() {
   if (!open_) throw Error(0, "transaction already ended");
   open_ = false;
   Profile::State* s = profile_->state_.get();
-  if (s == nullptr) throw Error(0, "profile is not open");
+  if (s == nullptr || s->session.handle == 0) throw Error(0, "profile is not open");
   s->inTransaction = false;
   std::vector<EditOp> edits = std::move(s->pending);
   s->pending.clear();
-  size_t applied = 0;
-  try {
-    for (const EditOp& op : edits) {
-      // A delete whose name is gone already (false) is what the edit wanted.
-      internal::ApplyNow(s, op);
-      ++applied;
-    }
-  } catch (const Error& e) {
-    throw Error(e.code(), std::string(e.what()) + " (transaction: " + std::to_string(applied) +
-                              " of " + std::to_string(edits.size()) +
-                              " edits applied before it, the rest dropped)");
+  if (edits.empty()) return;
+  // One unit of the engine: the edits reach the file together, or none of them does.
+  BeginEditUnit(&s->session);
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const EditResult r = ApplyEdit(&s->session, edits[i]);
+    // A refusal that touched nothing is a delete of something gone already: what the
+    // edit wanted.
+    if (r.ok || r.untouched) continue;
+    const int code = internal::LastEngineCode();
+    EndEditUnit(&s->session, false);
+    internal::Throw(code, s->session.path,
+                    r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
+                        std::to_string(edits.size()) + " failed; nothing applied)");
+  }
+  const EditResult end = EndEditUnit(&s->session, true);
+  if (!end.ok) {
+    internal::Throw(internal::LastEngineCode(), s->session.path,
+                    end.reason + " (transaction: nothing applied)");
   }
 }
 

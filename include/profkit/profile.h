@@ -3,7 +3,9 @@
 // engine writes.
 //
 // Opening takes the engine's lock on the file (deny-write: while a Profile is open, no
-// other program can open the file for writing) and checks the file's structure: a file
+// other program can open the file for writing), lets the engine recover the file (a
+// rollback journal left beside it by an edit that was cut short is rolled back, so the
+// file is as before that edit) and checks the file's structure: a file
 // with problems is refused (Error, code 0), since the engine trusts its free list and
 // record sizes. Profile::Open with Access::kRead refuses a missing file; Access::kEdit
 // creates a missing file as an empty profile. A file in the newer record-tagged format is
@@ -12,8 +14,9 @@
 // Names are 1 to 143 bytes without a NUL; values at most 65535 bytes. A text value is
 // stored with a final NUL (SetText), so GetText gives back the text without it. Reads show
 // the file as it is on disk; each edit outside a Transaction is on disk when its call
-// returns. An edit that fails half way (a failed read or write) may leave the file damaged:
-// the Error says so, and the Profile then refuses further edits.
+// returns, as one unit of the engine: when it fails, the file is as it was before it. Should
+// the file fail the structural check after a failed edit all the same, the Error says so
+// and the Profile refuses further edits.
 //
 // The engine is one per process, so Profile objects are to be used from one thread at a
 // time. A Profile owns its open file and closes it on destruction; it can be moved, not

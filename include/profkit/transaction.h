@@ -8,11 +8,11 @@
 // the name is there now, on disk or set earlier in the same Transaction; one whose name
 // is gone by the time of Commit is not a failure.
 //
-// What Commit guarantees today: each edit is on disk when the next starts. A failure half
-// way (no space, a failed write) stops the Commit and throws; the edits applied before it
-// stay, the rest are dropped, and the Error says how many were applied. The engine does
-// not yet offer one atomic unit for several edits; when it does, Commit runs them inside
-// it, so that a failure leaves the file exactly as before the Commit.
+// Commit is one unit of the engine: the edits reach the file together, with one journal
+// and one sync, or none of them does. A failure (no space, a failed write) throws, and the
+// file is exactly as it was before the Commit; after a crash or a kill during the Commit,
+// the next open (by any program of profkit) rolls the file back to that state. Either way
+// the kept edits are gone: the Transaction has ended.
 //
 // One Transaction per Profile at a time. The Profile must outlive its Transaction.
 #pragma once

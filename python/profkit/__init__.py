@@ -10,7 +10,7 @@
         for app in p:                                      # chain order
             for key in p[app]:
                 ...
-        with p.transaction():                              # written together at the end
+        with p.transaction():                              # all or nothing, at the end
             p["A"]["k"] = "v"
         problems = p.check()                               # [(offset, message), ...]
 
@@ -107,7 +107,8 @@ class Profile:
 
     def transaction(self):
         """A context manager: the edits inside are kept and written when the block ends
-        without an exception; an exception discards them (nothing is written)."""
+        without an exception, as one unit of the engine (all of them or, when one fails,
+        none); an exception discards them (nothing is written)."""
         return Transaction(self)
 
 

@@ -216,10 +216,11 @@ TEST_F(ProfileApi, ATransactionKeepsItsEditsUntilCommit) {
   EXPECT_EQ(Prftool({"get", file, "C", "k"}).out, "after");
 }
 
-// Today a failure inside Commit keeps the edits before it: the Error says how many.
-TEST_F(ProfileApi, ACommitThatFailsSaysHowFarItGot) {
+// A Commit is one unit: when an edit in it fails, none of them reaches the file.
+TEST_F(ProfileApi, ACommitThatFailsAppliesNothing) {
   Profile p = Profile::Open(file, Access::kEdit);
   p.SetText("A", "k", "v");
+  const std::string before = Slurp(file);
   Transaction t(p);
   p.SetText("A", "one", "1");
   p.SetText("A", "big", std::string(4000, 'x'));
@@ -228,11 +229,55 @@ TEST_F(ProfileApi, ACommitThatFailsSaysHowFarItGot) {
   const profkit::Error e = Thrown([&] { t.Commit(); });
   HostFaultReset();
   EXPECT_EQ(e.code(), PRF_NO_SPACE);
-  EXPECT_NE(std::string(e.what()).find("1 of 3 edits applied"), std::string::npos) << e.what();
+  EXPECT_NE(std::string(e.what()).find("edit 2 of 3 failed; nothing applied"), std::string::npos)
+      << e.what();
+  EXPECT_EQ(Slurp(file), before);
+  EXPECT_EQ(p.Get("A", "one"), std::nullopt);
+  EXPECT_EQ(t.pending(), 0u);  // the Transaction has ended
+  p.SetText("A", "one", "1");  // and the Profile edits again
   EXPECT_EQ(p.GetText("A", "one"), "1");
-  EXPECT_EQ(p.Get("A", "big"), std::nullopt);
-  EXPECT_EQ(p.Get("A", "three"), std::nullopt);
-  EXPECT_TRUE(p.Check().empty());
+}
+
+// The fault loop over a Commit's writes: each run ends in success or an Error with the
+// engine's code, and the file, opened again (with the engine's recovery), holds either all
+// the edits (success) or none (failure).
+TEST_F(ProfileApi, ACommitUnderAFailingWriteIsAllOrNothing) {
+  {
+    Profile p = Profile::Open(file, Access::kEdit);
+    p.SetText("A", "k", "v");
+  }
+  const std::string before = Slurp(file);
+  for (uint32_t nth = 1;; ++nth) {
+    ASSERT_LT(nth, 50u);
+    Spit(file, before);
+    bool failed = false;
+    bool fired = false;
+    {
+      Profile p = Profile::Open(file, Access::kEdit);
+      Transaction t(p);
+      p.SetText("A", "one", "1");
+      p.SetText("B", "two", "2");
+      HostFaultReset();
+      HostFaultArm(HostFaultOp::kWrite, nth, HostFaultKind::kFail);
+      try {
+        t.Commit();
+      } catch (const profkit::Error& e) {
+        failed = true;
+        EXPECT_NE(e.code(), 0) << e.what();
+      }
+      fired = HostFaultFired();
+      HostFaultReset();
+    }
+    Profile again = Profile::Open(file);
+    EXPECT_TRUE(again.Check().empty()) << "write " << nth;
+    if (failed) {
+      EXPECT_EQ(Slurp(file), before) << "write " << nth;
+    } else {
+      EXPECT_EQ(again.GetText("A", "one"), "1") << "write " << nth;
+      EXPECT_EQ(again.GetText("B", "two"), "2") << "write " << nth;
+    }
+    if (!fired) break;
+  }
 }
 
 TEST(ProfkitVersion, IsTheProjectsVersion) {
