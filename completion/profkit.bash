@@ -88,6 +88,7 @@ _profkit_prftool() {
     case $sub in
       dump) options+=(--json) ;;
       get | set) options+=(--hex) ;;
+      apply) options+=(--atomic) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return

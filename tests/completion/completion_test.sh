@@ -89,6 +89,8 @@ expect 'client|desk.ini|notes.txt|sub' "$STUB" get desk.ini Nowhere ''
 expect '' "$STUB" set desk.ini Desktop Wallpaper ''
 expect 'desk.ini' "$PRFTOOL" get desk.ini de
 expect 'notes.txt' prftool apply desk.ini no
+expect '--atomic' prftool apply --a
+expect 'notes.txt' prftool apply --atomic desk.ini no
 # profgen, prfdown: files, the switch.
 expect '-V' profgen desk.ini notes.txt -
 expect 'desk.ini' prfdown de
