@@ -9,7 +9,10 @@ namespace profkit {
 
 Error::Error(int code, const std::string& words) : std::runtime_error(words), code_(code) {}
 
-namespace internal {
+}  // namespace profkit
+
+namespace profkit_internal {
+using namespace profkit;
 
 int LastEngineCode() {
   const std::vector<ErrorHookCall> calls = ErrorHookRecord();
@@ -20,5 +23,4 @@ void Throw(int code, std::string_view path, std::string_view reason) {
   throw Error(code, std::string(path) + ": " + std::string(reason));
 }
 
-}  // namespace internal
-}  // namespace profkit
+}  // namespace profkit_internal

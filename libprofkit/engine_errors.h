@@ -7,7 +7,7 @@
 
 #include "profkit/error.h"
 
-namespace profkit::internal {
+namespace profkit_internal {
 
 // The engine's code for the last failed request: the first code given to the error hook
 // since it was cleared (a refusal before the request was sent shows only there), else the
@@ -17,4 +17,4 @@ int LastEngineCode();
 // An Error whose words are "PATH: REASON".
 [[noreturn]] void Throw(int code, std::string_view path, std::string_view reason);
 
-}  // namespace profkit::internal
+}  // namespace profkit_internal

@@ -13,8 +13,8 @@
 
 namespace profkit {
 
-using internal::LastEngineCode;
-using internal::Throw;
+using profkit_internal::LastEngineCode;
+using profkit_internal::Throw;
 
 const char* Version() {
   return PROFKIT_VERSION;
@@ -94,7 +94,10 @@ bool ThereAfterPending(const Profile::State& state, const std::string& app, cons
 
 }  // namespace
 
-namespace internal {
+}  // namespace profkit
+
+namespace profkit_internal {
+using namespace profkit;
 
 bool ApplyNow(Profile::State* state, const EditOp& op) {
   const EditResult r = ApplyEdit(&state->session, op);
@@ -112,7 +115,9 @@ bool ApplyNow(Profile::State* state, const EditOp& op) {
   Throw(code, state->session.path, reason);
 }
 
-}  // namespace internal
+}  // namespace profkit_internal
+
+namespace profkit {
 
 Profile::Profile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Profile::Profile(Profile&&) noexcept = default;
@@ -214,7 +219,7 @@ bool Edit(Profile::State* s, const EditOp& op) {
   const std::string& path = s->session.path;
   if (s->access != Access::kEdit) Throw(0, path, "opened for reading only");
   if (s->damaged) Throw(0, path, "not edited: an earlier edit left it damaged (" + s->damage + ")");
-  if (!s->inTransaction) return internal::ApplyNow(s, op);
+  if (!s->inTransaction) return profkit_internal::ApplyNow(s, op);
   s->pending.push_back(op);
   return true;
 }

@@ -20,12 +20,13 @@ struct Profile::State {
   std::vector<EditOp> pending;  // while inTransaction: the kept edits, in order
 };
 
-namespace internal {
+}  // namespace profkit
+
+namespace profkit_internal {
 
 // Applies one edit now. True when done; false when it was a delete of something not there
 // (nothing was written). Throws on failure, after marking the state damaged when the file
 // no longer passes the check.
-bool ApplyNow(Profile::State* state, const EditOp& op);
+bool ApplyNow(profkit::Profile::State* state, const EditOp& op);
 
-}  // namespace internal
-}  // namespace profkit
+}  // namespace profkit_internal

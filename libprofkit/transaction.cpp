@@ -8,8 +8,10 @@ namespace profkit {
 Transaction::Transaction(Profile& profile) : profile_(&profile) {
   Profile::State* s = profile.state_.get();
   if (s == nullptr || s->session.handle == 0) throw Error(0, "profile is not open");
-  if (s->access != Access::kEdit) internal::Throw(0, s->session.path, "opened for reading only");
-  if (s->inTransaction) internal::Throw(0, s->session.path, "a transaction is already open");
+  if (s->access != Access::kEdit)
+    profkit_internal::Throw(0, s->session.path, "opened for reading only");
+  if (s->inTransaction)
+    profkit_internal::Throw(0, s->session.path, "a transaction is already open");
   s->inTransaction = true;
   s->pending.clear();
 }
@@ -48,16 +50,16 @@ void Transaction::Commit() {
     // A refusal that touched nothing is a delete of something gone already: what the
     // edit wanted.
     if (r.ok || r.untouched) continue;
-    const int code = internal::LastEngineCode();
+    const int code = profkit_internal::LastEngineCode();
     EndEditUnit(&s->session, false);
-    internal::Throw(code, s->session.path,
-                    r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
-                        std::to_string(edits.size()) + " failed; nothing applied)");
+    profkit_internal::Throw(code, s->session.path,
+                            r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
+                                std::to_string(edits.size()) + " failed; nothing applied)");
   }
   const EditResult end = EndEditUnit(&s->session, true);
   if (!end.ok) {
-    internal::Throw(internal::LastEngineCode(), s->session.path,
-                    end.reason + " (transaction: nothing applied)");
+    profkit_internal::Throw(profkit_internal::LastEngineCode(), s->session.path,
+                            end.reason + " (transaction: nothing applied)");
   }
 }
 
