@@ -39,6 +39,14 @@ $out"
     fail "prftool does not read back what $1 wrote"
 }
 
+# The shared library exports the public API alone: no engine name can clash with a
+# program's own.
+lib="$(find "$prefix" -name "libprofkit.so.$version")"
+foreign="$(nm -DC --defined-only "$lib" | cut -d' ' -f3- |
+  grep -v -e '^profkit::' -e '^typeinfo for profkit::' -e '^typeinfo name for profkit::' \
+    -e '^vtable for profkit::' || true)"
+[[ -z $foreign ]] || fail "libprofkit.so exports other names: $(head -5 <<<"$foreign")"
+
 cmake -S "$source/examples/library" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
 cmake --build "$work/cmake" >"$work/log" 2>&1 || { cat "$work/log"; fail "build"; }
