@@ -1,17 +1,27 @@
-# make        build every program into build/bin
-# make test   build and run every test, then again under ASan and UBSan (build-asan/)
-# make bench  build and run the benchmarks (build-bench/)
-# make demo   build, then run the bundled example into build/demo
+# make          build the five programs into build/bin (needs a C++20 compiler and CMake only)
+# make test     build and run every test, then again under ASan and UBSan (build-asan/);
+#               needs GoogleTest as well
+# make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
+# make demo     build, then run the bundled example into build/demo
+# make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
+# make package  build, then the Debian packages build/profkit_<version>_<arch>.deb,
+#               libprofkit<soversion>_... and libprofkit-dev_...
 BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD:= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
 MAKEFLAGS  += --no-print-directory
 
-.PHONY: all test test-plain test-asan bench demo clean
+# Whether the build directory also builds the tests: off for make, on for make test. Every
+# configure says it, so a build directory used by make test and then by make does not keep
+# building the tests (nor the other way round).
+TESTS      ?= OFF
+
+.PHONY: all test test-plain test-asan bench demo install package clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The plain run first, then the sanitizer run, also under make -j.
@@ -19,11 +29,12 @@ test:
 	$(MAKE) test-plain
 	$(MAKE) test-asan
 
-test-plain: all
+test-plain:
+	$(MAKE) all TESTS=ON
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROFKIT_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROFKIT_SANITIZE=ON -DPROFKIT_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
@@ -37,3 +48,11 @@ demo: all
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+
+# make install PREFIX=/opt/profkit DESTDIR=/tmp/stage
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Needs dpkg-shlibdeps (dpkg-dev) for the package's dependencies.
+package: all
+	cmake --build $(BUILD) --target package

@@ -20,10 +20,11 @@ struct OpenFile {
   bool writeThrough = false;
 };
 
-// Index 0 is never handed out, so a zero handle always means "none".
+// Index 0 is never handed out, so a zero handle always means "none". Never destroyed: exit
+// handlers (the store's, writing held changes) use files after static destructors ran.
 std::vector<OpenFile>& Table() {
-  static std::vector<OpenFile> table(1);
-  return table;
+  static auto* table = new std::vector<OpenFile>(1);
+  return *table;
 }
 
 constexpr size_t kMaxFiles = 65535;
@@ -55,8 +56,8 @@ struct FaultState {
 };
 
 FaultState& Faults() {
-  static FaultState state;
-  return state;
+  static auto* state = new FaultState;  // never destroyed, as Table()
+  return *state;
 }
 
 // Counts one call of op and tells whether a fault applies to it.

@@ -7,7 +7,7 @@
 #      inserting the same 1,000 rows each in its own transaction; --atomic against sqlite3
 #      inserting them in one transaction.
 #   2. The cost of one more set at 10,000 keys against the cost at 100 keys (tmpfs): 200
-#      sets, each its own unit, into a file of that size.
+#      sets, each its own unit, into a file of that size (a run of 201 less a run of 1).
 #   3. profgen building a new profile from 1,500 key entries in 100 applications, and from
 #      15,000, against `dconf compile` of the same keys (tmpfs).
 #   4. System calls made by 10,000 queries on an open profile of 10,000 keys (strace).
@@ -114,15 +114,24 @@ for n in 100 10000; do
   "$bin/prftool" apply --atomic "$mem/n$n/base.ini" "$mem/n$n/ops" >/dev/null
 done
 python3 -c "
-for i in range(200): print('set\tMore\tk%03d\tanother value %d' % (i, i))" >"$mem/more"
+for i in range(201): print('set\tMore\tk%03d\tanother value %d' % (i, i))" >"$mem/more"
+head -1 "$mem/more" >"$mem/more1"
+# The cost of 200 more sets: a run of 201 less a run of 1 (start-up, loading and checking
+# the file are in both).
 small=(); large=()
 for ((r = 0; r < runs; r++)); do
   cp "$mem/n100/base.ini" "$mem/s.ini"
+  a=$(timed "$bin/prftool" apply "$mem/s.ini" "$mem/more")
+  cp "$mem/n100/base.ini" "$mem/s.ini"
+  b=$(timed "$bin/prftool" apply "$mem/s.ini" "$mem/more1")
+  small+=($((a - b)))
   cp "$mem/n10000/base.ini" "$mem/l.ini"
-  small+=($(timed "$bin/prftool" apply "$mem/s.ini" "$mem/more"))
-  large+=($(timed "$bin/prftool" apply "$mem/l.ini" "$mem/more"))
+  a=$(timed "$bin/prftool" apply "$mem/l.ini" "$mem/more")
+  cp "$mem/n10000/base.ini" "$mem/l.ini"
+  b=$(timed "$bin/prftool" apply "$mem/l.ini" "$mem/more1")
+  large+=($((a - b)))
 done
-echo "200 sets at 100 keys: median $(median "${small[@]}") us; at 10,000 keys:" \
+echo "200 more sets at 100 keys: median $(median "${small[@]}") us; at 10,000 keys:" \
   "$(median "${large[@]}") us; ratio $(ratio "$(median "${large[@]}")" "$(median "${small[@]}")")" \
   "(target <= 1.5)"
 

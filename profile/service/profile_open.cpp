@@ -9,6 +9,7 @@
 #include "host/host_journal.h"
 #include "profile/store/file_image.h"
 #include "profile/store/store_unit.h"
+#include "profile/store/walk_memo.h"
 #include "profile/store/profile_records.h"
 
 namespace {
@@ -147,6 +148,7 @@ void OpenProfileHandler(void* argumentBlock) {
     entry.image.imageLength = static_cast<uint32_t>(entry.image.data.size());
     entry.image.diskLength = entry.image.imageLength;
     entry.image.broken = true;
+    NewImageGeneration(entry.image);
   }
   entry.drive = drive;
 }

@@ -6,8 +6,10 @@
 #include "profile/service/profile_handlers.h"
 
 ServiceState& Service() {
-  static ServiceState state;
-  return state;
+  // Never destroyed: the store's exit handler writes held changes of open profiles, whose
+  // images live in the table, after static destructors may have run.
+  static auto* state = new ServiceState;
+  return *state;
 }
 
 bool ObtainRequestWorkArea() {

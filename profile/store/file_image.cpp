@@ -5,6 +5,7 @@
 
 #include "profile/store/profile_records.h"
 #include "profile/store/store_unit.h"
+#include "profile/store/walk_memo.h"
 
 bool InitProfileFile(HostFile file) {
   uint8_t header[PROFILE_HEADER_SIZE];
@@ -42,6 +43,7 @@ PrfError LoadFileImage(HostFile file, FileImage& image) {
   image.knownFileLength = fileEnd;
   HostFileIdentity(file, &image.device, &image.inode);
   image.imageHandle = file;
+  NewImageGeneration(image);
   return PRF_OK;
 }
 

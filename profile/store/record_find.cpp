@@ -7,6 +7,7 @@
 #include "profile/store/store_io.h"
 #include "profile/store/store_links.h"
 #include "profile/store/store_state.h"
+#include "profile/store/walk_memo.h"
 
 namespace {
 uint8_t gNameBuffer[NAME_COMPARE_LIMIT];
@@ -37,6 +38,7 @@ bool FindApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffse
              uint32_t* fileEnd) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
+  if (RecallApp(file, name, app, appOffset, fileEnd)) return true;
   ProfileHeader h;
   if (!ReadHeader(file, h)) return false;
   if (fileEnd != nullptr) *fileEnd = h.fileEnd;
@@ -48,6 +50,7 @@ bool FindApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffse
       if (!ReadAppRecord(file, at, r)) return false;
       *app = r;
       *appOffset = at;
+      RememberApp(file, name, r, at, h.fileEnd);
       return true;
     }
     if (st.statusWord != PRF_OK) return false;
@@ -65,6 +68,16 @@ bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord*
   uint32_t fileEnd = 0;
   if (!FindApp(file, appName, &app, &appOffset, &fileEnd)) return false;
   if (fileEndOut != nullptr) *fileEndOut = fileEnd;
+  uint32_t found = 0;
+  uint32_t last = 0;
+  if (app.firstKey != 0 && RecallKeyWalk(file, appOffset, keyName, &found, &last)) {
+    if (found == 0) return false;
+    KeyRecord r;
+    if (!ReadKeyRecord(file, found, r)) return false;
+    *key = r;
+    *keyOffset = found;
+    return true;
+  }
   ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
   for (uint32_t at = app.firstKey; at != 0;) {
     KeyRecord r;
@@ -73,9 +86,11 @@ bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord*
       if (!ReadKeyRecord(file, at, r)) return false;
       *key = r;
       *keyOffset = at;
+      RememberKeyWalk(file, appOffset, keyName, at, 0);
       return true;
     }
     if (st.statusWord != PRF_OK) return false;
+    if (r.nextKey == 0) RememberKeyWalk(file, appOffset, keyName, 0, at);
     at = r.nextKey;
   }
   return false;

@@ -1,4 +1,5 @@
 #include "profile/store/store_unit.h"
+#include "profile/store/walk_memo.h"
 #include "profile/store/record_value.h"
 
 #include <cstring>
@@ -65,9 +66,19 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
   } else {
     ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
     uint32_t at = app.firstKey;
+    // A walk just made for this key (a size query before the write) says where it ends.
+    uint32_t found = 0;
+    uint32_t last = 0;
+    bool recalled = RecallKeyWalk(file, appOffset, keyName, &found, &last);
+    if (recalled) at = found != 0 ? found : last;
     for (;;) {
-      if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, key)) return false;
-      if (NameMatches(file, keyName, key.nameLength, key.nameOffset, fileEnd)) {
+      if (recalled) {
+        if (!ReadKeyRecord(file, at, key)) return false;
+      } else if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, key)) {
+        return false;
+      }
+      if (recalled ? found != 0
+                   : NameMatches(file, keyName, key.nameLength, key.nameOffset, fileEnd)) {
         keyOffset = at;
         isNew = false;
         break;
@@ -81,6 +92,7 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
         if (!WriteKeyRecord(file, at, key)) return false;
         break;
       }
+      recalled = false;  // from here on the chain is walked and checked link by link
       at = key.nextKey;
     }
   }

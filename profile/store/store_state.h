@@ -43,6 +43,7 @@ struct FileImage {
   bool inUnit = false;           // the open unit changed this image
   bool broken = false;  // a failed unit could not be undone in the file: no more writes
   bool deferredFailed = false;  // held changes could not be written: closing reports it
+  uint64_t generation = 0;      // new with every change of the bytes (walk_memo.h)
 };
 
 // One saved range of the undo log: the image's bytes [offset, offset + length) as they were
@@ -63,6 +64,7 @@ struct StoreState {
   FileImage* current = nullptr;                           // image of the current entry
   // Units of changes (store_unit.h): nesting depth, and the undo log of the open unit.
   uint32_t unitDepth = 0;
+  uint64_t generations = 0;  // the last image generation handed out
   std::vector<UndoRecord> undo;
   std::vector<uint8_t> undoBytes;
   std::vector<FileImage*> unitImages;  // the images the open unit changed

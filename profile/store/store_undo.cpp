@@ -1,5 +1,7 @@
 #include "profile/store/store_undo.h"
 
+#include "profile/store/walk_memo.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -31,6 +33,7 @@ bool SaveUndo(FileImage& image, uint32_t from, uint32_t to) {
     st.undoBytes.resize(r.at);
     return false;
   }
+  NewImageGeneration(image);
   if (!image.inUnit) {
     image.inUnit = true;
     st.unitImages.push_back(&image);
@@ -44,6 +47,7 @@ void UndoTo(size_t records, size_t bytes) {
     const UndoRecord& r = st.undo[i - 1];
     if (r.image == nullptr) continue;  // committed early (CommitImageNow)
     FileImage& image = *r.image;
+    NewImageGeneration(image);
     if (r.length != 0) std::memcpy(image.data.data() + r.offset, st.undoBytes.data() + r.at, r.length);
     image.imageLength = r.priorLength;
     image.knownFileLength = r.priorKnown;

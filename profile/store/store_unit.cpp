@@ -9,6 +9,7 @@
 #include "host/host_journal.h"
 #include "profile/store/prf_errors.h"
 #include "profile/store/store_undo.h"
+#include "profile/store/walk_memo.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ bool WriteThrough() {
 // Images whose journals are open, so that a process ending without closing its profiles
 // (an error exit) removes them; each is invalid then, since no unit is mid-commit.
 std::vector<FileImage*>& OpenJournals() {
-  static std::vector<FileImage*> images;
-  return images;
+  static auto* images = new std::vector<FileImage*>;  // never destroyed: used at exit
+  return *images;
 }
 
 void RemoveJournalsAtExit() {
@@ -280,6 +281,7 @@ bool CommitImageNow(FileImage& image) {
   const bool ok = CommitRecords(image, records);
   if (!ok) {
     image.deferredFailed = true;
+    NewImageGeneration(image);
     // Undo this image's changes alone, newest first.
     for (size_t k = records.size(); k > 0; --k) {
       const UndoRecord& r = st.undo[records[k - 1]];

@@ -541,7 +541,9 @@ TEST(Cli, FileThatMayNotBeWrittenIsStatusTwoPermissionDenied) {
     immutable = std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) == 0;
     if (!immutable || ::access(file.c_str(), W_OK) == 0) {
       ::chmod(file.c_str(), 0644);
-      if (immutable) std::system(("chattr -i '" + file + "'").c_str());
+      if (immutable) {
+        EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
+      }
       GTEST_SKIP() << "cannot make a file this process may not write";
     }
   }
@@ -558,7 +560,9 @@ TEST(Cli, FileThatMayNotBeWrittenIsStatusTwoPermissionDenied) {
   }
   // Reading it is fine.
   EXPECT_EQ(RunTool({"get", file, "App", "Key"}).out, "value");
-  if (immutable) std::system(("chattr -i '" + file + "'").c_str());
+  if (immutable) {
+    EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
+  }
   ::chmod(file.c_str(), 0644);
   EXPECT_EQ(ReadFile(file), bytes);
 }

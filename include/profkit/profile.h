@@ -1,0 +1,97 @@
+// A classic profile file, opened for reading or for editing through the profile engine
+// that profgen and prftool use, so that what is written holds exactly the bytes that
+// engine writes.
+//
+// Opening takes the engine's lock on the file (deny-write: while a Profile is open, no
+// other program can open the file for writing), lets the engine recover the file (a
+// rollback journal left beside it by an edit that was cut short is rolled back, so the
+// file is as before that edit) and checks the file's structure: a file
+// with problems is refused (Error, code 0), since the engine trusts its free list and
+// record sizes. Profile::Open with Access::kRead refuses a missing file; Access::kEdit
+// creates a missing file as an empty profile. A file in the newer record-tagged format is
+// refused, naming it as such.
+//
+// Names are 1 to 143 bytes without a NUL; values at most 65535 bytes. A text value is
+// stored with a final NUL (SetText), so GetText gives back the text without it. Reads show
+// the file as it is on disk; each edit outside a Transaction is on disk when its call
+// returns, as one unit of the engine: when it fails, the file is as it was before it. Should
+// the file fail the structural check after a failed edit all the same, the Error says so
+// and the Profile refuses further edits.
+//
+// The engine is one per process, so Profile objects are to be used from one thread at a
+// time. A Profile owns its open file and closes it on destruction; it can be moved, not
+// copied.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profkit/error.h"
+
+namespace profkit {
+
+enum class Access { kRead, kEdit };
+
+// One finding of the structural check: the file offset it concerns and what is wrong.
+struct Problem {
+  uint32_t offset = 0;
+  std::string message;
+};
+
+class Transaction;
+
+class Profile {
+ public:
+  static Profile Open(const std::string& path, Access access = Access::kRead);
+
+  Profile(Profile&&) noexcept;
+  Profile& operator=(Profile&&) noexcept;
+  ~Profile();
+
+  const std::string& path() const;
+  bool editable() const;
+  bool is_open() const;
+
+  // Application names in chain order; key names of an application in chain order (empty
+  // when the application is not there).
+  std::vector<std::string> Applications() const;
+  std::vector<std::string> Keys(std::string_view app) const;
+
+  // A value's bytes as stored; nullopt when the key is not there.
+  std::optional<std::string> Get(std::string_view app, std::string_view key) const;
+  // A text value without its final NUL; nullopt when the key is not there. A value that is
+  // not text (no final NUL, or a NUL before it) is an Error.
+  std::optional<std::string> GetText(std::string_view app, std::string_view key) const;
+
+  // Stores bytes as given, or text with a NUL appended. Creates the application and the
+  // key when they are not there.
+  void Set(std::string_view app, std::string_view key, std::string_view bytes);
+  void SetText(std::string_view app, std::string_view key, std::string_view text);
+  // Delete a key, or an application with all its keys. False when it was not there.
+  bool Delete(std::string_view app, std::string_view key);
+  bool DeleteApplication(std::string_view app);
+
+  // The structural check of the file as it is on disk now, under this Profile's lock:
+  // empty when the file is sound.
+  std::vector<Problem> Check() const;
+
+  // Closes the file; later calls other than path() and is_open() throw. A Profile closes
+  // itself on destruction, where a failure cannot be reported.
+  void Close();
+
+  struct State;  // opaque: the library's own
+
+ private:
+  friend class Transaction;
+  explicit Profile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The structural check of a file that is not open: reads it without taking a lock.
+std::vector<Problem> CheckFile(const std::string& path);
+
+}  // namespace profkit

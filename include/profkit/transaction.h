@@ -1,0 +1,41 @@
+// A scoped group of edits of one Profile.
+//
+// While a Transaction is open, Set, SetText, Delete and DeleteApplication on its Profile
+// write nothing: they are checked (names, values, an editable profile) and kept. Commit
+// applies them in order; a Transaction destroyed or rolled back before Commit discards
+// them, and the file is as it was. Reads during the Transaction show the file on disk,
+// without the kept edits. Delete and DeleteApplication inside a Transaction answer whether
+// the name is there now, on disk or set earlier in the same Transaction; one whose name
+// is gone by the time of Commit is not a failure.
+//
+// Commit is one unit of the engine: the edits reach the file together, with one journal
+// and one sync, or none of them does. A failure (no space, a failed write) throws, and the
+// file is exactly as it was before the Commit; after a crash or a kill during the Commit,
+// the next open (by any program of profkit) rolls the file back to that state. Either way
+// the kept edits are gone: the Transaction has ended.
+//
+// One Transaction per Profile at a time. The Profile must outlive its Transaction.
+#pragma once
+
+#include "profkit/profile.h"
+
+namespace profkit {
+
+class Transaction {
+ public:
+  explicit Transaction(Profile& profile);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();  // discards the edits when neither Commit nor Rollback was called
+
+  // The number of edits kept so far.
+  size_t pending() const;
+  void Commit();
+  void Rollback();
+
+ private:
+  Profile* profile_;
+  bool open_ = true;
+};
+
+}  // namespace profkit

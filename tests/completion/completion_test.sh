@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Drives the bash completion in a real interactive bash: the completion file is sourced
+# there, and for each case the words of a command line (as bash splits them: a colon is a
+# word of its own) are handed to the function `complete -p` names for the command, with
+# COMP_WORDS, COMP_CWORD, COMP_LINE and COMP_POINT set as bash sets them on TAB. The
+# candidates left in COMPREPLY must be exactly the expected ones.
+#
+# Usage: completion_test.sh COMPLETION_FILE PRFTOOL
+set -euo pipefail
+completion="$1"
+prftool="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The directory the cases complete in: a profile made by the real prftool, other files, a
+# directory.
+mkdir -p "$work/t/client/ZEL" "$work/t/sub" "$work/bin"
+cd "$work/t"
+"$prftool" set desk.ini Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
+: >notes.txt
+# A stand-in prftool whose list answers as the completion expects (one name a line:
+# the applications, or the keys of the application named), and the real one, which has no
+# list subcommand (yet): its names are then not completed, files are.
+mkdir "$work/stub"
+cat >"$work/stub/prftool" <<'STUB'
+#!/bin/sh
+[ "$1" = list ] && [ "$2" = desk.ini ] || exit 2
+if [ $# -eq 2 ]; then printf 'Desktop\nPM Colors\nPM_Fonts\n'; exit 0; fi
+[ "$3" = Desktop ] && { printf 'Wallpaper\nWindow\n'; exit 0; }
+exit 1
+STUB
+chmod +x "$work/stub/prftool"
+stub="$work/stub/prftool"
+
+cat >"$work/probe.bash" <<'PROBE'
+source "$COMPLETION"
+failures=0
+# expect CANDIDATES WORD...: CANDIDATES sorted and joined by |; the last word is the one
+# being completed, the first the command (its base name selects the completion).
+expect() {
+  local expected="$1"
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=""
+  local w prev=""
+  for w in "${COMP_WORDS[@]}"; do
+    if [[ -z $COMP_LINE ]]; then
+      COMP_LINE="$w"
+    elif [[ $w == : || $prev == : ]]; then
+      COMP_LINE+="$w"  # bash's word break: no blank around the colon
+    else
+      COMP_LINE+=" $w"
+    fi
+    prev="$w"
+  done
+  COMP_POINT=${#COMP_LINE}
+  local command spec function got
+  command="$(basename "$1")"
+  spec="$(complete -p "$command")" || {
+    echo "FAIL: no completion for $command"
+    failures=$((failures + 1))
+    return
+  }
+  function="$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")"
+  COMPREPLY=()
+  "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  got="$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd'|')"
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: [$COMP_LINE<TAB>] gave [$got], expected [$expected]"
+    failures=$((failures + 1))
+  fi
+}
+
+# prftool: subcommands, options per subcommand, files, names through list.
+expect 'delete|dump' prftool d
+expect '--help|--json' prftool dump --
+expect '--help|--hex' prftool get desk.ini Desktop Wallpaper --
+expect '' prftool check --j
+expect 'desk.ini' prftool dump de
+expect 'client|desk.ini|notes.txt|sub' prftool check ''
+expect 'dump' prftool help du
+expect 'Desktop|PM\ Colors|PM_Fonts' "$STUB" get desk.ini ''
+expect 'PM\ Colors|PM_Fonts' "$STUB" set desk.ini PM
+expect 'Wallpaper|Window' "$STUB" delete desk.ini Desktop W
+expect 'Wallpaper' "$STUB" get --hex desk.ini Desktop Wa
+# A listing that fails (no such application here) falls back to files.
+expect 'client|desk.ini|notes.txt|sub' "$STUB" get desk.ini Nowhere ''
+expect '' "$STUB" set desk.ini Desktop Wallpaper ''
+expect 'desk.ini' "$PRFTOOL" get desk.ini de
+expect 'notes.txt' prftool apply desk.ini no
+expect '--atomic' prftool apply --a
+expect 'notes.txt' prftool apply --atomic desk.ini no
+# profgen, prfdown: files, the switch.
+expect '-V' profgen desk.ini notes.txt -
+expect 'desk.ini' prfdown de
+expect '' prfdown desk.ini ''
+# prflift: drive letters, then a directory.
+expect 'D' prflift D
+expect 'client' prflift C D cl
+# dpysetup: the options, the drivers after /D:, files after /C: and /Q:.
+expect '/C:|/D:|/Q:|/h' dpysetup ''
+expect '/D:' dpysetup /D
+expect 'MERDRV32' dpysetup /D : M
+expect 'merdrv32' dpysetup /D : mer
+expect 'desk.ini' dpysetup /D : merdrv32 /C : de
+expect 'sub/' dpysetup /Q : su
+echo "failures: $failures"
+PROBE
+
+COMPLETION="$completion" STUB="$stub" PRFTOOL="$prftool" HOME="$work" \
+  bash --norc --noprofile -i "$work/probe.bash" </dev/null >"$work/out" 2>&1 || true
+# bash -i without a terminal says it has no job control; the rest is the probe's.
+grep -v -e 'terminal process group' -e 'no job control' "$work/out" || true
+grep -qx 'failures: 0' "$work/out"
