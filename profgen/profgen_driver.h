@@ -2,8 +2,9 @@
 // profile classification, then the phases that apply (the conversion of an old program
 // list, the update script, the RC script), the version stamp, the Main/Utilities fix-up,
 // the close and the final message. Every failure ends the process at once through
-// ErrorExit (messages.h); nothing is rolled back, and nothing is left to write at the end
-// because every change reached the file when it was made.
+// ErrorExit (messages.h). Each change is one unit of the engine; the run as a whole is not
+// rolled back: the units completed before an error stay (changes held for a new profile
+// are written by the exit handler).
 #pragma once
 
 #include <cstdint>

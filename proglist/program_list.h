@@ -22,7 +22,8 @@
 // twice). Handlers read whole entry lists into temporary blocks of their own, change them
 // there, write them back whole and give every block back before they return. On failure a
 // handler puts its code in the low 16 bits of the error cell (severity 4 in the high 16) and
-// 0 in the result cell. Nothing is rolled back: steps already written stay.
+// 0 in the result cell. Each operation is one unit of profile changes (profile_unit.h): a
+// failed one leaves nothing of its writes behind.
 //
 // Callers own every buffer, text and ProgramInfo they pass; nothing is kept after a call.
 #pragma once

@@ -6,14 +6,19 @@
 // gets the same handle and one more reference: the file is not opened or read again.
 // Otherwise the file is opened read/write with deny-write sharing and write-through, and
 // created when it does not exist; when the host refuses read/write access (access denied,
-// sharing violation, network access denied) it is opened read-only instead. A created file
-// receives the 20-byte header of an empty profile; then the whole file (up to 65535 bytes)
-// is loaded into the entry's image. The drive is taken from a name with ":" as its second
+// sharing violation, network access denied) it is opened read-only instead. A rollback
+// journal beside the file (host_journal.h) is dealt with first: a valid one is rolled back
+// into the file under the read/write open's lock and removed, an incomplete one removed; a
+// read-only open lays a valid one over its image instead (and writes through it fail). A
+// created file receives the 20-byte header of an empty profile; then the whole file is
+// loaded into the entry's image. The drive is taken from a name with ":" as its second
 // character and a letter first ("b:x.ini" is drive 2), else it is the host's current drive.
 //
 // Refused, with handle 0 and nothing left open:
 //   - the file cannot be opened, also not read-only            status PRF_OPEN_FAILED
-//   - an existing file shorter than the 20-byte header (it is not touched)  PRF_OPEN_FAILED
+//   - an existing file shorter than the 20-byte header, or one that starts with the newer
+//     record-tagged format's magic (neither is touched)          PRF_OPEN_FAILED
+//   - a valid journal that could not be rolled back (kept for a later open) PRF_OPEN_FAILED
 //   - the table already holds 60 entries in use (a file created by this call is removed
 //     again, so a refused open leaves no trace)                  PRF_OPEN_FAILED
 //   - no memory for the image (a created file keeps its header)  PRF_NO_MEMORY
@@ -23,8 +28,10 @@
 //
 // CloseProfile(handle) returns 1 when a reference was dropped or the file closed, 0 for a
 // handle that names no open profile (0, PROFILE_USER, PROFILE_SYSTEM, a closed one) and
-// when the host fails to close the file; in that last case the entry is free and its image
-// given back all the same. Nothing is written at close: every change is already on disk.
+// when the host fails to close the file, and when changes still held for the file (a unit
+// open across the close, or writes held while write-through was off) cannot be written:
+// the file then holds what it held before them. In every case the entry is free and its
+// image given back. The journal file is deleted before the file is released.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The write side of the profile API: create or replace a value, delete a key, delete an
-// application. Every change is on disk when the call returns; a change that fails part-way
-// keeps the steps already written (there is no rollback).
+// application. Each call is one unit (profile_unit.h): its change is on disk when the call
+// returns (or, while write-through is off, held until the file is closed), and a call that
+// fails leaves the file exactly as it was.
 //
 // What a write does depends on what is given:
 //   application  key     value   effect

@@ -10,11 +10,15 @@
 //   - Opening: after the file is open and the entry current, call InitProfileFile when the
 //     file was newly created, then LoadFileImage(handle, entry's image). A result of
 //     PRF_NO_MEMORY means no image could be had: close the file and free the entry.
-//     Closing: ReleaseFileImage once the file is closed. Nothing is written back.
+//     Closing: CommitImageNow and CloseImageJournal while the file is still open, then
+//     ReleaseFileImage once it is closed.
 //   - Results are plain values; the reason for a failure is the status word
 //     (Store().statusWord), which every store function clears on entry. Some failures carry
 //     no code ("not found"); each header says which.
-//   - Every change is on disk when the call returns. Nothing is rolled back.
+//   - Every change belongs to a unit (store_unit.h): a record operation is one, and the
+//     service groups several into one. A unit reaches the file whole when the outermost
+//     unit ends (through a rollback journal beside the profile), or not at all: a failed
+//     call leaves the file and the image exactly as they were.
 //   - Files are outside input: links are checked before they are followed and chain walks
 //     end; a file that breaks the format makes a call fail with PRF_FILE_IO_FAILED, never
 //     read or write memory outside the store's buffers.

@@ -1,7 +1,8 @@
 // Deleting keys and applications.
 //
 // Every call clears the status word on entry and stops at the first failed read, write or
-// release, leaving its code and the steps already written (no rollback).
+// release, leaving its code. Each call is one unit (store_unit.h): a failed call leaves the
+// file as it was.
 //
 // DeleteKey: gives back the key's name, value and record, then unlinks it; deleting the
 //   last key of an application removes the application as well (UnlinkApp). Failure with

@@ -9,9 +9,8 @@
 // WriteKeyData: creates the application (at the end of the chain) and the key (at the end
 //   of its application's key chain) as needed, then stores the value: in place when it
 //   fits the key's value block (the block never shrinks), else in a new block of exactly
-//   length bytes after the old one was given back. Each change is on disk when the call
-//   returns; a failure part-way leaves the steps already written (a new key record is
-//   linked into its chain before its contents are written). Names of 65535 bytes or more
+//   length bytes after the old one was given back. The whole call is one unit
+//   (store_unit.h): on success every change is written, on failure none is. Names of 65535 bytes or more
 //   fail with PRF_INVALID_PARAMETER; a null name or a null value with a length fails so too.
 #pragma once
 

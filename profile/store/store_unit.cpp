@@ -57,19 +57,26 @@ std::vector<Range> Merge(std::vector<Range> ranges, uint32_t gap) {
   return out;
 }
 
+// The ranges the records changed, each cut at limit, merged across gaps up to gap bytes.
+std::vector<Range> ChangedRanges(const std::vector<size_t>& records, uint32_t limit,
+                                 uint32_t gap) {
+  const StoreState& st = Store();
+  std::vector<Range> changed;
+  changed.reserve(records.size());
+  for (size_t i : records) {
+    const UndoRecord& r = st.undo[i];
+    changed.emplace_back(r.offset, std::min(r.dirtyEnd, limit));
+  }
+  return Merge(std::move(changed), gap);
+}
+
 // The journal of the unit's records for image: the original bytes of every changed range
 // below the file's old length.
 void BuildJournal(const FileImage& image, const std::vector<size_t>& records,
                   JournalBuilder* journal) {
   const StoreState& st = Store();
   const uint32_t oldLength = image.diskLength;
-  std::vector<Range> changed;
-  changed.reserve(records.size());
-  for (size_t i : records) {
-    const UndoRecord& r = st.undo[i];
-    changed.emplace_back(r.offset, std::min(r.dirtyEnd, oldLength));
-  }
-  const std::vector<Range> ranges = Merge(std::move(changed), 0);
+  const std::vector<Range> ranges = ChangedRanges(records, oldLength, 0);
   journal->Start(image.device, image.inode, oldLength);
   // Room for everything up front, so that the pointers handed out below stay valid.
   size_t total = journal->bytes.size() + JOURNAL_CHECKSUM_SIZE;
@@ -153,16 +160,9 @@ bool InvalidateJournal(FileImage& image) {
 // Writes image's part of the unit to the file. On failure the file is restored (or the
 // image marked broken when it cannot be) and the caller undoes the image.
 bool CommitRecords(FileImage& image, const std::vector<size_t>& records) {
-  const StoreState& st = Store();
   const uint32_t oldLength = image.diskLength;
   const uint32_t newLength = image.imageLength;
-  std::vector<Range> changed;
-  changed.reserve(records.size());
-  for (size_t i : records) {
-    const UndoRecord& r = st.undo[i];
-    changed.emplace_back(r.offset, std::min(r.dirtyEnd, newLength));
-  }
-  const std::vector<Range> writes = Merge(std::move(changed), kCoalesceGap);
+  const std::vector<Range> writes = ChangedRanges(records, newLength, kCoalesceGap);
   if (writes.empty() && newLength == oldLength) return true;
 
   JournalBuilder builder;
