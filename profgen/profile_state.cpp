@@ -60,8 +60,7 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle) {
     CheckReport report;
     if (CheckOpenProfile(h, &report) && !report.sound()) {
       if (!report.readable) {
-        std::fprintf(stderr, "profgen: %s: not a profile: shorter than the 20-byte header\n",
-                     path);
+        std::fprintf(stderr, "profgen: %s: not a profile: shorter than the 20-byte header\n", path);
       } else {
         std::fprintf(stderr,
                      "profgen: %s: damaged profile, left untouched (%zu %s, first at offset "
