@@ -107,11 +107,28 @@ std::string OpenFailure(const std::string& path) {
   return "cannot be opened by the profile engine";
 }
 
+// "N problems, first offset O: message; see prftool check".
+std::string DamageReason(const CheckReport& report) {
+  const size_t count = report.problems.size();
+  return std::to_string(count) + (count == 1 ? " problem" : " problems") + ", first offset " +
+         std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
+         "; see prftool check";
+}
+
 // Reads the file and runs the structural checker over it; true when sound. Otherwise
 // *damaged tells whether the checker found problems (*reason: how many, and the first) or
 // the file could not be read or is too short to be a profile (*reason: why).
-bool FileIsSound(const std::string& path, std::string* reason, bool* damaged) {
+bool FileIsSound(const std::string& path, std::string* reason, bool* damaged,
+                 uint32_t handle = 0) {
   *damaged = false;
+  // An open profile is checked in the engine's memory, without reading the file again.
+  CheckReport held;
+  if (handle != 0 && CheckOpenProfile(handle, &held) && held.readable) {
+    if (held.sound()) return true;
+    *damaged = true;
+    *reason = DamageReason(held);
+    return false;
+  }
   const FileBytes file = ReadFileBytes(path.c_str());
   if (file.error != HOST_OK) {
     *reason = file.reason;
@@ -126,10 +143,7 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged) {
     return false;
   }
   *damaged = true;
-  const size_t count = report.problems.size();
-  *reason = std::to_string(count) + (count == 1 ? " problem" : " problems") + ", first offset " +
-            std::to_string(report.problems[0].offset) + ": " + report.problems[0].message +
-            "; see prftool check";
+  *reason = DamageReason(report);
   return false;
 }
 
@@ -165,7 +179,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
   bool damaged = false;
-  if (!FileIsSound(path, &reason, &damaged)) {
+  if (!FileIsSound(path, &reason, &damaged, handle)) {
     CloseEditSession(session);
     return Fail(damaged ? "damaged profile, not edited (" + reason + ")" : reason);
   }

@@ -92,9 +92,9 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
   }
   if (failedLine != 0 || !end.ok) {
     ReportError(io, path,
-                failedLine != 0 ? "line " + std::to_string(failedLine) +
-                                      " failed; nothing applied (--atomic)"
-                                : "nothing applied (--atomic)");
+                failedLine != 0
+                    ? "line " + std::to_string(failedLine) + " failed; nothing applied (--atomic)"
+                    : "nothing applied (--atomic)");
     return kExitFailed;
   }
   return kExitOk;

@@ -3,10 +3,10 @@
 // autostart and auto-open references. Internal to the program-list layer.
 #pragma once
 
-#include "profile/service/profile_unit.h"
 #include <cstdint>
 
 #include "host/host_memory.h"
+#include "profile/service/profile_unit.h"
 #include "proglist/program_list_model.h"
 
 // Outcome of a handler's work: 0 (PRF_OK), an error code, or FAILED_WITHOUT_CODE. The last

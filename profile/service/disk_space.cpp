@@ -21,8 +21,7 @@ bool CheckDiskSpace(uint32_t handle, uint32_t length) {
   if (st.unitDepth > 0 && st.unitFreeSpaceKnown) {
     free = st.unitFreeSpace;
   } else {
-    if (HostError error = HostFreeSpace(ProfileEntry(handle).fileHandle, &free);
-        error != HOST_OK) {
+    if (HostError error = HostFreeSpace(ProfileEntry(handle).fileHandle, &free); error != HOST_OK) {
       ErrorHook(PRF_SEVERITY_ERROR, error);
       return false;
     }

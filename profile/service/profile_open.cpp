@@ -2,15 +2,15 @@
 
 #include "host/host_env.h"
 #include "host/host_file.h"
+#include "host/host_journal.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/request_layout.h"
 #include "profile/service/service_lock.h"
 #include "profile/service/service_state.h"
-#include "host/host_journal.h"
 #include "profile/store/file_image.h"
+#include "profile/store/profile_records.h"
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
-#include "profile/store/profile_records.h"
 
 namespace {
 

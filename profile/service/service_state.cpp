@@ -1,9 +1,8 @@
 #include "profile/service/service_state.h"
 
-#include "profile/store/store_unit.h"
-
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_handlers.h"
+#include "profile/store/store_unit.h"
 
 ServiceState& Service() {
   // Never destroyed: the store's exit handler writes held changes of open profiles, whose

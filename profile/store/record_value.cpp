@@ -1,5 +1,3 @@
-#include "profile/store/store_unit.h"
-#include "profile/store/walk_memo.h"
 #include "profile/store/record_value.h"
 
 #include <cstring>
@@ -10,6 +8,8 @@
 #include "profile/store/store_io.h"
 #include "profile/store/store_links.h"
 #include "profile/store/store_state.h"
+#include "profile/store/store_unit.h"
+#include "profile/store/walk_memo.h"
 
 bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* buffer,
                  uint16_t* size) {
@@ -37,7 +37,7 @@ bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* 
 namespace {
 
 bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, const void* value,
-                  uint16_t length) {
+                       uint16_t length) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
   if (appName == nullptr || keyName == nullptr || (value == nullptr && length != 0) ||

@@ -10,8 +10,8 @@
 //   of its application's key chain) as needed, then stores the value: in place when it
 //   fits the key's value block (the block never shrinks), else in a new block of exactly
 //   length bytes after the old one was given back. The whole call is one unit
-//   (store_unit.h): on success every change is written, on failure none is. Names of 65535 bytes or more
-//   fail with PRF_INVALID_PARAMETER; a null name or a null value with a length fails so too.
+//   (store_unit.h): on success every change is written, on failure none is. Names of 65535 bytes or
+//   more fail with PRF_INVALID_PARAMETER; a null name or a null value with a length fails so too.
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 // All calls go through StoreRead/StoreWrite and stop at the first failure, leaving the
 // status word it set (PRF_FILE_IO_FAILED or PRF_WRITE_FAILED). Their writes belong to the
 // caller's unit (store_unit.h), which takes them back when it fails; outside a unit each
-// write is a unit of its own. Links read from the file are checked (store_links.h); a descriptor link
-// or a free block outside [20, fileEnd) fails as a read does.
+// write is a unit of its own. Links read from the file are checked (store_links.h); a descriptor
+// link or a free block outside [20, fileEnd) fails as a read does.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "profile/store/prf_errors.h"
 #include "profile/store/store_state.h"
-#include "profile/store/store_unit.h"
 #include "profile/store/store_undo.h"
+#include "profile/store/store_unit.h"
 
 namespace {
 

@@ -27,21 +27,21 @@ constexpr uint32_t SERVICE_OPTION_WRITE_THROUGH = 0x4000;
 // imageLength is the file's length. Inside a unit the image holds the unit's changes,
 // which reach the file when the outermost unit ends.
 struct FileImage {
-  uint32_t imageLength = 0;       // the file's length as the store's writes leave it
-  HostBlock data;                 // the file's bytes; data.size() >= imageLength
-  uint32_t knownFileLength = 0;   // length the store believes the file has: a write that
-                                  // passes it sets the file's size to the write's end
-  uint32_t diskLength = 0;        // the file's length on disk: imageLength at the last commit
+  uint32_t imageLength = 0;             // the file's length as the store's writes leave it
+  HostBlock data;                       // the file's bytes; data.size() >= imageLength
+  uint32_t knownFileLength = 0;         // length the store believes the file has: a write that
+                                        // passes it sets the file's size to the write's end
+  uint32_t diskLength = 0;              // the file's length on disk: imageLength at the last commit
   HostFile imageHandle = HOST_NO_FILE;  // file this image belongs to; 0 while none
   // The journal beside the profile; empty path: the journal is kept in memory only.
   std::string journalPath;
   uint64_t device = 0;  // identity of the profile file, recorded in its journal
   uint64_t inode = 0;
   HostFile journalHandle = HOST_NO_FILE;  // open once the first journal was written
-  bool journalUnsynced = false;  // an invalidation of the journal not yet on the device
-  bool fileUnsynced = false;     // committed bytes not yet synced (write-through off)
-  bool inUnit = false;           // the open unit changed this image
-  bool broken = false;  // a failed unit could not be undone in the file: no more writes
+  bool journalUnsynced = false;           // an invalidation of the journal not yet on the device
+  bool fileUnsynced = false;              // committed bytes not yet synced (write-through off)
+  bool inUnit = false;                    // the open unit changed this image
+  bool broken = false;          // a failed unit could not be undone in the file: no more writes
   bool deferredFailed = false;  // held changes could not be written: closing reports it
   uint64_t generation = 0;      // new with every change of the bytes (walk_memo.h)
 };
@@ -51,7 +51,7 @@ struct FileImage {
 struct UndoRecord {
   FileImage* image = nullptr;
   uint32_t offset = 0;
-  uint32_t length = 0;       // bytes saved, at undoBytes[at ..]
+  uint32_t length = 0;  // bytes saved, at undoBytes[at ..]
   size_t at = 0;
   uint32_t dirtyEnd = 0;     // end of the range the change may have altered
   uint32_t priorLength = 0;  // imageLength before the change
@@ -59,9 +59,9 @@ struct UndoRecord {
 };
 
 struct StoreState {
-  uint16_t statusWord = 0;                                // 0 = no error
-  uint32_t optionWord = SERVICE_OPTION_WRITE_THROUGH;     // service option word
-  FileImage* current = nullptr;                           // image of the current entry
+  uint16_t statusWord = 0;                             // 0 = no error
+  uint32_t optionWord = SERVICE_OPTION_WRITE_THROUGH;  // service option word
+  FileImage* current = nullptr;                        // image of the current entry
   // Units of changes (store_unit.h): nesting depth, and the undo log of the open unit.
   uint32_t unitDepth = 0;
   uint64_t generations = 0;  // the last image generation handed out

@@ -1,10 +1,10 @@
 #include "profile/store/store_undo.h"
 
-#include "profile/store/walk_memo.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "profile/store/walk_memo.h"
 
 bool EnsureImageSize(FileImage& image, uint32_t size) {
   if (image.data.size() >= size) return true;
@@ -48,7 +48,8 @@ void UndoTo(size_t records, size_t bytes) {
     if (r.image == nullptr) continue;  // committed early (CommitImageNow)
     FileImage& image = *r.image;
     NewImageGeneration(image);
-    if (r.length != 0) std::memcpy(image.data.data() + r.offset, st.undoBytes.data() + r.at, r.length);
+    if (r.length != 0)
+      std::memcpy(image.data.data() + r.offset, st.undoBytes.data() + r.at, r.length);
     image.imageLength = r.priorLength;
     image.knownFileLength = r.priorKnown;
   }

@@ -58,8 +58,7 @@ std::vector<Range> Merge(std::vector<Range> ranges, uint32_t gap) {
 }
 
 // The ranges the records changed, each cut at limit, merged across gaps up to gap bytes.
-std::vector<Range> ChangedRanges(const std::vector<size_t>& records, uint32_t limit,
-                                 uint32_t gap) {
+std::vector<Range> ChangedRanges(const std::vector<size_t>& records, uint32_t limit, uint32_t gap) {
   const StoreState& st = Store();
   std::vector<Range> changed;
   changed.reserve(records.size());
@@ -90,8 +89,9 @@ void BuildJournal(const FileImage& image, const std::vector<size_t>& records,
     // change overwrote, so the oldest record's bytes win: the file's bytes before the unit.
     const uint32_t have = std::min(r.second, image.imageLength);
     if (have > r.first) std::memcpy(at, image.data.data() + r.first, have - r.first);
-    if (have < r.second) std::memset(at + (have > r.first ? have - r.first : 0), 0,
-                                     r.second - std::max(have, r.first));
+    if (have < r.second)
+      std::memset(at + (have > r.first ? have - r.first : 0), 0,
+                  r.second - std::max(have, r.first));
     where.push_back(at);
   }
   for (size_t k = records.size(); k > 0; --k) {
@@ -185,8 +185,7 @@ bool CommitRecords(FileImage& image, const std::vector<size_t>& records) {
   uint32_t writtenEnd = oldLength;
   bool ok = true;
   for (const Range& w : writes) {
-    if (!WriteAllAt(image.imageHandle, w.first, image.data.data() + w.first,
-                    w.second - w.first)) {
+    if (!WriteAllAt(image.imageHandle, w.first, image.data.data() + w.first, w.second - w.first)) {
       ok = false;
       break;
     }
@@ -251,8 +250,8 @@ bool EndStoreUnit(const StoreUnitMark& mark, bool keep) {
     UndoTo(mark.undoRecords, mark.undoBytes);
     return false;
   }
-  if (st.deferred && st.unitDepth == 1 && st.undoBytes.size() + st.undo.size() * sizeof(UndoRecord) >
-                                               kDeferredLimit) {
+  if (st.deferred && st.unitDepth == 1 &&
+      st.undoBytes.size() + st.undo.size() * sizeof(UndoRecord) > kDeferredLimit) {
     // Held changes have grown large: write them now, and go on holding the next ones.
     --st.unitDepth;
     const bool ok = EndStoreUnit(StoreUnitMark{}, true);

@@ -3,7 +3,6 @@
 // the documented statuses and a one-line reason, and a refused write must leave the file
 // as it was.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <sstream>
@@ -34,8 +33,6 @@ InProcessRun RunInProcess(const std::vector<std::string>& args, const std::strin
   run.err = err.str();
   return run;
 }
-
-
 
 class Faults : public ::testing::Test {
  protected:

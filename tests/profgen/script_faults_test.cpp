@@ -250,8 +250,8 @@ TEST_F(ScriptFaultTest, HeldWritesOfANewProfileThatFailEndWithMessage1) {
       &status);
   EXPECT_EQ(status, MSG_INI_ERROR);
   EXPECT_EQ(OutputLine(), kMessageLines[MSG_INI_ERROR]);
-  EXPECT_EQ(ReadFileBytes(ini), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadFileBytes(ini),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // The stamp of a profile that needs a new one ("2.1" on a release 2.0 host) cannot be

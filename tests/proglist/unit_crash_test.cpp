@@ -13,8 +13,8 @@
 
 #include <functional>
 
-#include "proglist_fixture.h"
 #include "profile/store/store_check.h"
+#include "proglist_fixture.h"
 
 namespace {
 

@@ -505,8 +505,8 @@ class DifferentialTest : public StoreTest {
   std::string where;
   bool faulted = false;
   uint32_t faultKind = 0;
-  Bytes before;             // the file before a faulted call
-  bool startSound = true;   // the sequence started from a file the checker calls sound
+  Bytes before;            // the file before a faulted call
+  bool startSound = true;  // the sequence started from a file the checker calls sound
 };
 
 TEST_F(DifferentialTest, RecordOperationsLeaveTheReferenceBytes) {

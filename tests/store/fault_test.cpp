@@ -131,10 +131,11 @@ std::vector<FaultCase> AllCases() {
   const struct {
     const char* name;
     Operation op;
-  } ops[] = {{"WriteNewKey", Operation::kWriteNewKey},     {"WriteLonger", Operation::kWriteLonger},
-             {"WriteShorter", Operation::kWriteShorter},   {"WriteNewApp", Operation::kWriteNewApp},
-             {"DeleteKey", Operation::kDeleteKey},         {"DeleteLastKey", Operation::kDeleteLastKey},
-             {"DeleteApp", Operation::kDeleteApp},         {"DeleteTail", Operation::kDeleteTail}};
+  } ops[] = {
+      {"WriteNewKey", Operation::kWriteNewKey},   {"WriteLonger", Operation::kWriteLonger},
+      {"WriteShorter", Operation::kWriteShorter}, {"WriteNewApp", Operation::kWriteNewApp},
+      {"DeleteKey", Operation::kDeleteKey},       {"DeleteLastKey", Operation::kDeleteLastKey},
+      {"DeleteApp", Operation::kDeleteApp},       {"DeleteTail", Operation::kDeleteTail}};
   const struct {
     const char* name;
     HostFaultOp io;

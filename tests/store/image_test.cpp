@@ -177,8 +177,8 @@ TEST_F(ImageTest, ShortFilesKeepOnlyTheBytesTheyHave) {
 TEST_F(ImageTest, NewFileHeaderGoesToTheFile) {
   OpenStore p;
   ASSERT_TRUE(p.Open(Path("image")));
-  EXPECT_EQ(p.FileBytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0}));
+  EXPECT_EQ(p.FileBytes(),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(p.image.imageLength, 20u);
   EXPECT_EQ(p.image.knownFileLength, 20u);
 }

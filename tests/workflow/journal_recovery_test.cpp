@@ -21,8 +21,8 @@ class JournalTest : public WorkflowTest {
     ExpectQuiet(RunWithInput("prftool", {"apply", ini}, "set\tA\tk1\told\nset\tB\tb1\tkeep\n"));
     before = ReadAll(ini);
     torn = before;
-    torn[4] ^= 0x5A;                  // firstApp no longer points at A
-    torn += std::string(64, 'x');     // and bytes past the old end
+    torn[4] ^= 0x5A;               // firstApp no longer points at A
+    torn += std::string(64, 'x');  // and bytes past the old end
   }
 
   enum class Kind { kValid, kTorn, kForeign };
@@ -103,8 +103,9 @@ TEST_F(JournalTest, CheckNamesAWaitingJournalAndWritesNothing) {
   PlantJournal(Kind::kValid);
   const ProgramResult r = Run("prftool", {"check", ini});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.rfind("journal " + ini + "-journal: an edit was cut short; the next open of "
-                        "the file rolls back 20 bytes in 1 range and restores the length " +
+  EXPECT_EQ(r.out.rfind("journal " + ini +
+                            "-journal: an edit was cut short; the next open of "
+                            "the file rolls back 20 bytes in 1 range and restores the length " +
                             std::to_string(before.size()) + "; checked as it will be then\n",
                         0),
             0u)
@@ -121,9 +122,9 @@ TEST_F(JournalTest, ATornOrForeignJournalIsRemovedAndTheFileLeftAsItIs) {
     PlantJournal(kind);
     Write("p.ini", before);
     const ProgramResult check = Run("prftool", {"check", ini});
-    EXPECT_NE(check.out.find(kind == Kind::kTorn ? "incomplete, never applied"
-                                                 : "made for another file"),
-              std::string::npos)
+    EXPECT_NE(
+        check.out.find(kind == Kind::kTorn ? "incomplete, never applied" : "made for another file"),
+        std::string::npos)
         << check.out;
     EXPECT_TRUE(JournalLeft());
     ExpectQuiet(Run("prftool", {"set", ini, "A", "k2", "v"}));
