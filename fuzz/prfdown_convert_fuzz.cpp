@@ -2,23 +2,23 @@
 //
 // Each input is converted twice per code page (single-byte and one with double-byte
 // ranges): into a separate heap block of exactly ConvertBound(size) bytes, so that a write
-// past the bound meets the sanitizer's redzone, and within one such block the way the
-// program does it (input at its end). Whatever the bytes hold:
+// past the bound meets the sanitizer's redzone, and through the streaming path the way the
+// program does it, in pieces small enough that records straddle reads and writes and links
+// are patched after their piece was written. Whatever the bytes hold:
 //   - both conversions give the same result, the same bytes and the same reason;
 //   - a refusal names a reason, never "output buffer too small", and an offset inside the
 //     input;
 //   - a conversion is at least the 20-byte header, at most the bound, and passes the
-//     profile engine's structural check, with one padding byte per name as the only bytes
-//     that belong to nothing. The only problem the check may report is a name that does
-//     not end in NUL, which the converter copies from a record whose NUL byte holds
-//     something else (the format's rule for a cut double-byte character stores a blank);
-//   - prftool's reader walks every conversion whose names all end in NUL.
+//     profile engine's structural check without a problem, with one padding byte per name
+//     as the only bytes that belong to nothing;
+//   - prftool's reader walks every conversion.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/nls.h"
 #include "prfdown/convert.h"
@@ -33,9 +33,41 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail.data(), tail.size()) == 0;
+// The program's way: a window read in pieces, the output written in pieces to a file held
+// in memory. Returns the output length, 0 on refusal.
+uint32_t ConvertInPieces(const NlsInfo& nls, const uint8_t* data, size_t size,
+                         std::vector<uint8_t>* file, ConvertReport* report) {
+  constexpr uint32_t kReadPiece = 61;
+  constexpr size_t kWritePiece = 37;
+  std::vector<uint8_t> window(kReadPiece + CONVERT_MAX_NEED);
+  std::vector<uint8_t> buffer(kWritePiece + CONVERT_MAX_CLAIM);
+  size_t readAt = 0;
+  InputWindow w;
+  InitInputWindow(&w, window.data(), window.size(), kReadPiece, size,
+                  [&](uint8_t* room, uint32_t n, uint32_t* got) {
+                    *got = static_cast<uint32_t>(n < size - readAt ? n : size - readAt);
+                    if (*got != 0) std::memcpy(room, data + readAt, *got);
+                    readAt += *got;
+                    return HOST_OK;
+                  });
+  OutputPieces o;
+  InitOutputPieces(
+      &o, buffer.data(), buffer.size(), kWritePiece,
+      [&](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        file->insert(file->end(), bytes, bytes + n);
+        *stored = n;
+        return HOST_OK;
+      },
+      [&](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        Require(offset + n <= file->size());
+        std::memcpy(file->data() + offset, bytes, n);
+        *stored = n;
+        return HOST_OK;
+      });
+  if (!ConvertStream(nls, &w, &o, report)) return 0;
+  Require(FinishOutput(&o));
+  Require(file->size() == OutputEnd(o));
+  return static_cast<uint32_t>(file->size());
 }
 
 NlsInfo DoubleBytePage() {
@@ -50,12 +82,11 @@ void ConvertOnce(const NlsInfo& nls, const uint8_t* data, size_t size) {
   ConvertReport apart;
   uint32_t length = Convert(nls, data, size, out.get(), bound, &apart);
 
-  std::unique_ptr<uint8_t[]> shared(new uint8_t[bound]);
-  if (size != 0) std::memcpy(shared.get() + (bound - size), data, size);
+  std::vector<uint8_t> streamed;
   ConvertReport within;
-  uint32_t sharedLength = ConvertInPlace(nls, shared.get(), bound, size, &within);
+  uint32_t streamedLength = ConvertInPieces(nls, data, size, &streamed, &within);
 
-  Require(sharedLength == length);
+  Require(streamedLength == length);
   Require(within.fault == apart.fault && within.offset == apart.offset);
   if (length == 0) {
     Require(apart.fault != ConvertFault::kNone && apart.fault != ConvertFault::kOutputFull);
@@ -64,27 +95,21 @@ void ConvertOnce(const NlsInfo& nls, const uint8_t* data, size_t size) {
   }
   Require(apart.fault == ConvertFault::kNone);
   Require(length >= 20 && length <= bound);
-  Require(std::memcmp(out.get(), shared.get(), length) == 0);
+  Require(std::memcmp(out.get(), streamed.data(), length) == 0);
 
   CheckReport check = CheckProfileBytes(out.get(), length);
   Require(check.readable);
-  bool namesEndInNul = true;
-  for (const CheckProblem& problem : check.problems) {
-    Require(EndsWith(problem.message, "name does not end in NUL"));
-    namesEndInNul = false;
-  }
+  Require(check.problems.empty());
   Require(check.unownedBytes == uint64_t{check.applications} + check.keys);
   Require(check.freeBlockBytes == 0 && check.descriptors == 0);
 
-  if (namesEndInNul) {
-    ProfileContents contents;
-    WalkResult walk = ReadProfileContents(
-        std::string_view(reinterpret_cast<const char*>(out.get()), length), &contents);
-    Require(walk.ok);
-    size_t keys = 0;
-    for (const ProfileApp& app : contents) keys += app.keys.size();
-    Require(contents.size() == check.applications && keys == check.keys);
-  }
+  ProfileContents contents;
+  WalkResult walk = ReadProfileContents(
+      std::string_view(reinterpret_cast<const char*>(out.get()), length), &contents);
+  Require(walk.ok);
+  size_t keys = 0;
+  for (const ProfileApp& app : contents) keys += app.keys.size();
+  Require(contents.size() == check.applications && keys == check.keys);
 }
 
 }  // namespace

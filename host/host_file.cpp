@@ -329,6 +329,13 @@ HostError HostStartWriteBack(HostFile file) {
   return ::sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? HOST_OK : LastError();
 }
 
+HostError HostAdviseSequential(HostFile file) {
+  OpenFile* f = Lookup(file);
+  if (f == nullptr) return HOST_INVALID_HANDLE;
+  int err = ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return err == 0 ? HOST_OK : HostErrorFromErrno(err);
+}
+
 HostError HostSetWriteThrough(HostFile file, bool on) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;

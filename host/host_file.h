@@ -71,6 +71,9 @@ HostError HostFlush(HostFile file);
 // later HostFlush has less left to wait for. Only a hint: it promises nothing about what is
 // on the device; HostFlush does. Not part of the fault seam: a hint has no failure to test.
 HostError HostStartWriteBack(HostFile file);
+// Tells the host that the file will be read once, front to back, so that it reads ahead
+// further. Only a hint; not part of the fault seam.
+HostError HostAdviseSequential(HostFile file);
 HostError HostSetWriteThrough(HostFile file, bool on);
 HostError HostFileSize(HostFile file, uint64_t* size);
 // The device and inode of the open file: what tells one file from another that later took

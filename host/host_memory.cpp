@@ -57,7 +57,6 @@ bool HostAllocateRawBlock(HostRawBlock& block, size_t size) {
   // Default-initialised: the bytes are left as the allocator hands them out.
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
   if (bytes == nullptr) return false;
-  AdviseHugePages(bytes.get(), size);
   block.bytes = std::move(bytes);
   block.size = size;
   return true;
@@ -67,4 +66,6 @@ void HostMemoryFaultArm(uint32_t nth, bool persistent) {
   Fault() = MemoryFault{0, nth, persistent};
 }
 
-void HostMemoryFaultReset() { Fault() = MemoryFault{}; }
+void HostMemoryFaultReset() {
+  Fault() = MemoryFault{};
+}

@@ -15,7 +15,9 @@ using HostBlock = std::vector<uint8_t>;
 bool HostResizeBlock(HostBlock& block, size_t size);
 
 // A block whose bytes start undefined, for a buffer that is written in full before any of it
-// is read (it spares filling a large block with zeros that are overwritten at once). It owns
+// is read (it spares filling a large block with zeros that are overwritten at once). Meant
+// for short-lived working buffers: no huge pages are asked for, which would cost more to
+// obtain than such a buffer spares. It owns
 // its bytes; HostAllocateRawBlock replaces what it held. Failure (real or injected, counted
 // with HostResizeBlock's calls) leaves the block as it was and returns false.
 struct HostRawBlock {

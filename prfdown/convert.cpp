@@ -1,6 +1,7 @@
 #include "prfdown/convert.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "prfdown/classic_layout.h"
 #include "prfdown/newer_format.h"
@@ -9,14 +10,18 @@ size_t ConvertBound(size_t inSize) {
   return inSize + 16 + inSize / (NEWER_APPN_FIXED + 1);
 }
 
+static_assert(CONVERT_MAX_NEED >= NEWER_MAX_RECORD + 4);
+static_assert(CONVERT_MAX_CLAIM >= CLASSIC_KEY_SIZE + (NEWER_MAX_NAME + 1) + 1 + NEWER_MAX_VALUE);
+
 namespace {
 
 constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
+// The fixed part of either record and the tag after the shortest one.
+constexpr size_t kFirstLook = NEWER_KEYV_FIXED + 4;
 
 // Copies a name of count bytes (its NUL included) as the classic file stores it: stops
 // after the first NUL, keeps double-byte characters whole, and stores a blank for a lead
-// byte whose trail byte would fall outside the count. Returns the bytes written. Copies
-// forward byte by byte, so out may lie below in within the same buffer.
+// byte whose trail byte would fall outside the count. Returns the bytes written.
 size_t CopyName(const NlsInfo& nls, uint8_t* out, const uint8_t* in, size_t count) {
   size_t i = 0;
   while (i < count) {
@@ -40,17 +45,12 @@ size_t CopyName(const NlsInfo& nls, uint8_t* out, const uint8_t* in, size_t coun
   return i;
 }
 
-struct Output {
-  uint8_t* bytes;
-  size_t capacity;
-  uint64_t end;  // next free offset (c)
-};
-
-// Room for count more bytes at the end, within the buffer and the 32-bit offsets.
-ConvertFault Reserve(const Output& out, uint64_t count) {
-  if (out.end + count > kMaxOffset) return ConvertFault::kTooLarge;
-  if (out.end + count > out.capacity) return ConvertFault::kOutputFull;
-  return ConvertFault::kNone;
+// Lays out one name of length bytes (NUL included) and the 0 byte after it at out: the room
+// the copy left and the padding are zeroed. False when the stored name does not end in NUL.
+bool PutName(const NlsInfo& nls, uint8_t* out, const uint8_t* name, size_t length) {
+  size_t copied = CopyName(nls, out, name, length);
+  std::memset(out + copied, 0, length + 1 - copied);
+  return out[length - 1] == 0;
 }
 
 ConvertFault FromNewer(NewerFault fault) {
@@ -67,125 +67,159 @@ ConvertFault FromNewer(NewerFault fault) {
   return ConvertFault::kTruncated;
 }
 
-// Lays out one name of length bytes (NUL included) and the 0 byte after it at the end: the
-// name is copied first, then the room it left and the padding are zeroed, so that a name
-// moved down within one buffer is read before anything is written over it.
-void PutName(const NlsInfo& nls, Output& out, const uint8_t* name, size_t length) {
-  uint8_t* at = out.bytes + out.end;
-  size_t copied = CopyName(nls, at, name, length);
-  std::memset(at + copied, 0, length + 1 - copied);
-  out.end += length + 1;
-}
-
 struct Converter {
   const NlsInfo& nls;
-  const uint8_t* in;
-  size_t size;
-  Output out;
+  InputWindow* in;
+  OutputPieces* out;
   ConvertReport report;
+  // The record being converted, held whole in the window, and the tag after it.
+  const uint8_t* record = nullptr;
+  NewerTag next = NewerTag::kTruncated;
 
-  bool Fail(ConvertFault fault, size_t at, uint32_t length = 0) {
+  bool Fail(ConvertFault fault, uint64_t at, uint32_t length = 0) {
     report.fault = fault;
     report.offset = at;
     report.length = length;
     return false;
   }
 
-  // One KEYV record at p; *keyAt receives the offset of its KeyRecord.
-  bool PutKey(size_t& p, uint32_t* keyAt) {
-    NewerKey key;
-    NewerFault nf = DecodeNewerKey(in, size, p, &key);
-    if (nf != NewerFault::kNone) {
-      return Fail(FromNewer(nf), p,
-                  nf == NewerFault::kValueTooLong ? key.valueLength : key.nameLength);
+  // Brings the record at p into the window whole, with the tag after it, and decodes it.
+  template <typename Rec, typename Decode>
+  bool Hold(uint64_t p, Rec* rec, Decode decode) {
+    size_t n = 0;
+    const uint8_t* b = nullptr;
+    if (!NeedInput(in, p, kFirstLook, &b, &n)) return Fail(ConvertFault::kReadFailed, p);
+    NewerFault nf = decode(b, n, 0, rec);
+    // With the whole first look there, the fixed part was read and rec->size is known.
+    if (nf == NewerFault::kNone || (nf == NewerFault::kTruncated && n == kFirstLook)) {
+      if (!NeedInput(in, p, rec->size + 4, &b, &n)) return Fail(ConvertFault::kReadFailed, p);
+      nf = decode(b, n, 0, rec);
     }
-    uint32_t nameLength = key.nameLength + 1;
-    uint32_t dataLength = key.hasValue ? key.valueLength : 0;
-    ConvertFault f = Reserve(out, uint64_t{CLASSIC_KEY_SIZE} + nameLength + 1 + dataLength);
-    if (f != ConvertFault::kNone) return Fail(f, p);
-
-    uint32_t at = static_cast<uint32_t>(out.end);
-    uint32_t dataOffset = dataLength == 0 ? 0 : at + CLASSIC_KEY_SIZE + nameLength + 1;
-    PutClassicKey(out.bytes + at, static_cast<uint16_t>(nameLength), at + CLASSIC_KEY_SIZE,
-                  static_cast<uint16_t>(dataLength), dataOffset);
-    out.end += CLASSIC_KEY_SIZE;
-    PutName(nls, out, in + key.nameStart, nameLength);
-    if (dataLength != 0) std::memmove(out.bytes + out.end, in + key.valueStart, dataLength);
-    out.end += dataLength;
-    p += key.size;
-    *keyAt = at;
+    if (nf != NewerFault::kNone) {
+      uint32_t length = rec->nameLength;
+      if constexpr (std::is_same_v<Rec, NewerKey>) {
+        if (nf == NewerFault::kValueTooLong) length = rec->valueLength;
+      }
+      return Fail(FromNewer(nf), p, length);
+    }
+    record = b;
+    next = rec->size < n ? PeekNewerTag(b, n, rec->size, nullptr) : NewerTag::kTruncated;
     return true;
   }
 
-  // One APPN record at p and the KEYV records after it; *appAt receives its offset.
-  bool PutApp(size_t& p, uint32_t* appAt) {
+  // Room for count more output bytes, within the 32-bit offsets and the buffer.
+  uint8_t* Claim(uint64_t p, uint64_t count) {
+    if (OutputEnd(*out) + count > kMaxOffset) {
+      Fail(ConvertFault::kTooLarge, p);
+      return nullptr;
+    }
+    uint8_t* room = ClaimOutput(out, static_cast<size_t>(count));
+    if (room == nullptr) Fail(ConvertFault::kOutputFull, p);
+    return room;
+  }
+
+  // One KEYV record at p; its nextKey is set when another KEYV record follows.
+  bool PutKey(uint64_t& p) {
+    NewerKey key;
+    if (!Hold(p, &key, DecodeNewerKey)) return false;
+    uint32_t nameLength = key.nameLength + 1;
+    uint32_t dataLength = key.hasValue ? key.valueLength : 0;
+    uint64_t total = uint64_t{CLASSIC_KEY_SIZE} + nameLength + 1 + dataLength;
+    uint8_t* room = Claim(p, total);
+    if (room == nullptr) return false;
+
+    uint32_t at = static_cast<uint32_t>(OutputEnd(*out));
+    uint32_t dataOffset = dataLength == 0 ? 0 : at + CLASSIC_KEY_SIZE + nameLength + 1;
+    PutClassicKey(room, static_cast<uint16_t>(nameLength), at + CLASSIC_KEY_SIZE,
+                  static_cast<uint16_t>(dataLength), dataOffset);
+    if (next == NewerTag::kKey) {
+      PutU32(room + CLASSIC_KEY_NEXT_KEY, static_cast<uint32_t>(at + total));
+    }
+    if (!PutName(nls, room + CLASSIC_KEY_SIZE, record + key.nameStart, nameLength)) {
+      return Fail(ConvertFault::kNameWithoutNul, p);
+    }
+    if (dataLength != 0) {
+      std::memcpy(room + CLASSIC_KEY_SIZE + nameLength + 1, record + key.valueStart, dataLength);
+    }
+    CommitOutput(out, static_cast<size_t>(total));
+    p += key.size;
+    return true;
+  }
+
+  // One APPN record at p and the KEYV records after it. The link at linkField (the header's
+  // firstApp or the previous application's nextApp) is set to it; *appAt receives its
+  // offset.
+  bool PutApp(uint64_t& p, uint64_t linkField, uint32_t* appAt) {
     NewerApp app;
-    NewerFault nf = DecodeNewerApp(in, size, p, &app);
-    if (nf != NewerFault::kNone) return Fail(FromNewer(nf), p, app.nameLength);
+    if (!Hold(p, &app, DecodeNewerApp)) return false;
     uint32_t nameLength = app.nameLength + 1;
-    ConvertFault f = Reserve(out, uint64_t{CLASSIC_APP_SIZE} + nameLength + 1);
-    if (f != ConvertFault::kNone) return Fail(f, p);
+    uint64_t total = uint64_t{CLASSIC_APP_SIZE} + nameLength + 1;
+    uint8_t* room = Claim(p, total);
+    if (room == nullptr) return false;
 
-    uint32_t at = static_cast<uint32_t>(out.end);
-    PutClassicApp(out.bytes + at, static_cast<uint16_t>(nameLength), at + CLASSIC_APP_SIZE);
-    out.end += CLASSIC_APP_SIZE;
-    PutName(nls, out, in + app.nameStart, nameLength);
+    uint32_t at = static_cast<uint32_t>(OutputEnd(*out));
+    PutClassicApp(room, static_cast<uint16_t>(nameLength), at + CLASSIC_APP_SIZE);
+    if (next == NewerTag::kKey) {
+      PutU32(room + CLASSIC_APP_FIRST_KEY, static_cast<uint32_t>(at + total));
+    }
+    if (!PutName(nls, room + CLASSIC_APP_SIZE, record + app.nameStart, nameLength)) {
+      return Fail(ConvertFault::kNameWithoutNul, p);
+    }
+    PatchOutput(out, linkField, at);  // before the commit may write that piece out
+    CommitOutput(out, static_cast<size_t>(total));
     p += app.size;
-
-    // Each key's link field is patched once the next key is in place; the last keeps 0.
-    uint32_t linkField = at + CLASSIC_APP_FIRST_KEY;
-    while (p < size && PeekNewerTag(in, size, p, nullptr) == NewerTag::kKey) {
-      uint32_t keyAt = 0;
-      if (!PutKey(p, &keyAt)) return false;
-      PutU32(out.bytes + linkField, keyAt);
-      linkField = keyAt + CLASSIC_KEY_NEXT_KEY;
+    while (p < in->size && next == NewerTag::kKey) {
+      if (!PutKey(p)) return false;
     }
     *appAt = at;
     return true;
   }
 
   bool Run() {
-    if (!HasNewerMagic(in, size)) return Fail(ConvertFault::kBadMagic, 0);
-    ConvertFault f = Reserve(out, CLASSIC_HEADER_SIZE);
-    if (f != ConvertFault::kNone) return Fail(f, 0);
-    PutClassicHeader(out.bytes, 0, CLASSIC_HEADER_SIZE);
-    out.end = CLASSIC_HEADER_SIZE;
+    size_t n = 0;
+    const uint8_t* b = nullptr;
+    if (!NeedInput(in, 0, 4, &b, &n)) return Fail(ConvertFault::kReadFailed, 0);
+    if (!HasNewerMagic(b, n)) return Fail(ConvertFault::kBadMagic, 0);
+    uint8_t* room = Claim(0, CLASSIC_HEADER_SIZE);
+    if (room == nullptr) return false;
+    PutClassicHeader(room, 0, CLASSIC_HEADER_SIZE);
+    CommitOutput(out, CLASSIC_HEADER_SIZE);
 
-    size_t p = 4;
-    uint32_t linkField = CLASSIC_HEADER_FIRST_APP;
-    while (p < size) {
+    uint64_t p = 4;
+    uint64_t linkField = CLASSIC_HEADER_FIRST_APP;
+    while (p < in->size) {
+      if (!NeedInput(in, p, 4, &b, &n)) return Fail(ConvertFault::kReadFailed, p);
       uint32_t tag = 0;
-      NewerTag kind = PeekNewerTag(in, size, p, &tag);
+      NewerTag kind = PeekNewerTag(b, n, 0, &tag);
       if (kind == NewerTag::kTruncated) return Fail(ConvertFault::kTruncated, p);
       if (kind != NewerTag::kApp) {
         report.tag = tag;
         return Fail(ConvertFault::kWrongTag, p);
       }
       uint32_t appAt = 0;
-      if (!PutApp(p, &appAt)) return false;
-      PutU32(out.bytes + linkField, appAt);
-      linkField = appAt + CLASSIC_APP_NEXT_APP;
+      if (!PutApp(p, linkField, &appAt)) return false;
+      linkField = uint64_t{appAt} + CLASSIC_APP_NEXT_APP;
     }
-    PutU32(out.bytes + CLASSIC_HEADER_FILE_END, static_cast<uint32_t>(out.end));
+    PatchOutput(out, CLASSIC_HEADER_FILE_END, static_cast<uint32_t>(OutputEnd(*out)));
     return true;
   }
 };
 
 }  // namespace
 
-uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
-                 ConvertReport* report) {
-  Converter converter{nls, in, inSize, Output{out, outSize, 0}, ConvertReport{}};
+bool ConvertStream(const NlsInfo& nls, InputWindow* in, OutputPieces* out, ConvertReport* report) {
+  Converter converter{nls, in, out, ConvertReport{}};
   bool ok = converter.Run();
   if (report != nullptr) *report = converter.report;
-  return ok ? static_cast<uint32_t>(converter.out.end) : 0;
+  return ok;
 }
 
-uint32_t ConvertInPlace(const NlsInfo& nls, uint8_t* buffer, size_t bufferSize, size_t inSize,
-                        ConvertReport* report) {
-  if (inSize > bufferSize || bufferSize - inSize < ConvertBound(inSize) - inSize) {
-    if (report != nullptr) *report = ConvertReport{ConvertFault::kOutputFull, 0, 0, 0};
-    return 0;
-  }
-  return Convert(nls, buffer + (bufferSize - inSize), inSize, buffer, bufferSize, report);
+uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
+                 ConvertReport* report) {
+  InputWindow window;
+  InitInputWindowOver(&window, in, inSize);
+  OutputPieces pieces;
+  InitOutputInMemory(&pieces, out, outSize);
+  if (!ConvertStream(nls, &window, &pieces, report)) return 0;
+  return static_cast<uint32_t>(OutputEnd(pieces));
 }

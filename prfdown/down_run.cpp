@@ -8,7 +8,9 @@
 #include "host/host_memory.h"
 #include "prfdown/convert.h"
 #include "prfdown/down_names.h"
+#include "prfdown/input_window.h"
 #include "prfdown/newer_format.h"
+#include "prfdown/output_pieces.h"
 #include "prfdown/replace_file.h"
 
 namespace {
@@ -43,13 +45,17 @@ std::string FormatReason(const ConvertReport& r) {
              " is longer than the classic format holds (" + std::to_string(NEWER_MAX_VALUE) + ")";
     case ConvertFault::kTooLarge:
       return "cannot convert: the output passes the 4 GB limit of the classic format";
+    case ConvertFault::kNameWithoutNul:
+      return "not in the newer profile format: name in the record" + at + " does not end in NUL";
     case ConvertFault::kOutputFull:
       return "internal error: output buffer too small";
+    case ConvertFault::kReadFailed:
+      return "cannot read";
   }
   return "cannot convert";
 }
 
-std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length,
+std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length,
                           const std::string& temp) {
   std::string code = Describe(err);
   switch (r.step) {
@@ -76,6 +82,8 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint32_t length
              "; the original is kept as " + r.backupName;
     case ReplaceStep::kDeleteBackup:
       return "converted, but cannot delete the backup " + r.backupName + ": " + code;
+    case ReplaceStep::kSyncDirectory:
+      return "converted, but cannot put the directory's new entries on disk: " + code;
   }
   return code;
 }
@@ -136,43 +144,68 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
     return Fail(path, DOWN_BAD_FORMAT,
                 "cannot convert: the file passes the 4 GB limit of the classic format");
   }
-  uint32_t inSize = static_cast<uint32_t>(size);
 
-  // One block holds the input at its end and receives the output from its start.
-  // Every byte of it is written before it is read (the read fills the end, the conversion
-  // the start), so it is not zero-filled first.
+  // The input is read once, front to back, in pieces.
+  HostAdviseSequential(h.input);
+  // One block holds the input window and the output buffer; both stay small whatever the
+  // size of the profile. Every byte is written before it is read, so it is not zero-filled.
+  const size_t windowSize = DOWN_READ_PIECE + CONVERT_MAX_NEED;
+  const size_t outputSize = REPLACE_WRITE_PIECE + CONVERT_MAX_CLAIM;
   HostRawBlock block;
-  size_t blockSize = ConvertBound(inSize);
-  if (!HostAllocateRawBlock(block, blockSize)) {
+  if (!HostAllocateRawBlock(block, windowSize + outputSize)) {
     return Fail(path, HOST_NOT_ENOUGH_MEMORY,
-                "cannot hold " + std::to_string(blockSize) +
+                "cannot hold " + std::to_string(windowSize + outputSize) +
                     " bytes for the conversion: " + Describe(HOST_NOT_ENOUGH_MEMORY));
   }
-  uint8_t* in = block.data() + (blockSize - inSize);
-  uint32_t got = 0;
-  err = HostRead(h.input, in, inSize, &got);
-  if (err != HOST_OK) return Fail(path, err, "cannot read: " + Describe(err));
-  // Converting part of a file would lose the rest without a word.
-  if (got != inSize) {
-    return Fail(path, HOST_GEN_FAILURE,
-                "read only " + std::to_string(got) + " of " + std::to_string(inSize) + " bytes");
-  }
-  if (!HasNewerMagic(in, inSize)) {
-    ConvertReport bad;
-    bad.fault = ConvertFault::kBadMagic;
-    return Fail(path, DOWN_BAD_FORMAT, FormatReason(bad));
-  }
+  const HostFile input = h.input;
+  const HostFile temp = h.temp;
+  InputWindow window;
+  InitInputWindow(
+      &window, block.data(), windowSize, DOWN_READ_PIECE, size,
+      [input](uint8_t* room, uint32_t n, uint32_t* got) { return HostRead(input, room, n, got); });
+  OutputPieces output;
+  InitOutputPieces(
+      &output, block.data() + windowSize, outputSize, REPLACE_WRITE_PIECE,
+      [temp](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        return WriteTempPiece(temp, bytes, n, stored);
+      },
+      [temp](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        return PatchTemp(temp, offset, bytes, n, stored);
+      });
 
   ConvertReport report;
-  uint32_t length = ConvertInPlace(nls, block.data(), blockSize, inSize, &report);
-  if (length == 0) return Fail(path, DOWN_BAD_FORMAT, FormatReason(report));
+  const bool converted = ConvertStream(nls, &window, &output, &report);
+  // What the run reports does not depend on where the reading stopped: a read failure
+  // anywhere in the input comes first, then a fault of the input, then a failed write.
+  if (!converted) DrainInput(&window);
+  if (window.error != HOST_OK) {
+    return Fail(path, window.error, "cannot read: " + Describe(window.error));
+  }
+  // Converting part of a file would lose the rest without a word.
+  if (window.shortRead) {
+    return Fail(
+        path, HOST_GEN_FAILURE,
+        "read only " + std::to_string(window.readEnd) + " of " + std::to_string(size) + " bytes");
+  }
+  if (!converted) return Fail(path, DOWN_BAD_FORMAT, FormatReason(report));
+
+  const uint64_t length = OutputEnd(output);
+  if (!FinishOutput(&output)) {
+    ReplaceReport failed;
+    failed.step = ReplaceStep::kWrite;
+    failed.written = output.written;
+    // The host reported no error yet stored less: the disk took no more.
+    HostError err = output.writeError != HOST_OK ? output.writeError : HOST_DISK_FULL;
+    return Fail(path, err, ReplaceReason(err, failed, length, tempName));
+  }
 
   ReplaceReport replace;
-  err = ReplaceFile(nls, h.input, h.temp, block.data(), length, path, tempName, &replace);
+  err = ReplaceFile(nls, h.input, h.temp, path, tempName, &replace);
   // Once the input is the backup, the temporary file is the converted copy (or, after the
-  // backup's delete failed, already the input).
-  h.keepTemp =
-      replace.step == ReplaceStep::kRenameTemp || replace.step == ReplaceStep::kDeleteBackup;
+  // rename onto the input name, already the input).
+  h.keepTemp = replace.step == ReplaceStep::kRenameTemp ||
+               replace.step == ReplaceStep::kDeleteBackup ||
+               replace.step == ReplaceStep::kSyncDirectory;
   if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, tempName));
   return DownOutcome{};
 }

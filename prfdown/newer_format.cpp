@@ -31,9 +31,9 @@ NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* 
   app->nameLength = n;
   if (n > NEWER_MAX_NAME) return NewerFault::kNameTooLong;
   uint64_t total = NEWER_APPN_FIXED + static_cast<uint64_t>(n) + 1;
+  app->size = static_cast<size_t>(total);
   if (!Fits(size, pos, total)) return NewerFault::kTruncated;
   app->nameStart = pos + NEWER_APPN_FIXED;
-  app->size = static_cast<size_t>(total);
   return NewerFault::kNone;
 }
 
@@ -49,9 +49,9 @@ NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* 
   // Without value bytes the length is not carried into the output, so it may be anything.
   if (hasValue && v > NEWER_MAX_VALUE) return NewerFault::kValueTooLong;
   uint64_t total = NEWER_KEYV_FIXED + static_cast<uint64_t>(k) + 1 + (hasValue ? v : 0);
+  key->size = static_cast<size_t>(total);
   if (!Fits(size, pos, total)) return NewerFault::kTruncated;
   key->nameStart = pos + NEWER_KEYV_FIXED;
   key->valueStart = key->nameStart + k + 1;
-  key->size = static_cast<size_t>(total);
   return NewerFault::kNone;
 }

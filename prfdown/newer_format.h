@@ -20,7 +20,10 @@
 // check it against the end of the input and against what the classic format can hold:
 // a name of at most 65534 bytes (65535 with its NUL) and a value of at most 65535 bytes.
 // They never read outside the buffer. On a fault the lengths read before it are set (so a
-// too-long length can be reported); the rest of the out record is unspecified.
+// too-long length can be reported), and so is the record's size once its fixed part was
+// there (so a reader holding part of the input knows how much more the record needs); the
+// rest of the out record is unspecified. The largest record the checks let through is
+// NEWER_MAX_RECORD bytes.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +36,7 @@ inline constexpr size_t NEWER_APPN_FIXED = 20;           // bytes before the nam
 inline constexpr size_t NEWER_KEYV_FIXED = 28;
 inline constexpr uint32_t NEWER_MAX_NAME = 65534;   // classic name length is 16-bit with NUL
 inline constexpr uint32_t NEWER_MAX_VALUE = 65535;  // classic value length is 16-bit
+inline constexpr size_t NEWER_MAX_RECORD = NEWER_KEYV_FIXED + NEWER_MAX_NAME + 1 + NEWER_MAX_VALUE;
 
 enum class NewerTag {
   kApp,

@@ -1,7 +1,5 @@
 #include "prfdown/replace_file.h"
 
-#include <algorithm>
-
 #include "prfdown/down_names.h"
 
 namespace {
@@ -12,6 +10,21 @@ HostError CloseHandle(HostFile& file) {
   return err;
 }
 
+// The part of a path before its last '/' ("" without one): the directory that holds it.
+std::string DirectoryPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The input's directory, and the side files' one when the last "." put them elsewhere.
+HostError SyncDirectories(const std::string& inputName, const std::string& tempName) {
+  HostError err = HostSyncDirectoryOf(inputName.c_str());
+  if (err == HOST_OK && DirectoryPart(tempName) != DirectoryPart(inputName)) {
+    err = HostSyncDirectoryOf(tempName.c_str());
+  }
+  return err;
+}
+
 HostError Failed(ReplaceReport* report, ReplaceStep step, HostError err) {
   report->step = step;
   return err;
@@ -19,23 +32,21 @@ HostError Failed(ReplaceReport* report, ReplaceStep step, HostError err) {
 
 }  // namespace
 
-HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp, const uint8_t* out,
-                      uint32_t length, const std::string& inputName, const std::string& tempName,
+HostError WriteTempPiece(HostFile temp, const uint8_t* bytes, uint32_t size, uint32_t* stored) {
+  HostError err = HostWrite(temp, bytes, size, stored);
+  if (err == HOST_OK) HostStartWriteBack(temp);  // a hint; the flush is the guarantee
+  return err;
+}
+
+HostError PatchTemp(HostFile temp, uint64_t offset, const uint8_t* bytes, uint32_t size,
+                    uint32_t* stored) {
+  return HostWriteAt(temp, offset, bytes, size, stored);
+}
+
+HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
+                      const std::string& inputName, const std::string& tempName,
                       ReplaceReport* report) {
   *report = ReplaceReport{};
-
-  // Each piece goes to the device while the next is handed over; the flush then waits only
-  // for the tail, and puts the whole file on disk before anything is renamed.
-  while (report->written < length) {
-    uint32_t piece = std::min(length - report->written, REPLACE_WRITE_PIECE);
-    uint32_t stored = 0;
-    HostError err = HostWrite(temp, out + report->written, piece, &stored);
-    report->written += stored;
-    if (err != HOST_OK) return Failed(report, ReplaceStep::kWrite, err);
-    // The host reported no error yet stored less: the disk took no more.
-    if (stored != piece) return Failed(report, ReplaceStep::kWrite, HOST_DISK_FULL);
-    HostStartWriteBack(temp);  // a hint; the flush below is the guarantee
-  }
   HostError err = HostFlush(temp);
   if (err != HOST_OK) return Failed(report, ReplaceStep::kFlush, err);
 
@@ -51,7 +62,12 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp, const
   // From here until the next rename succeeds, the original bears only the backup name.
   err = HostRename(tempName.c_str(), inputName.c_str());
   if (err != HOST_OK) return Failed(report, ReplaceStep::kRenameTemp, err);
-  err = HostDelete(report->backupName.c_str());
-  if (err != HOST_OK) return Failed(report, ReplaceStep::kDeleteBackup, err);
+  // The delete is last: the converted file bears the input name before the backup goes.
+  HostError deleted = HostDelete(report->backupName.c_str());
+  // One sync puts both renames (and the delete) on disk, so that a crash after the run
+  // brings back neither the temporary name nor the backup.
+  err = SyncDirectories(inputName, tempName);
+  if (deleted != HOST_OK) return Failed(report, ReplaceStep::kDeleteBackup, deleted);
+  if (err != HOST_OK) return Failed(report, ReplaceStep::kSyncDirectory, err);
   return HOST_OK;
 }

@@ -1,28 +1,36 @@
-// ReplaceFile: puts the converted bytes in the place of the input file, keeping the input
-// under a backup name until the swap is complete.
+// The temporary file's writes and ReplaceFile, which puts the converted file in the place of
+// the input, keeping the input under a backup name until the swap is complete.
 //
-// Steps, each only when the one before succeeded:
-//   1. write the output to the temporary file, in pieces of REPLACE_WRITE_PIECE bytes whose
-//      way to the device starts as soon as each is handed over, then flush the file: its
-//      bytes are on disk before anything is renamed. A write that stores fewer bytes than
-//      asked fails with HOST_DISK_FULL; a failed flush fails like a failed write
+// The conversion writes the temporary file as it goes (WriteTempPiece for each piece, in
+// order from offset 0; PatchTemp for a link field set after its piece was written). Each
+// piece's way to the device starts as soon as it is handed over, so that the flush below
+// waits only for the tail.
+//
+// ReplaceFile, once the temporary file holds the whole output; its steps, each only when the
+// one before succeeded:
+//   1. flush the temporary file: its bytes are on disk before anything is renamed
 //   2. close the temporary file, then the input
 //   3. derive the backup name (input name, last "." on, replaced by ".@@@")
 //   4. rename the input to the backup name (the host refuses when that name exists)
 //   5. rename the temporary file to the input name
 //   6. delete the backup
+//   7. sync the directory, so that the renames and the delete survive a crash (also after a
+//      failed step 6: the swap itself is complete then); when the side files stand in
+//      another directory than the input (a "." in a directory part), that one as well
 //
 // What the files are after a failure at each step:
-//   1     input unchanged; the temporary file stays, empty, partly written, or written
-//         but not known to be on disk (flush)
+//   write input unchanged; the temporary file stays, empty or partly written (the caller
+//         removes it)
+//   1     input unchanged; the temporary file stays, written but not known to be on disk
 //   2     input unchanged; the complete temporary file stays
 //   4     input unchanged; the complete temporary file stays
 //   5     the original exists only under the backup name, the converted file only under the
 //         temporary name
 //   6     conversion complete; the backup stays
+//   7     conversion complete, backup deleted; the directory is not known to be on disk
 //
 // The handles are borrowed; a handle this closes (step 2) is set to HOST_NO_FILE, whether
-// the close succeeded or not. The temporary file is expected open at position 0.
+// the close succeeded or not.
 // Result: HOST_OK, or the host code of the failing step, with the step in *report.
 #pragma once
 
@@ -32,26 +40,34 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 
-// Bytes handed to one write of step 1.
-inline constexpr uint32_t REPLACE_WRITE_PIECE = uint32_t{4} << 20;
+// Bytes handed to one write of the temporary file.
+inline constexpr uint32_t REPLACE_WRITE_PIECE = uint32_t{1} << 20;
 
 enum class ReplaceStep {
   kNone,
-  kWrite,
+  kWrite,  // a write of the temporary file failed or stored fewer bytes
   kFlush,  // the temporary file's bytes could not be put on disk
   kCloseTemp,
   kCloseInput,
   kRenameInput,  // input -> backup
   kRenameTemp,   // temporary -> input
   kDeleteBackup,
+  kSyncDirectory,
 };
 
 struct ReplaceReport {
   ReplaceStep step = ReplaceStep::kNone;  // the failing step, kNone on success
-  uint32_t written = 0;                   // bytes stored by the writes of step 1
+  uint64_t written = 0;                   // bytes stored by the piece writes (kWrite)
   std::string backupName;                 // set from step 3 on
 };
 
-HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp, const uint8_t* out,
-                      uint32_t length, const std::string& inputName, const std::string& tempName,
+// One piece at the temporary file's position; *stored receives the bytes stored.
+HostError WriteTempPiece(HostFile temp, const uint8_t* bytes, uint32_t size, uint32_t* stored);
+// size bytes at offset of the temporary file (already written there), by a positioned
+// write that leaves the file position alone.
+HostError PatchTemp(HostFile temp, uint64_t offset, const uint8_t* bytes, uint32_t size,
+                    uint32_t* stored);
+
+HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
+                      const std::string& inputName, const std::string& tempName,
                       ReplaceReport* report);

@@ -27,23 +27,64 @@ NlsInfo DoubleByte() {
   return nls;
 }
 
+// Converts through the streaming path with tiny pieces, so that every record straddles
+// reads and writes and links are set after their piece was written, into a file held in
+// memory; returns the file, or empty on refusal.
+Bytes ConvertStreamed(const NlsInfo& nls, const Bytes& in, uint32_t readPiece, size_t writePiece,
+                      ConvertReport* report) {
+  Bytes window(readPiece + CONVERT_MAX_NEED);
+  Bytes buffer(writePiece + CONVERT_MAX_CLAIM);
+  size_t readAt = 0;
+  InputWindow w;
+  InitInputWindow(&w, window.data(), window.size(), readPiece, in.size(),
+                  [&](uint8_t* room, uint32_t n, uint32_t* got) {
+                    *got = static_cast<uint32_t>(std::min<size_t>(n, in.size() - readAt));
+                    std::copy_n(in.begin() + static_cast<long>(readAt), *got, room);
+                    readAt += *got;
+                    return HOST_OK;
+                  });
+  Bytes file;
+  OutputPieces o;
+  InitOutputPieces(
+      &o, buffer.data(), buffer.size(), writePiece,
+      [&](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        // Pieces are whole and in order; only the last may be shorter.
+        EXPECT_TRUE(n == writePiece || file.size() % writePiece == 0);
+        file.insert(file.end(), bytes, bytes + n);
+        *stored = n;
+        return HOST_OK;
+      },
+      [&](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        // A link is patched only where its piece was already written.
+        EXPECT_LE(offset + n, file.size());
+        std::copy_n(bytes, n, file.begin() + static_cast<long>(offset));
+        *stored = n;
+        return HOST_OK;
+      });
+  bool ok = ConvertStream(nls, &w, &o, report);
+  if (!ok) return {};
+  EXPECT_TRUE(FinishOutput(&o));
+  EXPECT_EQ(file.size(), OutputEnd(o));
+  return file;
+}
+
 // Converts into a heap buffer of exactly the bound, so that any overrun meets the
 // sanitizer's redzone, and returns the output cut to its length (empty on refusal). The
-// same input converted within one buffer must give the same result.
+// same input converted in small pieces must give the same result.
 Bytes ConvertAll(const NlsInfo& nls, const Bytes& in, ConvertReport* report = nullptr) {
   Bytes out(ConvertBound(in.size()), 0xEE);
   ConvertReport apart;
   uint32_t n = Convert(nls, in.data(), in.size(), out.data(), out.size(), &apart);
   out.resize(n);
 
-  Bytes shared(ConvertBound(in.size()), 0xEE);
-  std::copy(in.begin(), in.end(), shared.end() - static_cast<long>(in.size()));
-  ConvertReport within;
-  uint32_t m = ConvertInPlace(nls, shared.data(), shared.size(), in.size(), &within);
-  shared.resize(m);
-  EXPECT_EQ(ToHex(shared), ToHex(out)) << "converted within one buffer";
-  EXPECT_EQ(within.fault, apart.fault);
-  EXPECT_EQ(within.offset, apart.offset);
+  for (auto [readPiece, writePiece] : {std::pair<uint32_t, size_t>{7, 13}, {64, 1}, {1, 4096}}) {
+    ConvertReport streamed;
+    Bytes file = ConvertStreamed(nls, in, readPiece, writePiece, &streamed);
+    EXPECT_EQ(ToHex(file), ToHex(out))
+        << "streamed in pieces of " << readPiece << "/" << writePiece;
+    EXPECT_EQ(streamed.fault, apart.fault);
+    EXPECT_EQ(streamed.offset, apart.offset);
+  }
   if (report != nullptr) *report = apart;
   return out;
 }
@@ -109,27 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "6D00 00"                                                  // @94
                    "00000000 00000000 0200 0200 79000000 0200 0200 7C000000"  // @97 key "o"
                    "6F00 00 6869"},                                           // @121
-        // The application's name has a lead byte where its NUL belongs: copying it would
-        // cut a double-byte character, so a blank stands there. The key name's double-byte
-        // character is whole and is kept.
-        GoldenCase{"LeadByteWouldBeCut", true,
-                   NewerInput{}.App(Text("ab"), 0x81).Key(Bytes{0x82, 0xA0}, Text("Z")).bytes,
+        // Double-byte characters are kept whole: the key's, and the application's whose
+        // second byte is the NUL of the record (a lead byte before the NUL slot).
+        GoldenCase{"DoubleByteNamesKeptWhole", true,
+                   NewerInput{}.App(Text("a\x81"), 0x00).Key(Bytes{0x82, 0xA0}, Text("Z")).bytes,
                    "FFFFFFFF 14000000 49000000 00000000 00000000"
                    "00000000 2C000000 00000000 0300 0300 28000000"            // @20
-                   "616220 00"                                                // @40 "ab "
+                   "618100 00"                                                // @40 "a" 81 00
                    "00000000 00000000 0300 0300 44000000 0100 0100 48000000"  // @44
                    "82A000 00 5A"},                                           // @68
-        // Without double-byte ranges the same bytes are copied as they are.
-        GoldenCase{"LeadByteSingleBytePage", false,
-                   NewerInput{}.App(Text("ab"), 0x81).Key(Bytes{0x82, 0xA0}, Text("Z")).bytes,
-                   "FFFFFFFF 14000000 49000000 00000000 00000000"
-                   "00000000 2C000000 00000000 0300 0300 28000000"
-                   "616281 00"
-                   "00000000 00000000 0300 0300 44000000 0100 0100 48000000"
-                   "82A000 00 5A"},
-        // A NUL inside the name ends the copy; the rest of the name's room stays 0.
+        // A NUL inside the name ends the copy; the rest of the name's room stays 0, also
+        // where the record's NUL slot holds something else.
         GoldenCase{"EmbeddedNulEndsTheName", false,
                    NewerInput{}.App(Text(std::string("x\0y", 3))).bytes,
+                   "FFFFFFFF 14000000 2D000000 00000000 00000000"
+                   "00000000 00000000 00000000 0400 0400 28000000"
+                   "78000000 00"},
+        GoldenCase{"EmbeddedNulBeforeAFilledNulSlot", false,
+                   NewerInput{}.App(Text(std::string("x\0y", 3)), 'z').bytes,
                    "FFFFFFFF 14000000 2D000000 00000000 00000000"
                    "00000000 00000000 00000000 0400 0400 28000000"
                    "78000000 00"}),
@@ -205,6 +243,43 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvertFault::kValueTooLong, 26}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A name whose bytes hold no NUL (its NUL slot holds another byte) would be stored without
+// one, which every reader of the classic format refuses: the input is refused instead, on
+// either code page. A lead byte in the NUL slot, which a double-byte page would store as a
+// blank, is no NUL either.
+TEST(ConvertRefuses, NameWithoutItsNul) {
+  struct Case {
+    const char* name;
+    Bytes input;
+    uint64_t offset;
+  };
+  const Case cases[] = {
+      {"AppSlotHoldsALetter", NewerInput{}.App(Text("ab"), 'x').bytes, 4},
+      {"AppSlotHoldsALeadByte", NewerInput{}.App(Text("ab"), 0x81).bytes, 4},
+      {"AppSlotHoldsATrailAfterALead",
+       NewerInput{}.App("a").Key("k", "v").App(Text("a\x81"), 0x40).bytes, 57},
+      {"EmptyAppName", NewerInput{}.App(Bytes{}, 'x').bytes, 4},
+  };
+  for (const Case& c : cases) {
+    for (const NlsInfo& nls : {SingleByte(), DoubleByte()}) {
+      ConvertReport report;
+      Bytes out = ConvertAll(nls, c.input, &report);
+      EXPECT_TRUE(out.empty()) << c.name;
+      EXPECT_EQ(report.fault, ConvertFault::kNameWithoutNul) << c.name;
+      EXPECT_EQ(report.offset, c.offset) << c.name;
+    }
+  }
+  // A key name: its NUL slot is the byte after the name, before the value.
+  Bytes key = NewerInput{}.App("a").Key("k", "v").bytes;
+  key[26 + 28 + 1] = 'x';  // "k" at 26 + 28, its NUL right after
+  for (const NlsInfo& nls : {SingleByte(), DoubleByte()}) {
+    ConvertReport report;
+    EXPECT_TRUE(ConvertAll(nls, key, &report).empty());
+    EXPECT_EQ(report.fault, ConvertFault::kNameWithoutNul);
+    EXPECT_EQ(report.offset, 26u);
+  }
+}
+
 TEST(ConvertLimits, LongestNamesAndValueFit) {
   std::string name(65534, 'n');
   std::string value(65535, 'v');
@@ -227,18 +302,9 @@ TEST(ConvertLimits, NoDataKeyMayClaimAnyLength) {
   EXPECT_TRUE(apps[0].keys[0].value.empty());
 }
 
-TEST(ConvertBuffer, InPlaceNeedsTheWholeBound) {
-  Bytes in = NewerInput{}.App("a").bytes;
-  Bytes buffer(ConvertBound(in.size()) - 1);
-  std::copy(in.begin(), in.end(), buffer.end() - static_cast<long>(in.size()));
-  ConvertReport report;
-  EXPECT_EQ(ConvertInPlace(NlsInfo{}, buffer.data(), buffer.size(), in.size(), &report), 0u);
-  EXPECT_EQ(report.fault, ConvertFault::kOutputFull);
-}
-
-// Applications with empty names only: the output gains a byte per application, fills the
-// bound exactly and runs closest to the input still to be read.
-TEST(ConvertBuffer, InPlaceWithApplicationsOnly) {
+// Applications with empty names only: the output gains a byte per application and fills the
+// bound exactly.
+TEST(ConvertBuffer, ApplicationsOnlyFillTheBound) {
   NewerInput in;
   for (int i = 0; i < 5000; ++i) in.App(std::string());
   Bytes out = ConvertAll(NlsInfo{}, in.bytes);

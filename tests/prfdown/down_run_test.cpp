@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 31, "converted, but cannot delete the backup",
                     [] {
                       return Files{{"user.ini", Converted()}, {"user.@@@", Original()}};
+                    }},
+        // Everything is in place; only its survival of a crash is not known.
+        FailureCase{"SyncDirectoryFails", [](const TempTree&) { Arm(HostFaultOp::kFlush, 2); },
+                    true, 31,
+                    "converted, but cannot put the directory's new entries on disk",
+                    [] {
+                      return Files{{"user.ini", Converted()}};
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,9 +166,9 @@ TEST_F(DownRun, ConvertsInPlaceAndLeavesNothingElse) {
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
 }
 
-// A profile whose classic image takes several write pieces: all of them land in order, one
-// flush follows the last, and a short piece after full ones stops the run with what was
-// stored so far.
+// A profile whose classic image takes several write pieces: all of them land in order, then
+// the header's fileEnd (known only at the end) is written into the first piece, one flush
+// follows; a short piece after full ones stops the run with what was stored so far.
 TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
   NewerInput big;
   big.App("big");
@@ -177,8 +184,9 @@ TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
   tree.Put("user.ini", big.bytes);
   DownOutcome got = Down("user.ini");
   EXPECT_EQ(got.status, 0) << got.message;
-  EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 3u);
-  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 3u + 1u);
+  // The temporary file's flush, then the directory's after the swap.
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u + 1u);
   EXPECT_TRUE(tree.Files() == (Files{{"user.ini", classic}}));
 
   std::filesystem::remove(tree.File("user.ini"));
@@ -257,6 +265,8 @@ TEST_F(DownRun, DotInADirectoryPutsTheSideFilesBesideIt) {
   DownOutcome got = Down("data.old/user");
   EXPECT_EQ(got.status, 0) << got.message;
   EXPECT_EQ(tree.Files(), (Files{{"data.old/user", Converted()}}));
+  // The renames touched both directories, and both were synced after the file's flush.
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u + 2u);
   // The side files were data.!!! and data.@@@ in the parent: a left-over one stops the run.
   tree.Put("data.old/user", Original());
   tree.Put("data.!!!", {});
@@ -281,6 +291,9 @@ TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
       {NewerInput{}.App(std::string(65535, 'n')).bytes,
        "cannot convert: name of 65535 bytes in the record at offset 4 is longer than the "
        "classic format holds (65534)"},
+      // The classic file would hold a name no reader accepts.
+      {NewerInput{}.App("a").Key("k", "v").App(Text("b"), 'c').bytes,
+       "not in the newer profile format: name in the record at offset 57 does not end in NUL"},
   };
   for (const Case& c : cases) {
     tree.Put("user.ini", c.input);
@@ -288,6 +301,82 @@ TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
     EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
     EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") + ": " + c.reason);
     EXPECT_EQ(tree.Files(), (Files{{"user.ini", c.input}}));
+  }
+}
+
+// A profile of several read and write pieces with a fault found late: the status is the
+// one the fault has when nothing else goes wrong, whatever was written before it, and the
+// input is left unchanged with no temporary file.
+TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
+  NewerInput big;
+  big.App("big");
+  const std::string value(60000, 'v');
+  for (int i = 0; big.bytes.size() < 3 * size_t{DOWN_READ_PIECE}; ++i) {
+    big.Key("k" + std::to_string(i), value);
+    if (i % 20 == 0) big.App("app" + std::to_string(i));
+  }
+  Bytes badEnd = big.bytes;
+  const Bytes tag = Text("TEST");  // neither kind, where an application may start
+  badEnd.insert(badEnd.end(), tag.begin(), tag.end());
+  // The same tag in place of the first key: the fault is met in the first read piece.
+  Bytes badStart = big.bytes;
+  const size_t firstKey = 4 + NewerInput{}.App("big").bytes.size() - 4;
+  std::copy(tag.begin(), tag.end(), badStart.begin() + static_cast<long>(firstKey));
+
+  struct Case {
+    const char* name;
+    const Bytes* input;
+    std::function<void()> arm;
+    int status;
+    std::string message;  // after "prfdown: <path>: "
+  };
+  Bytes classic(ConvertBound(big.bytes.size()));
+  classic.resize(
+      Convert(NlsInfo{}, big.bytes.data(), big.bytes.size(), classic.data(), classic.size()));
+  ASSERT_FALSE(classic.empty());
+  // The pieces, then the header's fileEnd.
+  const uint32_t lastWrite =
+      static_cast<uint32_t>((classic.size() + REPLACE_WRITE_PIECE - 1) / REPLACE_WRITE_PIECE) + 1;
+  const std::string wrongTag =
+      "not in the newer profile format: record of tag 0x54534554 at offset " +
+      std::to_string(big.bytes.size()) + " where an application record must stand";
+  const Case cases[] = {
+      // The input's fault comes before a failed write, as when the input was read first.
+      {"BadTagAfterAFailedWrite", &badEnd, [] { Arm(HostFaultOp::kWrite, 1); }, 65, wrongTag},
+      {"BadTagAfterAShortWrite", &badEnd,
+       [] { Arm(HostFaultOp::kWrite, 1, HostFaultKind::kShort); }, 65, wrongTag},
+      // A read failure anywhere comes before a fault of the input, also one met earlier.
+      {"ReadFailsBeforeTheBadTag", &badEnd, [] { Arm(HostFaultOp::kRead, 3); }, 31,
+       "cannot read: host error 31 (general failure)"},
+      {"ReadFailsAfterTheBadTag", &badStart, [] { Arm(HostFaultOp::kRead, 3); }, 31,
+       "cannot read: host error 31 (general failure)"},
+      {"ReadShortAfterTheBadTag", &badStart,
+       [] { Arm(HostFaultOp::kRead, 3, HostFaultKind::kShort); }, 31,
+       "read only " + std::to_string(2 * DOWN_READ_PIECE + DOWN_READ_PIECE / 2) + " of " +
+           std::to_string(big.bytes.size()) + " bytes"},
+      {"BadTagAlone", &badStart, [] {}, 65,
+       "not in the newer profile format: record of tag 0x54534554 at offset " +
+           std::to_string(firstKey) + " where an application record must stand"},
+      // The last write sets the header's fileEnd; its failure is a write failure.
+      {"HeaderWriteFails", &big.bytes, [&] { Arm(HostFaultOp::kWrite, lastWrite); }, 31,
+       "cannot write the temporary file " + tree.File("user.!!!") +
+           ": host error 31 (general failure); the file is unchanged"},
+      {"HeaderWriteShort", &big.bytes,
+       [&] { Arm(HostFaultOp::kWrite, lastWrite, HostFaultKind::kShort); }, 112,
+       "cannot write the temporary file " + tree.File("user.!!!") +
+           ": host error 112 (disk full); the file is unchanged"},
+  };
+  for (const Case& c : cases) {
+    HostFaultReset();
+    std::filesystem::remove(tree.File("user.ini"));
+    tree.Put("user.ini", *c.input);
+    c.arm();
+    DownOutcome got = Down("user.ini");
+    EXPECT_EQ(HostFaultFired(), std::string(c.name) != "BadTagAlone") << c.name;
+    EXPECT_EQ(got.status, c.status) << c.name;
+    EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") + ": " + c.message) << c.name;
+    HostFaultReset();
+    EXPECT_TRUE(tree.Files() == (Files{{"user.ini", *c.input}})) << c.name;
   }
 }
 

@@ -1,0 +1,84 @@
+#include "prfdown/output_pieces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "common/le_bytes.h"
+
+void InitOutputPieces(OutputPieces* o, uint8_t* buffer, size_t capacity, size_t piece,
+                      OutputWriteFn write, OutputPatchFn patch) {
+  *o = OutputPieces{};
+  o->buffer = buffer;
+  o->capacity = capacity;
+  o->piece = piece;
+  o->write = std::move(write);
+  o->patch = std::move(patch);
+}
+
+void InitOutputInMemory(OutputPieces* o, uint8_t* buffer, size_t capacity) {
+  *o = OutputPieces{};
+  o->buffer = buffer;
+  o->capacity = capacity;
+}
+
+namespace {
+
+// Hands count bytes from the buffer's start to the writer, unless writing has stopped.
+void WriteOut(OutputPieces* o, size_t count) {
+  if (OutputFailed(*o) || count == 0) return;
+  uint32_t stored = 0;
+  HostError err = o->write(o->buffer, static_cast<uint32_t>(count), &stored);
+  o->written += stored;
+  if (err != HOST_OK) {
+    o->writeError = err;
+  } else if (stored != count) {
+    o->shortWrite = true;
+  }
+}
+
+}  // namespace
+
+uint8_t* ClaimOutput(OutputPieces* o, size_t count) {
+  if (count > o->capacity - o->used) return nullptr;
+  return o->buffer + o->used;
+}
+
+void CommitOutput(OutputPieces* o, size_t count) {
+  o->used += count;
+  // Invariant: with a writer, less than one piece waits in the buffer between records.
+  while (o->piece != 0 && o->used >= o->piece) {
+    WriteOut(o, o->piece);
+    o->used -= o->piece;
+    std::memmove(o->buffer, o->buffer + o->piece, o->used);
+    o->base += o->piece;
+  }
+}
+
+void PatchOutput(OutputPieces* o, uint64_t offset, uint32_t value) {
+  if (offset >= o->base) {
+    PutU32(o->buffer + (offset - o->base), value);
+  } else {
+    o->late.push_back(OutputPatch{offset, value});
+  }
+}
+
+bool FinishOutput(OutputPieces* o) {
+  if (o->piece == 0) return true;
+  WriteOut(o, o->used);
+  o->base += o->used;
+  o->used = 0;
+  // In file order, so that the writes move forward through the file.
+  std::sort(o->late.begin(), o->late.end(),
+            [](const OutputPatch& a, const OutputPatch& b) { return a.offset < b.offset; });
+  for (const OutputPatch& p : o->late) {
+    if (OutputFailed(*o)) break;
+    uint8_t field[4];
+    PutU32(field, p.value);
+    uint32_t stored = 0;
+    HostError err = o->patch(p.offset, field, sizeof field, &stored);
+    if (err == HOST_OK && stored != sizeof field) err = HOST_DISK_FULL;
+    if (err != HOST_OK) o->writeError = err;
+  }
+  return !OutputFailed(*o);
+}
