@@ -10,10 +10,6 @@ std::string_view WithoutFinalNul(std::string_view value) {
   return value;
 }
 
-std::string FormatName(std::string_view name) {
-  return CEscape(name, {.nameSafe = true});
-}
-
 void JsonName(JsonWriter* w, std::string_view name) {
   if (IsValidUtf8(name)) {
     JsonKey(w, "name");
@@ -33,60 +29,111 @@ bool IsTextValue(std::string_view value) {
   return true;
 }
 
-std::string FormatDumpValue(std::string_view value) {
-  if (!IsTextValue(value)) return HexEncode(value);
+namespace {
+
+void AppendDumpValue(std::string* out, std::string_view value) {
+  if (!IsTextValue(value)) {
+    AppendHex(out, value);
+    return;
+  }
   const bool terminated = !value.empty() && value.back() == '\0';
-  std::string out = "\"" + CEscape(WithoutFinalNul(value), {.quote = true}) + "\"";
-  if (!terminated) out += " (no NUL)";
+  out->push_back('"');
+  AppendCEscape(out, WithoutFinalNul(value), {.quote = true});
+  out->push_back('"');
+  if (!terminated) *out += " (no NUL)";
+}
+
+}  // namespace
+
+std::string FormatDumpValue(std::string_view value) {
+  std::string out;
+  AppendDumpValue(&out, value);
   return out;
+}
+
+void AppendDumpTextApp(std::string* out, std::string_view name) {
+  out->push_back('[');
+  AppendCEscape(out, name, {.nameSafe = true});
+  *out += "]\n";
+}
+
+void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value) {
+  AppendCEscape(out, name, {.nameSafe = true});
+  *out += " = ";
+  AppendDumpValue(out, value);
+  out->push_back('\n');
 }
 
 std::string FormatDumpText(const ProfileContents& contents) {
   std::string out;
   for (const ProfileApp& app : contents) {
-    out += "[" + FormatName(app.name) + "]\n";
-    for (const ProfileKey& key : app.keys) {
-      out += FormatName(key.name) + " = " + FormatDumpValue(key.value) + "\n";
-    }
+    AppendDumpTextApp(&out, app.name);
+    for (const ProfileKey& key : app.keys) AppendDumpTextKey(&out, key.name, key.value);
   }
   return out;
 }
 
-std::string FormatDumpJson(const ProfileContents& contents) {
-  JsonWriter w;
-  JsonBeginObject(&w);
-  JsonKey(&w, "format");
-  JsonString(&w, "prftool-dump");
-  JsonKey(&w, "version");
-  JsonNumber(&w, 1);
-  JsonKey(&w, "applications");
-  JsonBeginArray(&w);
-  for (const ProfileApp& app : contents) {
-    JsonBeginObject(&w);
-    JsonName(&w, app.name);
-    JsonKey(&w, "keys");
-    JsonBeginArray(&w);
-    for (const ProfileKey& key : app.keys) {
-      JsonBeginObject(&w);
-      JsonName(&w, key.name);
-      JsonKey(&w, "length");
-      JsonNumber(&w, key.value.size());
-      JsonKey(&w, "hex");
-      JsonString(&w, HexEncode(key.value));
-      const bool terminated = !key.value.empty() && key.value.back() == '\0';
-      JsonKey(&w, "nul");
-      JsonBool(&w, terminated);
-      const std::string_view text = WithoutFinalNul(key.value);
-      if (IsValidUtf8(text)) {
-        JsonKey(&w, "text");
-        JsonString(&w, text);
-      }
-      JsonEndObject(&w);
-    }
-    JsonEndArray(&w);
-    JsonEndObject(&w);
+void BeginDumpJson(DumpJson* d) {
+  JsonWriter* w = &d->w;
+  JsonBeginObject(w);
+  JsonKey(w, "format");
+  JsonString(w, "prftool-dump");
+  JsonKey(w, "version");
+  JsonNumber(w, 1);
+  JsonKey(w, "applications");
+  JsonBeginArray(w);
+}
+
+void DumpJsonApp(DumpJson* d, std::string_view name) {
+  JsonWriter* w = &d->w;
+  if (d->inApp) {
+    JsonEndArray(w);
+    JsonEndObject(w);
   }
-  JsonEndArray(&w);
-  JsonEndObject(&w);
-  return w.out;
+  JsonBeginObject(w);
+  JsonName(w, name);
+  JsonKey(w, "keys");
+  JsonBeginArray(w);
+  d->inApp = true;
+}
+
+void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value) {
+  JsonWriter* w = &d->w;
+  JsonBeginObject(w);
+  JsonName(w, name);
+  JsonKey(w, "length");
+  JsonNumber(w, value.size());
+  JsonKey(w, "hex");
+  JsonString(w, HexEncode(value));
+  const bool terminated = !value.empty() && value.back() == '\0';
+  JsonKey(w, "nul");
+  JsonBool(w, terminated);
+  const std::string_view text = WithoutFinalNul(value);
+  if (IsValidUtf8(text)) {
+    JsonKey(w, "text");
+    JsonString(w, text);
+  }
+  JsonEndObject(w);
+}
+
+void EndDumpJson(DumpJson* d) {
+  JsonWriter* w = &d->w;
+  if (d->inApp) {
+    JsonEndArray(w);
+    JsonEndObject(w);
+    d->inApp = false;
+  }
+  JsonEndArray(w);
+  JsonEndObject(w);
+}
+
+std::string FormatDumpJson(const ProfileContents& contents) {
+  DumpJson d;
+  BeginDumpJson(&d);
+  for (const ProfileApp& app : contents) {
+    DumpJsonApp(&d, app.name);
+    for (const ProfileKey& key : app.keys) DumpJsonKey(&d, key.name, key.value);
+  }
+  EndDumpJson(&d);
+  return d.w.out;
 }

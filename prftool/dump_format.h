@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "prftool/json_writer.h"
 #include "prftool/profile_contents.h"
 
 // True when the value shows as a quoted string in the text form.
@@ -31,3 +32,17 @@ bool IsTextValue(std::string_view value);
 std::string FormatDumpValue(std::string_view value);
 std::string FormatDumpText(const ProfileContents& contents);
 std::string FormatDumpJson(const ProfileContents& contents);
+
+// The same forms written as a walk visits the profile: each call appends to out (the text
+// form) or to the writer's out (JSON), which the caller may take and clear between calls.
+void AppendDumpTextApp(std::string* out, std::string_view name);
+void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value);
+
+struct DumpJson {
+  JsonWriter w;
+  bool inApp = false;  // an application's object and its key array are open
+};
+void BeginDumpJson(DumpJson* d);
+void DumpJsonApp(DumpJson* d, std::string_view name);
+void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value);
+void EndDumpJson(DumpJson* d);

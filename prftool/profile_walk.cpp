@@ -1,6 +1,6 @@
 #include "prftool/profile_walk.h"
 
-#include <unordered_set>
+#include <vector>
 
 #include "profile/store/profile_records.h"
 
@@ -10,7 +10,21 @@ struct Walk {
   std::string_view file;
   uint32_t limit = 0;  // bytes that may be read: min(fileEnd, file size)
   WalkResult result;
+  // One bit per file offset: the records passed, so that no chain can loop.
+  std::vector<uint64_t> seen;
 
+  // False when the file is too short for its header (result says so).
+  bool Start(std::string_view bytes, ProfileHeader* header) {
+    file = bytes;
+    if (file.size() < PROFILE_HEADER_SIZE) {
+      return Fail(0, "shorter than the 20-byte profile header");
+    }
+    *header = DecodeProfileHeader(At(0));
+    const uint64_t size = file.size();
+    limit = static_cast<uint32_t>(header->fileEnd < size ? header->fileEnd : size);
+    seen.assign(limit / 64 + 1, 0);
+    return true;
+  }
   bool Fail(uint32_t offset, std::string reason) {
     result.ok = false;
     result.offset = offset;
@@ -23,87 +37,112 @@ struct Walk {
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
   }
-  // nameField is the offset of the record's nameLength field, for the report.
+  // The record a link names, stored at linkField: inside the file and not passed before.
+  bool Follow(uint32_t link, uint32_t linkField, uint32_t size, const char* what) {
+    if (!Inside(link, size)) {
+      return Fail(linkField,
+                  std::string(what) + " link " + std::to_string(link) + " lies outside the file");
+    }
+    uint64_t& word = seen[link / 64];
+    const uint64_t bit = uint64_t{1} << (link % 64);
+    if ((word & bit) != 0) {
+      return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
+    }
+    word |= bit;
+    return true;
+  }
+  // A record's name without its NUL. nameField is the offset of the record's nameLength
+  // field, for the report. On failure *problem holds the reason and the offset at fault.
   bool Name(uint32_t nameField, uint16_t length, uint32_t offset, const char* what,
-            std::string* name) {
-    if (length == 0) return Fail(nameField, std::string(what) + " name length is 0");
+            std::string_view* name, WalkResult* problem) const {
+    problem->ok = false;
+    if (length == 0) {
+      problem->offset = nameField;
+      problem->reason = std::string(what) + " name length is 0";
+      return false;
+    }
     if (!Inside(offset, length)) {
-      return Fail(nameField, std::string(what) + " name at " + std::to_string(offset) +
-                                 " (length " + std::to_string(length) + ") lies outside the file");
+      problem->offset = nameField;
+      problem->reason = std::string(what) + " name at " + std::to_string(offset) + " (length " +
+                        std::to_string(length) + ") lies outside the file";
+      return false;
     }
     if (file[offset + length - 1] != '\0') {
-      return Fail(offset, std::string(what) + " name does not end in NUL");
+      problem->offset = offset;
+      problem->reason = std::string(what) + " name does not end in NUL";
+      return false;
     }
-    name->assign(file.substr(offset, length - 1u));
+    *name = file.substr(offset, length - 1u);
+    return true;
+  }
+  bool Value(uint32_t keyLink, const KeyRecord& key, std::string_view* value) {
+    *value = {};
+    if (key.dataLength == 0) return true;
+    if (!Inside(key.dataOffset, key.dataLength)) {
+      return Fail(keyLink + 18, "value at " + std::to_string(key.dataOffset) + " (length " +
+                                    std::to_string(key.dataLength) + ") lies outside the file");
+    }
+    *value = file.substr(key.dataOffset, key.dataLength);
     return true;
   }
 };
 
+// The offsets of a record's nameLength field.
+constexpr uint32_t kAppNameLength = 14;
+constexpr uint32_t kKeyNameLength = 10;
+// The offset of a header's or an application's link to the first record of the next level.
+constexpr uint32_t kHeaderFirstApp = 4;
+constexpr uint32_t kAppFirstKey = 4;
+
 }  // namespace
 
-WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents) {
-  contents->clear();
+WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
   Walk w;
-  w.file = file;
-  if (file.size() < PROFILE_HEADER_SIZE) {
-    w.Fail(0, "shorter than the 20-byte profile header");
-    return w.result;
-  }
-  const ProfileHeader header = DecodeProfileHeader(w.At(0));
-  const uint64_t size = file.size();
-  w.limit = static_cast<uint32_t>(header.fileEnd < size ? header.fileEnd : size);
-
-  std::unordered_set<uint32_t> seen;  // every record passed, so that no chain can loop
+  ProfileHeader header;
+  if (!w.Start(file, &header)) return w.result;
   uint32_t link = header.firstApp;
-  uint32_t linkField = 4;  // where the link being followed is stored
+  uint32_t linkField = kHeaderFirstApp;  // where the link being followed is stored
   while (link != 0) {
-    if (!w.Inside(link, APP_RECORD_SIZE)) {
-      w.Fail(linkField, "application link " + std::to_string(link) + " lies outside the file");
-      return w.result;
-    }
-    if (!seen.insert(link).second) {
-      w.Fail(linkField, "application chain loops back to " + std::to_string(link));
-      return w.result;
-    }
+    if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application")) return w.result;
     const AppRecord app = DecodeAppRecord(w.At(link));
-    ProfileApp shown;
-    if (!w.Name(link + 14, app.nameLength, app.nameOffset, "application", &shown.name)) {
+    std::string_view name;
+    if (!w.Name(link + kAppNameLength, app.nameLength, app.nameOffset, "application", &name,
+                &w.result)) {
       return w.result;
     }
+    if (visitor.app) visitor.app(name);
     uint32_t keyLink = app.firstKey;
-    uint32_t keyField = link + 4;
+    uint32_t keyField = link + kAppFirstKey;
     while (keyLink != 0) {
-      if (!w.Inside(keyLink, KEY_RECORD_SIZE)) {
-        w.Fail(keyField, "key link " + std::to_string(keyLink) + " lies outside the file");
-        return w.result;
-      }
-      if (!seen.insert(keyLink).second) {
-        w.Fail(keyField, "key chain loops back to " + std::to_string(keyLink));
-        return w.result;
-      }
+      if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key")) return w.result;
       const KeyRecord key = DecodeKeyRecord(w.At(keyLink));
-      ProfileKey shownKey;
-      if (!w.Name(keyLink + 10, key.nameLength, key.nameOffset, "key", &shownKey.name)) {
+      std::string_view keyName, value;
+      if (!w.Name(keyLink + kKeyNameLength, key.nameLength, key.nameOffset, "key", &keyName,
+                  &w.result) ||
+          !w.Value(keyLink, key, &value)) {
         return w.result;
       }
-      if (key.dataLength != 0) {
-        if (!w.Inside(key.dataOffset, key.dataLength)) {
-          w.Fail(keyLink + 18, "value at " + std::to_string(key.dataOffset) + " (length " +
-                                   std::to_string(key.dataLength) + ") lies outside the file");
-          return w.result;
-        }
-        shownKey.value.assign(file.substr(key.dataOffset, key.dataLength));
-      }
-      shown.keys.push_back(std::move(shownKey));
+      if (visitor.key) visitor.key(keyName, value);
       keyField = keyLink;
       keyLink = key.nextKey;
     }
-    contents->push_back(std::move(shown));
     linkField = link;
     link = app.nextApp;
   }
   w.result.ok = true;
   return w.result;
+}
+
+WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents) {
+  contents->clear();
+  ProfileVisitor visitor;
+  visitor.app = [contents](std::string_view name) {
+    contents->push_back(ProfileApp{std::string(name), {}});
+  };
+  visitor.key = [contents](std::string_view name, std::string_view value) {
+    contents->back().keys.push_back(ProfileKey{std::string(name), std::string(value)});
+  };
+  return WalkProfile(file, visitor);
 }
 
 bool FindValue(const ProfileContents& contents, std::string_view app, std::string_view key,
@@ -119,4 +158,55 @@ bool FindValue(const ProfileContents& contents, std::string_view app, std::strin
     return false;  // the service looks only in the first application of that name
   }
   return false;
+}
+
+ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key) {
+  ValueLookup lookup;
+  lookup.passedOver.ok = true;
+  Walk w;
+  ProfileHeader header;
+  // A name that cannot be read is no match; the first one is reported.
+  auto passOver = [&lookup](const WalkResult& problem) {
+    if (lookup.passedOver.ok) lookup.passedOver = problem;
+  };
+  auto damaged = [&lookup, &w]() {
+    lookup.path = w.result;
+    return lookup;
+  };
+  if (!w.Start(file, &header)) return damaged();
+  uint32_t link = header.firstApp;
+  uint32_t linkField = kHeaderFirstApp;
+  while (link != 0) {
+    if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application")) return damaged();
+    const AppRecord record = DecodeAppRecord(w.At(link));
+    std::string_view name;
+    WalkResult problem;
+    if (!w.Name(link + kAppNameLength, record.nameLength, record.nameOffset, "application", &name,
+                &problem)) {
+      passOver(problem);
+    } else if (name == app) {
+      uint32_t keyLink = record.firstKey;
+      uint32_t keyField = link + kAppFirstKey;
+      while (keyLink != 0) {
+        if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key")) return damaged();
+        const KeyRecord k = DecodeKeyRecord(w.At(keyLink));
+        std::string_view keyName;
+        if (!w.Name(keyLink + kKeyNameLength, k.nameLength, k.nameOffset, "key", &keyName,
+                    &problem)) {
+          passOver(problem);
+        } else if (keyName == key) {
+          if (!w.Value(keyLink, k, &lookup.value)) return damaged();
+          lookup.found = true;
+          break;
+        }
+        keyField = keyLink;
+        keyLink = k.nextKey;
+      }
+      break;  // the service looks only in the first application of that name
+    }
+    linkField = link;
+    link = record.nextApp;
+  }
+  lookup.path.ok = true;
+  return lookup;
 }

@@ -1,16 +1,26 @@
 // Reading the contents of a classic profile from its bytes, for dump and get.
 //
-// The walk follows the application chain from the header and each key chain, in chain
-// order, decoding records with the store's record layouts (profile_records.h). It trusts
-// nothing it reads: every record, name and value must lie inside the header's fileEnd and
-// the bytes at hand and outside the 20-byte header; a chain that comes back to a record it
-// passed, a name whose stored length is 0 or whose last byte is not NUL, ends the walk with
-// a one-line reason and the offset at fault. The walk reads each record once, so it ends on
-// any input. It is not the structural check: free space, overlaps and capacities are the
+// WalkProfile follows the application chain from the header and each key chain, in chain
+// order, decoding records with the store's record layouts (profile_records.h), and hands
+// each application and key to the visitor as views into the file's bytes (valid while the
+// bytes are). It trusts nothing it reads: every record, name and value must lie inside the
+// header's fileEnd and the bytes at hand and outside the 20-byte header; a chain that comes
+// back to a record it passed, a name whose stored length is 0 or whose last byte is not
+// NUL, ends the walk with a one-line reason and the offset at fault. The visitor may have
+// seen the records before the fault. The walk reads each record once, so it ends on any
+// input. It is not the structural check: free space, overlaps and capacities are the
 // checker's business (store_check.h) and do not stop a walk.
+//
+// LookUpValue walks only the path to one key, as the profile service would find it: the
+// application chain up to the first application of that name, then its key chain up to the
+// first key of that name. Each link it follows is checked the same way, and a fault there
+// ends the lookup. A record on the way whose own name cannot be read (outside the file,
+// length 0, no final NUL) cannot be the one looked for: the lookup passes it by its link and
+// reports the first such problem beside its result. Nothing off the path is read.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +32,26 @@ struct WalkResult {
   uint32_t offset = 0;  // when !ok: the file offset of the record or field at fault
 };
 
+struct ProfileVisitor {
+  std::function<void(std::string_view name)> app;  // each application, before its keys
+  std::function<void(std::string_view name, std::string_view value)> key;
+};
+
+WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor);
+
+// The whole contents, through WalkProfile.
 WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents);
 
 // The first application of that name, and its first key of that name, as the profile
 // service would find them; false when absent.
 bool FindValue(const ProfileContents& contents, std::string_view app, std::string_view key,
                std::string* value);
+
+struct ValueLookup {
+  WalkResult path;     // !ok: a link on the path is damaged; nothing else is set
+  bool found = false;  // the key is there; value views its bytes in the file
+  std::string_view value;
+  WalkResult passedOver;  // !ok: the first name on the path that could not be read
+};
+
+ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key);

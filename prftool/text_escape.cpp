@@ -20,24 +20,29 @@ void AppendHexByte(std::string* out, unsigned char byte) {
 
 std::string CEscape(std::string_view bytes, EscapeOptions options) {
   std::string out;
-  out.reserve(bytes.size());
+  AppendCEscape(&out, bytes, options);
+  return out;
+}
+
+void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
+  out->reserve(out->size() + bytes.size());
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '\\':
-        out += "\\\\";
+        *out += "\\\\";
         continue;
       case '\t':
-        out += "\\t";
+        *out += "\\t";
         continue;
       case '\n':
-        out += "\\n";
+        *out += "\\n";
         continue;
       case '\r':
-        out += "\\r";
+        *out += "\\r";
         continue;
       case '\0':
-        out += "\\0";
+        *out += "\\0";
         continue;
       default:
         break;
@@ -46,16 +51,15 @@ std::string CEscape(std::string_view bytes, EscapeOptions options) {
         (options.quote && c == '"') || (options.nameSafe && (c == '[' || c == ']' || c == '='));
     if (byte < 0x20 || byte > 0x7E || special) {
       if (options.quote && c == '"') {
-        out += "\\\"";
+        *out += "\\\"";
       } else {
-        out += "\\x";
-        AppendHexByte(&out, byte);
+        *out += "\\x";
+        AppendHexByte(out, byte);
       }
       continue;
     }
-    out.push_back(c);
+    out->push_back(c);
   }
-  return out;
 }
 
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason) {
@@ -110,9 +114,13 @@ bool CUnescape(std::string_view text, std::string* bytes, std::string* reason) {
 
 std::string HexEncode(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) AppendHexByte(&out, static_cast<unsigned char>(c));
+  AppendHex(&out, bytes);
   return out;
+}
+
+void AppendHex(std::string* out, std::string_view bytes) {
+  out->reserve(out->size() + bytes.size() * 2);
+  for (char c : bytes) AppendHexByte(out, static_cast<unsigned char>(c));
 }
 
 bool HexDecode(std::string_view hex, std::string* bytes, std::string* reason) {

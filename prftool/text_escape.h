@@ -8,8 +8,9 @@
 // Everything else stands for itself. Hex is two digits per byte, lower case when written,
 // either case when read, no separators.
 //
-// All functions are pure: they take views and return new strings. A failed decode leaves
-// the output unspecified and puts a one-line reason into *reason.
+// All functions are pure: they take views and return new strings (or, the Append forms,
+// add to the end of a string the caller owns). A failed decode leaves the output
+// unspecified and puts a one-line reason into *reason.
 #pragma once
 
 #include <string>
@@ -23,11 +24,13 @@ struct EscapeOptions {
 
 // Escapes every byte outside 0x20..0x7E, and the backslash, so the result is printable ASCII.
 std::string CEscape(std::string_view bytes, EscapeOptions options = {});
+void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options = {});
 
 // Reverses CEscape (and accepts \" anywhere). Fails on a lone backslash at the end, an
 // unknown escape letter, or \x without two hex digits.
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason);
 
 std::string HexEncode(std::string_view bytes);
+void AppendHex(std::string* out, std::string_view bytes);
 // Fails on an odd number of digits or a character that is not a hex digit.
 bool HexDecode(std::string_view hex, std::string* bytes, std::string* reason);

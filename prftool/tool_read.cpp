@@ -1,5 +1,10 @@
-// The read-only subcommands: dump and get. Both read the whole file and walk its chains
-// (profile_walk.h); neither opens the file for writing nor creates it.
+// The read-only subcommands: dump and get. Both read the whole file into memory; neither
+// opens it for writing nor creates it.
+//
+// dump walks the chains twice: once to check every link and name (profile_walk.h), so that
+// a damaged file gives its error and no output at all, then to write each record as it is
+// reached, in pieces, without building the contents first. get follows only the path to
+// its key; damage elsewhere does not stop it.
 #include <ostream>
 
 #include "prftool/dump_format.h"
@@ -11,34 +16,76 @@
 
 namespace {
 
-// Reads and walks path; on failure reports it and returns false.
-bool LoadContents(const std::string& path, const ToolIo& io, ProfileContents* contents) {
-  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
-  const std::string name = InputName(path);
-  if (file.error != HOST_OK) {
-    ReportError(io, name, file.reason);
+// Output is handed to the stream in pieces of about this size.
+constexpr size_t kOutputPiece = 64 * 1024;
+
+// Reads path; on failure reports it and returns false.
+bool LoadFile(const std::string& path, const ToolIo& io, FileBytes* file) {
+  *file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
+  if (file->error != HOST_OK) {
+    ReportError(io, path, file->reason);
     return false;
   }
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, name, newer);
-    return false;
-  }
-  const WalkResult walk = ReadProfileContents(file.bytes, contents);
-  if (!walk.ok) {
-    ReportError(io, name,
-                "not a readable profile: " + walk.reason + " (offset " +
-                    std::to_string(walk.offset) + "; prftool check says more)");
+  if (const std::string newer = NewerFormatReason(file->bytes); !newer.empty()) {
+    ReportError(io, path, newer);
     return false;
   }
   return true;
 }
 
+void ReportDamage(const ToolIo& io, const std::string& path, const WalkResult& walk) {
+  ReportError(io, path,
+              "not a readable profile: " + walk.reason + " (offset " + std::to_string(walk.offset) +
+                  "; prftool check says more)");
+}
+
+void Flush(const ToolIo& io, std::string* out, bool always) {
+  if (always || out->size() >= kOutputPiece) {
+    io.out->write(out->data(), static_cast<std::streamsize>(out->size()));
+    out->clear();
+  }
+}
+
 }  // namespace
 
 int RunDump(const CommandArgs& args, const ToolIo& io) {
-  ProfileContents contents;
-  if (!LoadContents(args.positional[0], io, &contents)) return kExitTrouble;
-  *io.out << (args.json ? FormatDumpJson(contents) : FormatDumpText(contents));
+  const std::string& path = args.positional[0];
+  FileBytes file;
+  if (!LoadFile(path, io, &file)) return kExitTrouble;
+  const WalkResult walk = WalkProfile(file.bytes, ProfileVisitor{});
+  if (!walk.ok) {
+    ReportDamage(io, path, walk);
+    return kExitTrouble;
+  }
+  ProfileVisitor visitor;
+  if (args.json) {
+    DumpJson dump;
+    BeginDumpJson(&dump);
+    visitor.app = [&](std::string_view name) {
+      DumpJsonApp(&dump, name);
+      Flush(io, &dump.w.out, false);
+    };
+    visitor.key = [&](std::string_view name, std::string_view value) {
+      DumpJsonKey(&dump, name, value);
+      Flush(io, &dump.w.out, false);
+    };
+    WalkProfile(file.bytes, visitor);
+    EndDumpJson(&dump);
+    Flush(io, &dump.w.out, true);
+    return kExitOk;
+  }
+  std::string out;
+  out.reserve(kOutputPiece + 4096);
+  visitor.app = [&](std::string_view name) {
+    AppendDumpTextApp(&out, name);
+    Flush(io, &out, false);
+  };
+  visitor.key = [&](std::string_view name, std::string_view value) {
+    AppendDumpTextKey(&out, name, value);
+    Flush(io, &out, false);
+  };
+  WalkProfile(file.bytes, visitor);
+  Flush(io, &out, true);
   return kExitOk;
 }
 
@@ -52,25 +99,33 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "get", reason);
     return kExitTrouble;
   }
-  ProfileContents contents;
-  if (!LoadContents(path, io, &contents)) return kExitTrouble;
-  std::string value;
-  if (!FindValue(contents, op.app, op.key, &value)) {
-    ReportError(io, InputName(path),
+  FileBytes file;
+  if (!LoadFile(path, io, &file)) return kExitTrouble;
+  const ValueLookup lookup = LookUpValue(file.bytes, op.app, op.key);
+  if (!lookup.path.ok) {
+    ReportDamage(io, path, lookup.path);
+    return kExitTrouble;
+  }
+  // The way to the key is sound, but a record passed on it is not: say so, and go on.
+  if (!lookup.passedOver.ok) {
+    ReportError(io, path,
+                "the file has problems: " + lookup.passedOver.reason + " (offset " +
+                    std::to_string(lookup.passedOver.offset) + "; prftool check says more)");
+  }
+  if (!lookup.found) {
+    ReportError(io, path,
                 "no key \"" + CEscape(op.key, {.quote = true}) + "\" in application \"" +
                     CEscape(op.app, {.quote = true}) + "\"");
     return kExitFailed;
   }
+  std::string_view value = lookup.value;
   if (args.hex) {
     *io.out << HexEncode(value) << '\n';
   } else {
     // A text value, one whose only NUL is its last byte, is shown without that NUL;
     // other bytes as they are.
-    if (!value.empty() && value.find('\0') == value.size() - 1) value.pop_back();
-    *io.out << value;
-    // On a terminal the prompt should not follow on the value's last line; to a pipe or a
-    // file the bytes go as they are.
-    if (io.outIsTerminal && (value.empty() || value.back() != '\n')) *io.out << '\n';
+    if (!value.empty() && value.find('\0') == value.size() - 1) value.remove_suffix(1);
+    io.out->write(value.data(), static_cast<std::streamsize>(value.size()));
   }
   return kExitOk;
 }
