@@ -2,28 +2,56 @@
 
 #include <vector>
 
+#include "prftool/file_blocks.h"
 #include "profile/store/profile_records.h"
 
 namespace {
+
+// Brent's cycle test over one chain, in constant memory: a record met again is found within
+// a few rounds of the loop, however long the chain before it.
+struct ChainGuard {
+  uint32_t saved = 0;  // a record of the chain, renewed at every power of two
+  uint32_t power = 1;
+  uint32_t steps = 0;
+  // False when link is the saved record: the chain has come back to it.
+  bool Pass(uint32_t link) {
+    if (link == saved) return false;
+    if (++steps == power) {
+      saved = link;
+      power *= 2;
+      steps = 0;
+    }
+    return true;
+  }
+};
 
 struct Walk {
   std::string_view file;
   uint32_t limit = 0;  // bytes that may be read: min(fileEnd, file size)
   WalkResult result;
-  // One bit per file offset: the records passed, so that no chain can loop.
+  // One bit per file offset: the records passed, so that no chain can loop (whole walks).
   std::vector<uint64_t> seen;
+  // When set, the bytes are fetched as the walk reaches them (a lookup's file).
+  FileBlocks* blocks = nullptr;
+  bool readFailed = false;  // a fetch failed; result.reason says why
 
-  // False when the file is too short for its header (result says so).
-  bool Start(std::string_view bytes, ProfileHeader* header) {
+  // False when the file is too short for its header or cannot be read (result says so).
+  bool Start(std::string_view bytes, ProfileHeader* header, bool wholeWalk) {
     file = bytes;
     if (file.size() < PROFILE_HEADER_SIZE) {
       return Fail(0, "shorter than the 20-byte profile header");
     }
+    if (!Load(0, PROFILE_HEADER_SIZE)) return false;
     *header = DecodeProfileHeader(At(0));
     const uint64_t size = file.size();
     limit = static_cast<uint32_t>(header->fileEnd < size ? header->fileEnd : size);
-    seen.assign(limit / 64 + 1, 0);
+    if (wholeWalk) seen.assign(limit / 64 + 1, 0);
     return true;
+  }
+  bool Load(uint32_t offset, uint32_t size) {
+    if (blocks == nullptr || LoadFileBlocks(blocks, offset, size)) return true;
+    readFailed = true;
+    return Fail(offset, blocks->reason);
   }
   bool Fail(uint32_t offset, std::string reason) {
     result.ok = false;
@@ -37,11 +65,19 @@ struct Walk {
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
   }
-  // The record a link names, stored at linkField: inside the file and not passed before.
-  bool Follow(uint32_t link, uint32_t linkField, uint32_t size, const char* what) {
+  // The record a link names, stored at linkField: inside the file and not passed before
+  // (by the whole walk's record of them, or else by the chain's guard).
+  bool Follow(uint32_t link, uint32_t linkField, uint32_t size, const char* what,
+              ChainGuard* guard = nullptr) {
     if (!Inside(link, size)) {
       return Fail(linkField,
                   std::string(what) + " link " + std::to_string(link) + " lies outside the file");
+    }
+    if (guard != nullptr) {
+      if (!guard->Pass(link)) {
+        return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
+      }
+      return Load(link, size);
     }
     uint64_t& word = seen[link / 64];
     const uint64_t bit = uint64_t{1} << (link % 64);
@@ -53,8 +89,9 @@ struct Walk {
   }
   // A record's name without its NUL. nameField is the offset of the record's nameLength
   // field, for the report. On failure *problem holds the reason and the offset at fault.
+  // A failed fetch fails the walk itself (readFailed).
   bool Name(uint32_t nameField, uint16_t length, uint32_t offset, const char* what,
-            std::string_view* name, WalkResult* problem) const {
+            std::string_view* name, WalkResult* problem) {
     problem->ok = false;
     if (length == 0) {
       problem->offset = nameField;
@@ -65,6 +102,10 @@ struct Walk {
       problem->offset = nameField;
       problem->reason = std::string(what) + " name at " + std::to_string(offset) + " (length " +
                         std::to_string(length) + ") lies outside the file";
+      return false;
+    }
+    if (!Load(offset, length)) {
+      *problem = result;
       return false;
     }
     if (file[offset + length - 1] != '\0') {
@@ -82,6 +123,7 @@ struct Walk {
       return Fail(keyLink + 18, "value at " + std::to_string(key.dataOffset) + " (length " +
                                     std::to_string(key.dataLength) + ") lies outside the file");
     }
+    if (!Load(key.dataOffset, key.dataLength)) return false;
     *value = file.substr(key.dataOffset, key.dataLength);
     return true;
   }
@@ -99,7 +141,7 @@ constexpr uint32_t kAppFirstKey = 4;
 WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
   Walk w;
   ProfileHeader header;
-  if (!w.Start(file, &header)) return w.result;
+  if (!w.Start(file, &header, true)) return w.result;
   uint32_t link = header.firstApp;
   uint32_t linkField = kHeaderFirstApp;  // where the link being followed is stored
   while (link != 0) {
@@ -160,10 +202,14 @@ bool FindValue(const ProfileContents& contents, std::string_view app, std::strin
   return false;
 }
 
-ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key) {
+namespace {
+
+ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view app,
+                   std::string_view key) {
   ValueLookup lookup;
   lookup.passedOver.ok = true;
   Walk w;
+  w.blocks = blocks;
   ProfileHeader header;
   // A name that cannot be read is no match; the first one is reported.
   auto passOver = [&lookup](const WalkResult& problem) {
@@ -171,28 +217,33 @@ ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string
   };
   auto damaged = [&lookup, &w]() {
     lookup.path = w.result;
+    lookup.readFailed = w.readFailed;
     return lookup;
   };
-  if (!w.Start(file, &header)) return damaged();
+  if (!w.Start(file, &header, false)) return damaged();
+  ChainGuard apps;
   uint32_t link = header.firstApp;
   uint32_t linkField = kHeaderFirstApp;
   while (link != 0) {
-    if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application")) return damaged();
+    if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application", &apps)) return damaged();
     const AppRecord record = DecodeAppRecord(w.At(link));
     std::string_view name;
     WalkResult problem;
     if (!w.Name(link + kAppNameLength, record.nameLength, record.nameOffset, "application", &name,
                 &problem)) {
+      if (w.readFailed) return damaged();
       passOver(problem);
     } else if (name == app) {
+      ChainGuard keys;
       uint32_t keyLink = record.firstKey;
       uint32_t keyField = link + kAppFirstKey;
       while (keyLink != 0) {
-        if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key")) return damaged();
+        if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key", &keys)) return damaged();
         const KeyRecord k = DecodeKeyRecord(w.At(keyLink));
         std::string_view keyName;
         if (!w.Name(keyLink + kKeyNameLength, k.nameLength, k.nameOffset, "key", &keyName,
                     &problem)) {
+          if (w.readFailed) return damaged();
           passOver(problem);
         } else if (keyName == key) {
           if (!w.Value(keyLink, k, &lookup.value)) return damaged();
@@ -209,4 +260,14 @@ ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string
   }
   lookup.path.ok = true;
   return lookup;
+}
+
+}  // namespace
+
+ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key) {
+  return LookUp(file, nullptr, app, key);
+}
+
+ValueLookup LookUpValue(FileBlocks* file, std::string_view app, std::string_view key) {
+  return LookUp(std::string_view(file->bytes.get(), file->size), file, app, key);
 }

@@ -16,7 +16,9 @@
 // first key of that name. Each link it follows is checked the same way, and a fault there
 // ends the lookup. A record on the way whose own name cannot be read (outside the file,
 // length 0, no final NUL) cannot be the one looked for: the lookup passes it by its link and
-// reports the first such problem beside its result. Nothing off the path is read.
+// reports the first such problem beside its result. Nothing off the path is read. A loop in
+// a chain it follows is found by the chain itself (a record of it met again), in constant
+// memory; a chain that runs into another one is not a loop of the path.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +50,16 @@ bool FindValue(const ProfileContents& contents, std::string_view app, std::strin
                std::string* value);
 
 struct ValueLookup {
-  WalkResult path;     // !ok: a link on the path is damaged; nothing else is set
-  bool found = false;  // the key is there; value views its bytes in the file
+  WalkResult path;          // !ok: a link on the path is damaged; nothing else is set
+  bool readFailed = false;  // with !path.ok: the file could not be read (path.reason says)
+  bool found = false;       // the key is there; value views its bytes in the file
   std::string_view value;
   WalkResult passedOver;  // !ok: the first name on the path that could not be read
 };
 
+struct FileBlocks;
+
 ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key);
+// The same on a file read only where the path goes (file_blocks.h); the value views the
+// file's loaded bytes.
+ValueLookup LookUpValue(FileBlocks* file, std::string_view app, std::string_view key);

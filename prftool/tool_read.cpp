@@ -1,14 +1,15 @@
-// The read-only subcommands: dump and get. Both read the whole file into memory; neither
-// opens it for writing nor creates it.
+// The read-only subcommands: dump and get. Neither opens the file for writing nor creates
+// it.
 //
 // dump walks the chains twice: once to check every link and name (profile_walk.h), so that
 // a damaged file gives its error and no output at all, then to write each record as it is
-// reached, in pieces, without building the contents first. get follows only the path to
-// its key; damage elsewhere does not stop it.
+// reached, in pieces, without building the contents first. get reads and follows only the
+// path to its key (file_blocks.h); damage elsewhere does not stop it.
 #include <ostream>
 
 #include "prftool/dump_format.h"
 #include "prftool/edit_op.h"
+#include "prftool/file_blocks.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
@@ -99,9 +100,25 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "get", reason);
     return kExitTrouble;
   }
-  FileBytes file;
-  if (!LoadFile(path, io, &file)) return kExitTrouble;
-  const ValueLookup lookup = LookUpValue(file.bytes, op.app, op.key);
+  // Only the blocks the path reaches are read.
+  FileBlocks file;
+  OpenFileBlocks(path.c_str(), &file);
+  if (file.error == HOST_OK && file.size >= 4 && LoadFileBlocks(&file, 0, 4)) {
+    if (const std::string newer = NewerFormatReason(std::string_view(file.bytes.get(), 4));
+        !newer.empty()) {
+      ReportError(io, path, newer);
+      return kExitTrouble;
+    }
+  }
+  if (file.error != HOST_OK) {
+    ReportError(io, path, file.reason);
+    return kExitTrouble;
+  }
+  const ValueLookup lookup = LookUpValue(&file, op.app, op.key);
+  if (lookup.readFailed) {
+    ReportError(io, path, lookup.path.reason);
+    return kExitTrouble;
+  }
   if (!lookup.path.ok) {
     ReportDamage(io, path, lookup.path);
     return kExitTrouble;

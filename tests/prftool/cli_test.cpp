@@ -10,6 +10,7 @@
 
 #include "../support/temp_dir.h"
 #include "host/host_file.h"
+#include "prftool/dump_format.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_cli.h"
 #include "profile_image.h"
@@ -176,6 +177,68 @@ TEST(Cli, DumpTextAndJson) {
   run = RunTool({"dump", empty});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+}
+
+// A profile whose dump takes many output pieces comes out exactly as the contents formatted
+// in one go, in both forms.
+TEST(Cli, LargeDumpIsWrittenWholeInPieces) {
+  TempDir dir;
+  ProfileContents contents;
+  for (int a = 0; a < 40; ++a) {
+    ProfileApp app{"App" + std::to_string(a), {}};
+    for (int k = 0; k < 60; ++k) {
+      app.keys.push_back({"Key" + std::to_string(k),
+                          k % 3 == 0 ? std::string(300 + k, static_cast<char>(a + k))
+                                     : "value " + std::string(200, 'v') + "\0"s});
+    }
+    contents.push_back(app);
+  }
+  const std::string file = dir.File("big.ini");
+  WriteFile(file, BuildImage(contents).bytes);
+  ToolRun run = RunTool({"dump", file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_GT(run.out.size(), 4 * 65536u);
+  EXPECT_TRUE(run.out == FormatDumpText(contents));
+  run = RunTool({"dump", file, "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == FormatDumpJson(contents));
+}
+
+// get reads only the path to its key: damage elsewhere does not stop it, and a name on the
+// way that cannot be read is passed with one line saying the file has problems.
+TEST(Cli, GetIsStoppedOnlyByDamageOnItsPath) {
+  TempDir dir;
+  const ProfileImage base =
+      BuildImage({{"A", {{"k", "v\0"s}}}, {"B", {{"k", "w\0"s}}}, {"C", {{"k", "x\0"s}}}});
+  const uint32_t a = base.layout.apps[0], b = base.layout.apps[1], c = base.layout.apps[2];
+  const std::string file = dir.File("p.ini");
+
+  std::string loop = base.bytes;
+  SetU32(&loop, c, b);  // C -> B -> C ...
+  WriteFile(file, loop);
+  ToolRun run = RunTool({"get", file, "A", "k"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "v");
+  EXPECT_EQ(run.err, "");
+  run = RunTool({"dump", file});  // dump crosses everything
+  EXPECT_EQ(run.status, 2);
+  // So does a lookup of an absent application; it meets C again after B.
+  run = RunTool({"get", file, "Z", "k"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "prftool: " + file + ": not a readable profile: application chain loops " +
+                         "back to " + std::to_string(c) + " (offset " + std::to_string(b) +
+                         "; prftool check says more)\n");
+
+  std::string badName = base.bytes;
+  const uint32_t name = GetU32(badName, a + 16);
+  badName[name + 1] = 'x';  // "A" loses its NUL
+  WriteFile(file, badName);
+  run = RunTool({"get", file, "B", "k"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "w");
+  EXPECT_EQ(run.err, "prftool: " + file +
+                         ": the file has problems: application name does not end in NUL (offset " +
+                         std::to_string(name) + "; prftool check says more)\n");
 }
 
 TEST(Cli, OutputThatCannotBeWrittenIsAnError) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -125,6 +126,101 @@ TEST(FindValue, LooksOnlyInTheFirstApplicationOfAName) {
   EXPECT_EQ(value, "1");
   EXPECT_FALSE(FindValue(contents, "A", "j", &value));
   EXPECT_FALSE(FindValue(contents, "B", "k", &value));
+}
+
+// get's lookup: only the path to the key is read. Damage on the path stops it with the same
+// reason and offset the whole walk gives; damage off the path is never seen; a name on the
+// path that cannot be read is passed by its link and reported.
+TEST(LookUpValue, ReadsOnlyThePathToTheKey) {
+  const ProfileImage base = BuildImage(kSample);
+  const uint32_t app0 = base.layout.apps[0], app1 = base.layout.apps[1],
+                 app2 = base.layout.apps[2];
+  const uint32_t key0 = base.layout.keys[0][0], key1 = base.layout.keys[0][1],
+                 key2 = base.layout.keys[0][2];
+  const auto end = static_cast<uint32_t>(base.bytes.size());
+  const uint32_t app0Name = GetU32(base.bytes, app0 + 16);
+  const uint32_t key0Name = GetU32(base.bytes, key0 + 12);
+  struct Case {
+    const char* name;
+    std::function<void(std::string*)> corrupt;
+    std::string app, key;
+    bool pathOk;
+    bool found;
+    std::string value;
+    uint32_t offset;     // of the path's fault, or of the name passed over
+    const char* reason;  // its start; "" when nothing is reported
+  };
+  const Case cases[] = {
+      {"sound", [](std::string*) {}, "First", "c", true, true, "\x00\x01\x02"s, 0, ""},
+      {"empty value", [](std::string*) {}, "First", "b", true, true, "", 0, ""},
+      {"absent key", [](std::string*) {}, "First", "z", true, false, "", 0, ""},
+      {"absent application", [](std::string*) {}, "Fourth", "a", true, false, "", 0, ""},
+      // Off the path: a later application's loop, a later key's value, the key after.
+      {"loop after the application", [&](std::string* b) { SetU32(b, app2, app1); }, "First",
+       "a", true, true, "1\0"s, 0, ""},
+      {"value of a later key", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First",
+       "a", true, true, "1\0"s, 0, ""},
+      {"link after the key", [&](std::string* b) { SetU32(b, key1, end + 100); }, "First", "b",
+       true, true, "", 0, ""},
+      // On the path: the walk stops where the whole walk stops.
+      {"loop before the application", [&](std::string* b) { SetU32(b, app1, app0); }, "Third",
+       "a", false, false, "", app1, "application chain loops back to "},
+      {"key link on the way", [&](std::string* b) { SetU32(b, key0, end + 100); }, "First", "c",
+       false, false, "", key0, "key link "},
+      {"the key's own value", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First",
+       "c", false, false, "", key2 + 18, "value at "},
+      {"header", [](std::string* b) { b->resize(19); }, "First", "a", false, false, "", 0,
+       "shorter than the 20-byte profile header"},
+      // Passed over: a name on the way that cannot be the one looked for.
+      {"application name without NUL", [&](std::string* b) { (*b)[app0Name + 5] = 'x'; },
+       "Second", "only", true, true, "x\0"s, app0Name, "application name does not end in NUL"},
+      {"key name length 0", [&](std::string* b) { SetU16(b, key0 + 10, 0); }, "First", "b",
+       true, true, "", key0 + 10, "key name length is 0"},
+      {"key name outside", [&](std::string* b) { SetU32(b, key0 + 12, end); }, "First", "c",
+       true, true, "\x00\x01\x02"s, key0 + 10, "key name at "},
+      {"the looked-for key's own name", [&](std::string* b) { (*b)[key0Name + 1] = 'x'; },
+       "First", "a", true, false, "", key0Name, "key name does not end in NUL"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = base.bytes;
+    c.corrupt(&bytes);
+    const ValueLookup got = LookUpValue(bytes, c.app, c.key);
+    EXPECT_EQ(got.path.ok, c.pathOk) << c.name << ": " << got.path.reason;
+    EXPECT_EQ(got.found, c.found) << c.name;
+    EXPECT_EQ(std::string(got.value), c.value) << c.name;
+    const WalkResult& report = c.pathOk ? got.passedOver : got.path;
+    EXPECT_EQ(report.ok, std::string(c.reason).empty()) << c.name;
+    if (!report.ok) {
+      EXPECT_EQ(report.offset, c.offset) << c.name;
+      EXPECT_EQ(report.reason.rfind(c.reason, 0), 0u) << c.name << ": " << report.reason;
+    }
+  }
+}
+
+// On any bytes the lookup ends, and when the whole walk succeeds the two agree.
+TEST(LookUpValue, AgreesWithTheWholeWalk) {
+  const ProfileImage base = BuildImage(kSample);
+  std::mt19937 rng(12);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = base.bytes;
+    for (int i = 1 + rng() % 3; i > 0; --i) {
+      bytes[rng() % bytes.size()] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 64);
+    }
+    ProfileContents contents;
+    const bool whole = ReadProfileContents(bytes, &contents).ok;
+    for (const auto& [app, key] : {std::pair<const char*, const char*>{"First", "c"},
+                                   {"Second", "only"}, {"Third", "x"}}) {
+      const ValueLookup got = LookUpValue(bytes, app, key);
+      if (!whole) continue;
+      std::string value;
+      ASSERT_TRUE(got.path.ok) << round;
+      EXPECT_TRUE(got.passedOver.ok) << round;
+      EXPECT_EQ(got.found, FindValue(contents, app, key, &value)) << round;
+      if (got.found) {
+        EXPECT_EQ(std::string(got.value), value) << round;
+      }
+    }
+  }
 }
 
 }  // namespace
