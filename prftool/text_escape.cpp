@@ -24,10 +24,36 @@ std::string CEscape(std::string_view bytes, EscapeOptions options) {
   return out;
 }
 
+namespace {
+
+// For each set of options, which bytes stand for themselves.
+struct PlainBytes {
+  bool plain[4][256];
+  constexpr PlainBytes() : plain() {
+    for (int set = 0; set < 4; ++set) {
+      for (int c = 0x20; c <= 0x7E; ++c) {
+        bool special = c == '\\' || ((set & 1) != 0 && c == '"') ||
+                       ((set & 2) != 0 && (c == '[' || c == ']' || c == '='));
+        plain[set][c] = !special;
+      }
+    }
+  }
+};
+constexpr PlainBytes kPlain;
+
+}  // namespace
+
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
-  out->reserve(out->size() + bytes.size());
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+  const bool* plain = kPlain.plain[(options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0)];
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // The run of bytes that stand for themselves goes in one piece.
+    size_t run = i;
+    while (run < bytes.size() && plain[static_cast<unsigned char>(bytes[run])]) ++run;
+    out->append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    const char c = bytes[run];
+    i = run + 1;
     switch (c) {
       case '\\':
         *out += "\\\\";
@@ -47,18 +73,12 @@ void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions optio
       default:
         break;
     }
-    const bool special =
-        (options.quote && c == '"') || (options.nameSafe && (c == '[' || c == ']' || c == '='));
-    if (byte < 0x20 || byte > 0x7E || special) {
-      if (options.quote && c == '"') {
-        *out += "\\\"";
-      } else {
-        *out += "\\x";
-        AppendHexByte(out, byte);
-      }
-      continue;
+    if (options.quote && c == '"') {
+      *out += "\\\"";
+    } else {
+      *out += "\\x";
+      AppendHexByte(out, static_cast<unsigned char>(c));
     }
-    out->push_back(c);
   }
 }
 

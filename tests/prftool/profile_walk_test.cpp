@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 
+#include "../support/temp_dir.h"
+#include "prftool/file_blocks.h"
 #include "profile_image.h"
 
 namespace {
@@ -133,8 +137,7 @@ TEST(FindValue, LooksOnlyInTheFirstApplicationOfAName) {
 // path that cannot be read is passed by its link and reported.
 TEST(LookUpValue, ReadsOnlyThePathToTheKey) {
   const ProfileImage base = BuildImage(kSample);
-  const uint32_t app0 = base.layout.apps[0], app1 = base.layout.apps[1],
-                 app2 = base.layout.apps[2];
+  const uint32_t app0 = base.layout.apps[0], app1 = base.layout.apps[1], app2 = base.layout.apps[2];
   const uint32_t key0 = base.layout.keys[0][0], key1 = base.layout.keys[0][1],
                  key2 = base.layout.keys[0][2];
   const auto end = static_cast<uint32_t>(base.bytes.size());
@@ -156,30 +159,30 @@ TEST(LookUpValue, ReadsOnlyThePathToTheKey) {
       {"absent key", [](std::string*) {}, "First", "z", true, false, "", 0, ""},
       {"absent application", [](std::string*) {}, "Fourth", "a", true, false, "", 0, ""},
       // Off the path: a later application's loop, a later key's value, the key after.
-      {"loop after the application", [&](std::string* b) { SetU32(b, app2, app1); }, "First",
-       "a", true, true, "1\0"s, 0, ""},
-      {"value of a later key", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First",
-       "a", true, true, "1\0"s, 0, ""},
+      {"loop after the application", [&](std::string* b) { SetU32(b, app2, app1); }, "First", "a",
+       true, true, "1\0"s, 0, ""},
+      {"value of a later key", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First", "a",
+       true, true, "1\0"s, 0, ""},
       {"link after the key", [&](std::string* b) { SetU32(b, key1, end + 100); }, "First", "b",
        true, true, "", 0, ""},
       // On the path: the walk stops where the whole walk stops.
-      {"loop before the application", [&](std::string* b) { SetU32(b, app1, app0); }, "Third",
-       "a", false, false, "", app1, "application chain loops back to "},
+      {"loop before the application", [&](std::string* b) { SetU32(b, app1, app0); }, "Third", "a",
+       false, false, "", app1, "application chain loops back to "},
       {"key link on the way", [&](std::string* b) { SetU32(b, key0, end + 100); }, "First", "c",
        false, false, "", key0, "key link "},
-      {"the key's own value", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First",
-       "c", false, false, "", key2 + 18, "value at "},
+      {"the key's own value", [&](std::string* b) { SetU32(b, key2 + 20, end - 1); }, "First", "c",
+       false, false, "", key2 + 18, "value at "},
       {"header", [](std::string* b) { b->resize(19); }, "First", "a", false, false, "", 0,
        "shorter than the 20-byte profile header"},
       // Passed over: a name on the way that cannot be the one looked for.
-      {"application name without NUL", [&](std::string* b) { (*b)[app0Name + 5] = 'x'; },
-       "Second", "only", true, true, "x\0"s, app0Name, "application name does not end in NUL"},
-      {"key name length 0", [&](std::string* b) { SetU16(b, key0 + 10, 0); }, "First", "b",
-       true, true, "", key0 + 10, "key name length is 0"},
-      {"key name outside", [&](std::string* b) { SetU32(b, key0 + 12, end); }, "First", "c",
-       true, true, "\x00\x01\x02"s, key0 + 10, "key name at "},
-      {"the looked-for key's own name", [&](std::string* b) { (*b)[key0Name + 1] = 'x'; },
-       "First", "a", true, false, "", key0Name, "key name does not end in NUL"},
+      {"application name without NUL", [&](std::string* b) { (*b)[app0Name + 5] = 'x'; }, "Second",
+       "only", true, true, "x\0"s, app0Name, "application name does not end in NUL"},
+      {"key name length 0", [&](std::string* b) { SetU16(b, key0 + 10, 0); }, "First", "b", true,
+       true, "", key0 + 10, "key name length is 0"},
+      {"key name outside", [&](std::string* b) { SetU32(b, key0 + 12, end); }, "First", "c", true,
+       true, "\x00\x01\x02"s, key0 + 10, "key name at "},
+      {"the looked-for key's own name", [&](std::string* b) { (*b)[key0Name + 1] = 'x'; }, "First",
+       "a", true, false, "", key0Name, "key name does not end in NUL"},
   };
   for (const Case& c : cases) {
     std::string bytes = base.bytes;
@@ -208,8 +211,8 @@ TEST(LookUpValue, AgreesWithTheWholeWalk) {
     }
     ProfileContents contents;
     const bool whole = ReadProfileContents(bytes, &contents).ok;
-    for (const auto& [app, key] : {std::pair<const char*, const char*>{"First", "c"},
-                                   {"Second", "only"}, {"Third", "x"}}) {
+    for (const auto& [app, key] :
+         {std::pair<const char*, const char*>{"First", "c"}, {"Second", "only"}, {"Third", "x"}}) {
       const ValueLookup got = LookUpValue(bytes, app, key);
       if (!whole) continue;
       std::string value;
@@ -221,6 +224,38 @@ TEST(LookUpValue, AgreesWithTheWholeWalk) {
       }
     }
   }
+}
+
+// From a file, the lookup reads only the blocks its path reaches: the first key of the first
+// application needs the first block alone, however large the file; the last key of the last
+// application gives the same value as the lookup over the whole bytes.
+TEST(LookUpValue, FromAFileReadsOnlyTheBlocksOfItsPath) {
+  ProfileContents contents;
+  for (int a = 0; a < 20; ++a) {
+    ProfileApp app{"App" + std::to_string(a), {}};
+    for (int k = 0; k < 50; ++k)
+      app.keys.push_back({"Key" + std::to_string(k), std::string(90, 'v')});
+    contents.push_back(app);
+  }
+  const ProfileImage image = BuildImage(contents);
+  ASSERT_GT(image.bytes.size(), 4u * FILE_BLOCK_SIZE);
+  TempDir dir;
+  { std::ofstream(dir.File("p.ini"), std::ios::binary) << image.bytes; }
+  FileBlocks first;
+  OpenFileBlocks(dir.File("p.ini").c_str(), &first);
+  ASSERT_EQ(first.error, HOST_OK) << first.reason;
+  ValueLookup got = LookUpValue(&first, "App0", "Key0");
+  ASSERT_TRUE(got.path.ok) << got.path.reason;
+  EXPECT_TRUE(got.found);
+  EXPECT_EQ(std::count(first.loaded.begin(), first.loaded.end(), true), 1);
+
+  FileBlocks last;
+  OpenFileBlocks(dir.File("p.ini").c_str(), &last);
+  got = LookUpValue(&last, "App19", "Key49");
+  const ValueLookup whole = LookUpValue(image.bytes, "App19", "Key49");
+  ASSERT_TRUE(got.path.ok && whole.path.ok);
+  EXPECT_TRUE(got.found && whole.found);
+  EXPECT_EQ(got.value, whole.value);
 }
 
 }  // namespace
