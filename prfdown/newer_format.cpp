@@ -6,15 +6,6 @@ bool HasNewerMagic(const uint8_t* in, size_t size) {
   return size >= 4 && GetU32(in) == NEWER_MAGIC;
 }
 
-NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_t* raw) {
-  if (pos > size || size - pos < 4) return NewerTag::kTruncated;
-  uint32_t tag = GetU32(in + pos);
-  if (raw != nullptr) *raw = tag;
-  if (tag == NEWER_TAG_APPN) return NewerTag::kApp;
-  if (tag == NEWER_TAG_KEYV) return NewerTag::kKey;
-  return NewerTag::kOther;
-}
-
 namespace {
 
 // True when count bytes from pos lie inside the input. 64-bit sums: pos and the 32-bit

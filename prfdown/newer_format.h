@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/le_bytes.h"
+
 inline constexpr uint32_t NEWER_MAGIC = 0xAABBCCDDu;
 inline constexpr uint32_t NEWER_TAG_APPN = 0x4E505041u;  // "APPN"
 inline constexpr uint32_t NEWER_TAG_KEYV = 0x5659454Bu;  // "KEYV"
@@ -71,7 +73,14 @@ struct NewerKey {
 bool HasNewerMagic(const uint8_t* in, size_t size);
 
 // Kind of the record at pos (pos < size); *raw receives the tag word when four bytes exist.
-NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_t* raw);
+inline NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_t* raw) {
+  if (pos > size || size - pos < 4) return NewerTag::kTruncated;
+  uint32_t tag = GetU32(in + pos);
+  if (raw != nullptr) *raw = tag;
+  if (tag == NEWER_TAG_APPN) return NewerTag::kApp;
+  if (tag == NEWER_TAG_KEYV) return NewerTag::kKey;
+  return NewerTag::kOther;
+}
 
 // Decode the record at pos, whose tag the caller has seen to be "APPN" or "KEYV".
 NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* app);

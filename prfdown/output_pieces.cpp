@@ -39,15 +39,9 @@ void WriteOut(OutputPieces* o, size_t count) {
 
 }  // namespace
 
-uint8_t* ClaimOutput(OutputPieces* o, size_t count) {
-  if (count > o->capacity - o->used) return nullptr;
-  return o->buffer + o->used;
-}
-
-void CommitOutput(OutputPieces* o, size_t count) {
-  o->used += count;
+void WriteFullPieces(OutputPieces* o) {
   // Invariant: with a writer, less than one piece waits in the buffer between records.
-  while (o->piece != 0 && o->used >= o->piece) {
+  while (o->used >= o->piece) {
     WriteOut(o, o->piece);
     o->used -= o->piece;
     std::memmove(o->buffer, o->buffer + o->piece, o->used);

@@ -69,9 +69,17 @@ inline bool OutputFailed(const OutputPieces& o) {
 
 // Room for count bytes at the end of the output, or nullptr when the buffer cannot hold them
 // (only without a writer, or past the largest claim).
-uint8_t* ClaimOutput(OutputPieces* o, size_t count);
+inline uint8_t* ClaimOutput(OutputPieces* o, size_t count) {
+  if (count > o->capacity - o->used) return nullptr;
+  return o->buffer + o->used;
+}
+// Writes out the whole pieces at the start of the buffer.
+void WriteFullPieces(OutputPieces* o);
 // The count bytes claimed last are part of the output.
-void CommitOutput(OutputPieces* o, size_t count);
+inline void CommitOutput(OutputPieces* o, size_t count) {
+  o->used += count;
+  if (o->piece != 0 && o->used >= o->piece) WriteFullPieces(o);
+}
 // Sets the 32-bit little-endian field at output offset `offset` (already committed).
 void PatchOutput(OutputPieces* o, uint64_t offset, uint32_t value);
 // Writes the last piece and then the late patches. Returns false when any write failed
