@@ -59,14 +59,10 @@ bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint64_t size) {
     while (end + 1 <= last && !file->loaded[end + 1]) ++end;
     const uint64_t start = block * FILE_BLOCK_SIZE;
     const uint64_t stop = std::min<uint64_t>((end + 1) * FILE_BLOCK_SIZE, file->size);
-    uint32_t reached = 0;
-    HostError error = HostSeek(file->handle, static_cast<uint32_t>(start), &reached);
     uint32_t got = 0;
-    if (error == HOST_OK) {
-      error = HostRead(file->handle, file->bytes.get() + start, static_cast<uint32_t>(stop - start),
-                       &got);
-    }
-    if (error == HOST_OK && (reached != start || got != stop - start)) {
+    HostError error = HostReadAt(file->handle, start, file->bytes.get() + start,
+                                 static_cast<uint32_t>(stop - start), &got);
+    if (error == HOST_OK && got != stop - start) {
       file->error = HOST_GEN_FAILURE;
       file->reason = "read failed: the file is shorter than when it was opened";
       return false;

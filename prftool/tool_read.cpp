@@ -4,7 +4,8 @@
 // dump walks the chains twice: once to check every link and name (profile_walk.h), so that
 // a damaged file gives its error and no output at all, then to write each record as it is
 // reached, in pieces, without building the contents first. get reads and follows only the
-// path to its key (file_blocks.h); damage elsewhere does not stop it.
+// path to its key (file_blocks.h); damage elsewhere does not stop it. Both see a file with
+// a rollback journal beside it as its recovery leaves it (file_bytes.h).
 #include <ostream>
 
 #include "prftool/dump_format.h"
@@ -100,21 +101,29 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "get", reason);
     return kExitTrouble;
   }
-  // Only the blocks the path reaches are read.
-  FileBlocks file;
-  OpenFileBlocks(path.c_str(), &file);
-  if (file.error == HOST_OK && file.size >= 4 && LoadFileBlocks(&file, 0, 4)) {
-    if (const std::string newer = NewerFormatReason(std::string_view(file.bytes.get(), 4));
-        !newer.empty()) {
-      ReportError(io, path, newer);
+  // Only the blocks the path reaches are read, unless a rollback journal waits beside the
+  // file: then the file is read whole as its recovery leaves it, as dump does.
+  FileBlocks blocks;
+  FileBytes whole;
+  ValueLookup lookup;
+  if (FileExists(JournalPathFor(path).c_str())) {
+    if (!LoadFile(path, io, &whole)) return kExitTrouble;
+    lookup = LookUpValue(whole.bytes, op.app, op.key);
+  } else {
+    OpenFileBlocks(path.c_str(), &blocks);
+    if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
+      if (const std::string newer = NewerFormatReason(std::string_view(blocks.bytes.get(), 4));
+          !newer.empty()) {
+        ReportError(io, path, newer);
+        return kExitTrouble;
+      }
+    }
+    if (blocks.error != HOST_OK) {
+      ReportError(io, path, blocks.reason);
       return kExitTrouble;
     }
+    lookup = LookUpValue(&blocks, op.app, op.key);
   }
-  if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
-    return kExitTrouble;
-  }
-  const ValueLookup lookup = LookUpValue(&file, op.app, op.key);
   if (lookup.readFailed) {
     ReportError(io, path, lookup.path.reason);
     return kExitTrouble;
