@@ -54,9 +54,19 @@ bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint64_t size) {
   const uint64_t last = (offset + size - 1) / FILE_BLOCK_SIZE;
   for (uint64_t block = first; block <= last; ++block) {
     if (file->loaded[block]) continue;
-    // The run of blocks not yet read, in one read.
+    // The run of blocks not yet read, in one read. A walk that goes on where the last read
+    // ended reads ahead, twice as far each time (to FILE_READ_AHEAD), so that a path through
+    // the whole file costs few reads and a short one reads little.
+    if (block == file->nextBlock) {
+      file->ahead = std::min<uint64_t>(file->ahead * 2, FILE_READ_AHEAD / FILE_BLOCK_SIZE);
+    } else {
+      file->ahead = 1;
+    }
+    const uint64_t blocks = file->loaded.size();
+    const uint64_t want = std::max<uint64_t>(last, std::min(block + file->ahead, blocks) - 1);
     uint64_t end = block;
-    while (end + 1 <= last && !file->loaded[end + 1]) ++end;
+    while (end + 1 <= want && !file->loaded[end + 1]) ++end;
+    file->nextBlock = end + 1;
     const uint64_t start = block * FILE_BLOCK_SIZE;
     const uint64_t stop = std::min<uint64_t>((end + 1) * FILE_BLOCK_SIZE, file->size);
     uint32_t got = 0;
