@@ -1,5 +1,7 @@
 #include "prftool/dump_format.h"
 
+#include <array>
+
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
 
@@ -22,9 +24,15 @@ void JsonName(JsonWriter* w, std::string_view name) {
 }  // namespace
 
 bool IsTextValue(std::string_view value) {
+  // Printable ASCII, tab, LF and CR.
+  static constexpr auto kText = [] {
+    std::array<bool, 256> text{};
+    for (int c = 0x20; c <= 0x7E; ++c) text[c] = true;
+    text['\t'] = text['\n'] = text['\r'] = true;
+    return text;
+  }();
   for (char c : WithoutFinalNul(value)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 || byte > 0x7E) && c != '\t' && c != '\n' && c != '\r') return false;
+    if (!kText[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

@@ -1,5 +1,8 @@
 #include "prftool/text_escape.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -26,60 +29,63 @@ std::string CEscape(std::string_view bytes, EscapeOptions options) {
 
 namespace {
 
-// For each set of options, which bytes stand for themselves.
-struct PlainBytes {
-  bool plain[4][256];
-  constexpr PlainBytes() : plain() {
+// For each set of options, what each byte becomes when escaped: itself (1 byte), \\, \t,
+// \n, \r, \0 or \" (2 bytes), or \xHH (4 bytes). The four bytes are kept whole so that a
+// byte's form is copied in one move, whatever its width.
+struct EscapeTable {
+  uint8_t width[4][256];
+  char form[4][256][4];
+  constexpr EscapeTable() : width(), form() {
+    constexpr char kDigits[] = "0123456789abcdef";
     for (int set = 0; set < 4; ++set) {
-      for (int c = 0x20; c <= 0x7E; ++c) {
-        bool special = c == '\\' || ((set & 1) != 0 && c == '"') ||
-                       ((set & 2) != 0 && (c == '[' || c == ']' || c == '='));
-        plain[set][c] = !special;
+      const bool quote = (set & 1) != 0, nameSafe = (set & 2) != 0;
+      for (int c = 0; c < 256; ++c) {
+        char* f = form[set][c];
+        const char letter = c == '\\'             ? '\\'
+                            : c == '\t'           ? 't'
+                            : c == '\n'           ? 'n'
+                            : c == '\r'           ? 'r'
+                            : c == 0              ? '0'
+                            : (quote && c == '"') ? '"'
+                                                  : 0;
+        if (letter != 0) {
+          width[set][c] = 2;
+          f[0] = '\\';
+          f[1] = letter;
+        } else if (c >= 0x20 && c <= 0x7E && !(nameSafe && (c == '[' || c == ']' || c == '='))) {
+          width[set][c] = 1;
+          f[0] = static_cast<char>(c);
+        } else {
+          width[set][c] = 4;
+          f[0] = '\\';
+          f[1] = 'x';
+          f[2] = kDigits[c >> 4];
+          f[3] = kDigits[c & 0x0F];
+        }
       }
     }
   }
 };
-constexpr PlainBytes kPlain;
+constexpr EscapeTable kEscapes;
 
 }  // namespace
 
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
-  const bool* plain = kPlain.plain[(options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0)];
-  size_t i = 0;
-  while (i < bytes.size()) {
-    // The run of bytes that stand for themselves goes in one piece.
-    size_t run = i;
-    while (run < bytes.size() && plain[static_cast<unsigned char>(bytes[run])]) ++run;
-    out->append(bytes.data() + i, run - i);
-    if (run == bytes.size()) break;
-    const char c = bytes[run];
-    i = run + 1;
-    switch (c) {
-      case '\\':
-        *out += "\\\\";
-        continue;
-      case '\t':
-        *out += "\\t";
-        continue;
-      case '\n':
-        *out += "\\n";
-        continue;
-      case '\r':
-        *out += "\\r";
-        continue;
-      case '\0':
-        *out += "\\0";
-        continue;
-      default:
-        break;
-    }
-    if (options.quote && c == '"') {
-      *out += "\\\"";
-    } else {
-      *out += "\\x";
-      AppendHexByte(out, static_cast<unsigned char>(c));
-    }
+  const int set = (options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0);
+  const uint8_t* width = kEscapes.width[set];
+  const auto& form = kEscapes.form[set];
+  // Sized once (with room for the last form's whole four bytes), then written in place.
+  size_t total = 0;
+  for (char c : bytes) total += width[static_cast<unsigned char>(c)];
+  const size_t start = out->size();
+  out->resize(start + total + 3);
+  char* at = out->data() + start;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::memcpy(at, form[byte], 4);
+    at += width[byte];
   }
+  out->resize(start + total);
 }
 
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason) {
