@@ -23,6 +23,14 @@ constexpr size_t kFirstLook = NEWER_KEYV_FIXED + 4;
 // after the first NUL, keeps double-byte characters whole, and stores a blank for a lead
 // byte whose trail byte would fall outside the count. Returns the bytes written.
 size_t CopyName(const NlsInfo& nls, uint8_t* out, const uint8_t* in, size_t count) {
+  if (nls.doubleByte == 0) {
+    // Single-byte page: up to and with the first NUL, in one move.
+    const void* nul = std::memchr(in, 0, count);
+    size_t n =
+        nul == nullptr ? count : static_cast<size_t>(static_cast<const uint8_t*>(nul) - in) + 1;
+    std::memcpy(out, in, n);
+    return n;
+  }
   size_t i = 0;
   while (i < count) {
     uint8_t b = in[i];
