@@ -40,7 +40,7 @@ uint32_t ConvertInPieces(const NlsInfo& nls, const uint8_t* data, size_t size,
   constexpr uint32_t kReadPiece = 61;
   constexpr size_t kWritePiece = 37;
   std::vector<uint8_t> window(kReadPiece + CONVERT_MAX_NEED);
-  std::vector<uint8_t> buffer(kWritePiece + CONVERT_MAX_CLAIM);
+  std::vector<uint8_t> buffer(2 * kWritePiece + CONVERT_MAX_CLAIM);
   size_t readAt = 0;
   InputWindow w;
   InitInputWindow(&w, window.data(), window.size(), kReadPiece, size,

@@ -174,6 +174,7 @@ struct Converter {
       return Fail(ConvertFault::kNameWithoutNul, p);
     }
     PatchOutput(out, linkField, at);  // before the commit may write that piece out
+    HoldOutput(out, uint64_t{at} + CLASSIC_APP_NEXT_APP);
     CommitOutput(out, static_cast<size_t>(total));
     p += app.size;
     while (p < in->size && next == NewerTag::kKey) {

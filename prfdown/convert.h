@@ -60,7 +60,8 @@ struct ConvertReport {
 size_t ConvertBound(size_t inSize);
 
 // The most output bytes one record claims at once: a key record, its longest name and
-// padding, and its longest value. OutputPieces with a writer needs this much over a piece.
+// padding, and its longest value. OutputPieces with a writer needs this much over two
+// pieces.
 inline constexpr size_t CONVERT_MAX_CLAIM = 24 + 65535 + 1 + 65535;
 // The most input bytes the conversion needs at once: a whole record and the next tag.
 // An InputWindow needs this much over a read piece.

@@ -150,7 +150,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   // One block holds the input window and the output buffer; both stay small whatever the
   // size of the profile. Every byte is written before it is read, so it is not zero-filled.
   const size_t windowSize = DOWN_READ_PIECE + CONVERT_MAX_NEED;
-  const size_t outputSize = REPLACE_WRITE_PIECE + CONVERT_MAX_CLAIM;
+  const size_t outputSize = 2 * size_t{REPLACE_WRITE_PIECE} + CONVERT_MAX_CLAIM;
   HostRawBlock block;
   if (!HostAllocateRawBlock(block, windowSize + outputSize)) {
     return Fail(path, HOST_NOT_ENOUGH_MEMORY,

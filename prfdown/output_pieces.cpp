@@ -40,8 +40,11 @@ void WriteOut(OutputPieces* o, size_t count) {
 }  // namespace
 
 void WriteFullPieces(OutputPieces* o) {
-  // Invariant: with a writer, less than one piece waits in the buffer between records.
+  // Invariant: with a writer, less than two pieces wait in the buffer between records, and
+  // more than one only while the first holds the field that waits for its link.
   while (o->used >= o->piece) {
+    const bool held = o->hold >= o->base && o->hold < o->base + o->piece;
+    if (held && o->used < 2 * o->piece) break;
     WriteOut(o, o->piece);
     o->used -= o->piece;
     std::memmove(o->buffer, o->buffer + o->piece, o->used);
@@ -59,6 +62,9 @@ void PatchOutput(OutputPieces* o, uint64_t offset, uint32_t value) {
 
 bool FinishOutput(OutputPieces* o) {
   if (o->piece == 0) return true;
+  // Whole pieces first (the buffer may hold more than one), then the rest.
+  o->hold = ~uint64_t{0};
+  WriteFullPieces(o);
   WriteOut(o, o->used);
   o->base += o->used;
   o->used = 0;

@@ -6,9 +6,12 @@
 // it, and commits it (Commit); a commit that completes a piece writes that piece and keeps
 // the rest. A link field of an earlier record is set with Patch: in the buffer while its
 // bytes are still there, else remembered and written into the file by the patch writer once
-// the last piece is out (FinishOutput). At most one record per piece waits for a link that
-// is known only later (an application waits for the end of its keys), so the patches stay
-// few: one per piece and one for the header's fileEnd.
+// the last piece is out (FinishOutput). The converter names the one field that waits for a
+// link known only later (an application's nextApp, set when the next application starts)
+// with Hold: a piece holding it stays in the buffer while a second piece fills, so that
+// the link is set in memory rather than written again into the file; only a field that a
+// whole piece of output follows is patched late. The patches so stay few: the header's
+// fileEnd, and one per piece of an application larger than a piece.
 //
 // Writing: write(bytes, size, &stored) hands one piece over and returns a host code;
 // patch(offset, value) writes a 32-bit value at a file offset. A write that fails, or stores
@@ -20,7 +23,7 @@
 // Without a writer the buffer is the whole output: Claim fails when the room is not there,
 // and nothing is ever written or patched late.
 //
-// The buffer is borrowed. With a writer it must hold piece + the largest claim.
+// The buffer is borrowed. With a writer it must hold two pieces and the largest claim.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +52,7 @@ struct OutputPieces {
   OutputWriteFn write;
   OutputPatchFn patch;
   std::vector<OutputPatch> late;  // links into bytes already written
+  uint64_t hold = ~uint64_t{0};   // output offset of the field that waits for its link
 
   HostError writeError = HOST_OK;
   bool shortWrite = false;
@@ -82,6 +86,11 @@ inline void CommitOutput(OutputPieces* o, size_t count) {
 }
 // Sets the 32-bit little-endian field at output offset `offset` (already committed).
 void PatchOutput(OutputPieces* o, uint64_t offset, uint32_t value);
+// The field at offset (committed, or in the claim being filled) will be patched later;
+// replaces the field held before.
+inline void HoldOutput(OutputPieces* o, uint64_t offset) {
+  o->hold = offset;
+}
 // Writes the last piece and then the late patches. Returns false when any write failed
 // (now or before).
 bool FinishOutput(OutputPieces* o);

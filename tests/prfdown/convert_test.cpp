@@ -31,9 +31,9 @@ NlsInfo DoubleByte() {
 // reads and writes and links are set after their piece was written, into a file held in
 // memory; returns the file, or empty on refusal.
 Bytes ConvertStreamed(const NlsInfo& nls, const Bytes& in, uint32_t readPiece, size_t writePiece,
-                      ConvertReport* report) {
+                      ConvertReport* report, size_t* latePatches = nullptr) {
   Bytes window(readPiece + CONVERT_MAX_NEED);
-  Bytes buffer(writePiece + CONVERT_MAX_CLAIM);
+  Bytes buffer(2 * writePiece + CONVERT_MAX_CLAIM);
   size_t readAt = 0;
   InputWindow w;
   InitInputWindow(&w, window.data(), window.size(), readPiece, in.size(),
@@ -44,12 +44,12 @@ Bytes ConvertStreamed(const NlsInfo& nls, const Bytes& in, uint32_t readPiece, s
                     return HOST_OK;
                   });
   Bytes file;
+  std::vector<uint32_t> pieces;
   OutputPieces o;
   InitOutputPieces(
       &o, buffer.data(), buffer.size(), writePiece,
       [&](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
-        // Pieces are whole and in order; only the last may be shorter.
-        EXPECT_TRUE(n == writePiece || file.size() % writePiece == 0);
+        pieces.push_back(n);
         file.insert(file.end(), bytes, bytes + n);
         *stored = n;
         return HOST_OK;
@@ -57,6 +57,7 @@ Bytes ConvertStreamed(const NlsInfo& nls, const Bytes& in, uint32_t readPiece, s
       [&](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
         // A link is patched only where its piece was already written.
         EXPECT_LE(offset + n, file.size());
+        if (latePatches != nullptr) ++*latePatches;
         std::copy_n(bytes, n, file.begin() + static_cast<long>(offset));
         *stored = n;
         return HOST_OK;
@@ -65,6 +66,14 @@ Bytes ConvertStreamed(const NlsInfo& nls, const Bytes& in, uint32_t readPiece, s
   if (!ok) return {};
   EXPECT_TRUE(FinishOutput(&o));
   EXPECT_EQ(file.size(), OutputEnd(o));
+  // Pieces are whole and in order; only the last may be shorter.
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i + 1 < pieces.size()) {
+      EXPECT_EQ(pieces[i], writePiece);
+    } else {
+      EXPECT_LE(pieces[i], writePiece);
+    }
+  }
   return file;
 }
 
@@ -300,6 +309,32 @@ TEST(ConvertLimits, NoDataKeyMayClaimAnyLength) {
   ASSERT_EQ(apps.size(), 1u);
   ASSERT_EQ(apps[0].keys.size(), 1u);
   EXPECT_TRUE(apps[0].keys[0].value.empty());
+}
+
+// A link that waits for the next application is set while its piece is still in memory:
+// with applications smaller than a piece, the only field written again into the file is
+// the header's fileEnd; one application larger than two pieces adds its own link.
+TEST(ConvertStream, LinksAreSetInMemoryUnlessAnApplicationOutgrowsTwoPieces) {
+  NewerInput small;
+  for (int a = 0; a < 300; ++a) {
+    small.App("app" + std::to_string(a));
+    for (int k = 0; k < 4; ++k) small.Key("key" + std::to_string(k), std::string(30 + a % 50, 'v'));
+  }
+  size_t patches = 0;
+  ConvertReport report;
+  Bytes out = ConvertStreamed(SingleByte(), small.bytes, 4096, 4096, &report, &patches);
+  ASSERT_GT(out.size(), 8 * 4096u);
+  EXPECT_EQ(patches, 1u);
+  EXPECT_EQ(ToHex(out), ToHex(ConvertAll(SingleByte(), small.bytes)));
+
+  NewerInput big = small;
+  big.App("big");
+  for (int k = 0; k < 40; ++k) big.Key("k" + std::to_string(k), std::string(300, 'b'));
+  big.App("after");
+  patches = 0;
+  out = ConvertStreamed(SingleByte(), big.bytes, 4096, 4096, &report, &patches);
+  EXPECT_EQ(patches, 2u);
+  EXPECT_EQ(ToHex(out), ToHex(ConvertAll(SingleByte(), big.bytes)));
 }
 
 // Applications with empty names only: the output gains a byte per application and fills the

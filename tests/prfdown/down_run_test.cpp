@@ -334,9 +334,14 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
   classic.resize(
       Convert(NlsInfo{}, big.bytes.data(), big.bytes.size(), classic.data(), classic.size()));
   ASSERT_FALSE(classic.empty());
-  // The pieces, then the header's fileEnd.
-  const uint32_t lastWrite =
-      static_cast<uint32_t>((classic.size() + REPLACE_WRITE_PIECE - 1) / REPLACE_WRITE_PIECE) + 1;
+  // The last write is the header's fileEnd, after the pieces (and the links of applications
+  // larger than a piece): count them in a run without faults.
+  tree.Put("user.ini", big.bytes);
+  HostFaultReset();
+  ASSERT_EQ(Down("user.ini").status, 0);
+  ASSERT_TRUE(tree.Files() == (Files{{"user.ini", classic}}));
+  const uint32_t lastWrite = HostFaultCount(HostFaultOp::kWrite);
+  ASSERT_GT(lastWrite, (classic.size() + REPLACE_WRITE_PIECE - 1) / REPLACE_WRITE_PIECE);
   const std::string wrongTag =
       "not in the newer profile format: record of tag 0x54534554 at offset " +
       std::to_string(big.bytes.size()) + " where an application record must stand";
