@@ -1,6 +1,8 @@
 #include "prftool/dump_format.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
@@ -31,8 +33,25 @@ bool IsTextValue(std::string_view value) {
     text['\t'] = text['\n'] = text['\r'] = true;
     return text;
   }();
-  for (char c : WithoutFinalNul(value)) {
-    if (!kText[static_cast<unsigned char>(c)]) return false;
+  const std::string_view text = WithoutFinalNul(value);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  // Eight printable bytes (none under 0x20, none 0x7F or above) at a time; a word with
+  // another byte is looked at byte by byte.
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, sizeof x);
+    const uint64_t del = x ^ (kOnes * 0x7F);
+    if ((x & kHigh) == 0 && (((x - kOnes * 0x20) & ~x) & kHigh) == 0 &&
+        ((del - kOnes) & ~del & kHigh) == 0) {
+      continue;
+    }
+    for (size_t k = 0; k < 8; ++k) {
+      if (!kText[static_cast<unsigned char>(text[i + k])]) return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (!kText[static_cast<unsigned char>(text[i])]) return false;
   }
   return true;
 }

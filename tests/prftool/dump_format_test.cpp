@@ -37,6 +37,19 @@ TEST(DumpValue, ShowsTextQuotedAndEverythingElseAsHex) {
   }
 }
 
+// Values are judged several bytes at a time: any one byte value at any place of a longer
+// printable value decides as it does alone.
+TEST(DumpValue, OneByteInALongValueDecidesAsAlone) {
+  for (int b = 0; b < 256; ++b) {
+    const bool alone = IsTextValue(std::string(1, static_cast<char>(b)) + "x");
+    for (size_t at = 0; at < 19; ++at) {
+      std::string value(20, 'v');
+      value[at] = static_cast<char>(b);
+      ASSERT_EQ(IsTextValue(value), alone) << b << " at " << at;
+    }
+  }
+}
+
 TEST(DumpText, WritesAppLinesThenKeyLinesInOrder) {
   const ProfileContents contents = {
       {"Zeta", {{"b", "2\0"s}, {"a", "\x01"s}}},

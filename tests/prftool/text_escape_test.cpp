@@ -29,6 +29,24 @@ TEST(CEscape, WritesEveryNonPrintableByteAsAnEscape) {
   }
 }
 
+// Plain runs are escaped several bytes at a time: every byte value at every place of such a
+// run, under every set of options, must come out as it does alone.
+TEST(CEscape, ABytePlacedInAPlainRunIsEscapedAsAlone) {
+  for (const EscapeOptions options :
+       {EscapeOptions{}, EscapeOptions{true, false}, EscapeOptions{false, true},
+        EscapeOptions{true, true}}) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string alone = CEscape(std::string(1, static_cast<char>(b)), options);
+      for (size_t at = 0; at < 19; ++at) {
+        std::string bytes(19, 'a');
+        bytes[at] = static_cast<char>(b);
+        const std::string want = std::string(at, 'a') + alone + std::string(18 - at, 'a');
+        ASSERT_EQ(CEscape(bytes, options), want) << b << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(CUnescape, RejectsMalformedEscapes) {
   const struct {
     std::string text;
