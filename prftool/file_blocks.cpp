@@ -35,55 +35,39 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
     return;
   }
   if (error == HOST_OK) {
-    // Left uninitialised: a block is written by its read before anything looks at it.
-    file->bytes.reset(new (std::nothrow) char[file->size == 0 ? 1 : file->size]);
-    if (file->bytes == nullptr) error = HOST_NOT_ENOUGH_MEMORY;
+    // Left uninitialised: a byte is written by its read before anything looks at it.
+    file->window.reset(new (std::nothrow) char[FILE_WINDOW_SIZE]);
+    if (file->window == nullptr) error = HOST_NOT_ENOUGH_MEMORY;
   }
   if (error != HOST_OK) {
     file->error = error;
     file->reason = "read failed: " + HostErrorText(error);
-    return;
   }
-  file->loaded.assign(file->size / FILE_BLOCK_SIZE + 1, false);
 }
 
-bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint64_t size) {
+bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size) {
   if (file->error != HOST_OK) return false;
-  if (size == 0) return true;
-  const uint64_t first = offset / FILE_BLOCK_SIZE;
-  const uint64_t last = (offset + size - 1) / FILE_BLOCK_SIZE;
-  for (uint64_t block = first; block <= last; ++block) {
-    if (file->loaded[block]) continue;
-    // The run of blocks not yet read, in one read. A walk that goes on where the last read
-    // ended reads ahead, twice as far each time (to FILE_READ_AHEAD), so that a path through
-    // the whole file costs few reads and a short one reads little.
-    if (block == file->nextBlock) {
-      file->ahead = std::min<uint64_t>(file->ahead * 2, FILE_READ_AHEAD / FILE_BLOCK_SIZE);
-    } else {
-      file->ahead = 1;
-    }
-    const uint64_t blocks = file->loaded.size();
-    const uint64_t want = std::max<uint64_t>(last, std::min(block + file->ahead, blocks) - 1);
-    uint64_t end = block;
-    while (end + 1 <= want && !file->loaded[end + 1]) ++end;
-    file->nextBlock = end + 1;
-    const uint64_t start = block * FILE_BLOCK_SIZE;
-    const uint64_t stop = std::min<uint64_t>((end + 1) * FILE_BLOCK_SIZE, file->size);
-    uint32_t got = 0;
-    HostError error = HostReadAt(file->handle, start, file->bytes.get() + start,
-                                 static_cast<uint32_t>(stop - start), &got);
-    if (error == HOST_OK && got != stop - start) {
-      file->error = HOST_GEN_FAILURE;
-      file->reason = "read failed: the file is shorter than when it was opened";
-      return false;
-    }
-    if (error != HOST_OK) {
-      file->error = error;
-      file->reason = "read failed: " + HostErrorText(error);
-      return false;
-    }
-    for (uint64_t b = block; b <= end; ++b) file->loaded[b] = true;
-    block = end;
+  if (offset >= file->start && offset + size <= file->start + file->held) return true;
+  // Going on front to back (into or just past the window): read further ahead each time.
+  const bool onward = offset >= file->start && offset <= file->start + file->held + FILE_MAX_RANGE;
+  file->ahead = onward ? std::min<uint32_t>(file->ahead * 2, FILE_WINDOW_SIZE) : FILE_FIRST_READ;
+  const uint64_t left = file->size - offset;
+  const uint32_t want =
+      static_cast<uint32_t>(std::min<uint64_t>(std::max(file->ahead, size), left));
+  uint32_t got = 0;
+  HostError error = HostReadAt(file->handle, offset, file->window.get(), want, &got);
+  ++file->reads;
+  file->start = offset;
+  file->held = error == HOST_OK ? got : 0;
+  if (error == HOST_OK && got != want) {
+    file->error = HOST_GEN_FAILURE;
+    file->reason = "read failed: the file is shorter than when it was opened";
+    return false;
+  }
+  if (error != HOST_OK) {
+    file->error = error;
+    file->reason = "read failed: " + HostErrorText(error);
+    return false;
   }
   return true;
 }

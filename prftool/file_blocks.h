@@ -1,33 +1,35 @@
 // Reading a file only where it is looked at, for prftool get: the file is opened read-only
-// without deny-write (like ReadFileBytes), and its bytes are fetched in blocks of
-// FILE_BLOCK_SIZE the first time a range within them is asked for (and, while the asking
-// goes on front to back, further ahead). Memory for the whole size is set aside once but
-// only the blocks read are ever touched.
+// without deny-write (like ReadFileBytes), and its bytes are fetched into one window of at
+// most FILE_WINDOW_SIZE bytes the first time a range is asked for. While the asking goes on
+// front to back the window reads further ahead each time (to FILE_WINDOW_SIZE), so that a
+// path through the whole file costs a few reads, a short one one small read, and the memory
+// touched stays that of the window whatever the size of the file.
 //
-// Load(offset, size) makes [offset, offset + size) readable at Bytes() + offset; the range
-// must lie within Size(). It fails when a read fails or comes up short (the file shrank
-// since it was opened): the reason is then in Error()/Reason(), and every later Load fails.
+// LoadFileBlocks(offset, size) makes [offset, offset + size) readable at FileBlocksAt(offset)
+// until the next load; the range must lie within the file's size and size must not exceed
+// FILE_MAX_RANGE. It fails when a read fails or comes up short (the file shrank since it was
+// opened): the reason is then in error/reason, and every later load fails.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/host_error.h"
 #include "host/host_file.h"
 
-inline constexpr uint32_t FILE_BLOCK_SIZE = 16 * 1024;
-// The most one read fetches ahead of what was asked for.
-inline constexpr uint32_t FILE_READ_AHEAD = 512 * 1024;
+inline constexpr uint32_t FILE_FIRST_READ = 16 * 1024;
+inline constexpr uint32_t FILE_MAX_RANGE = 64 * 1024;  // a name or a value, at most
+inline constexpr uint32_t FILE_WINDOW_SIZE = 256 * 1024 + FILE_MAX_RANGE;
 
 struct FileBlocks {
   HostFile handle = HOST_NO_FILE;
   uint64_t size = 0;
-  std::unique_ptr<char[]> bytes;      // size bytes; only loaded blocks hold file bytes
-  std::vector<bool> loaded;           // per block
-  uint64_t nextBlock = ~uint64_t{0};  // the block after the last one read
-  uint64_t ahead = 1;                 // blocks the last read fetched from where it was asked
+  std::unique_ptr<char[]> window;    // FILE_WINDOW_SIZE bytes
+  uint64_t start = 0;                // file offset of window[0]
+  uint32_t held = 0;                 // bytes of the file in the window
+  uint32_t ahead = FILE_FIRST_READ;  // bytes the next read fetches
+  uint32_t reads = 0;                // reads made, for the tests
   HostError error = HOST_OK;
   std::string reason;
 
@@ -41,4 +43,9 @@ struct FileBlocks {
 // On failure error and reason are set and nothing can be loaded.
 void OpenFileBlocks(const char* path, FileBlocks* file);
 
-bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint64_t size);
+bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size);
+
+// The loaded byte at offset (within the last range loaded).
+inline const char* FileBlocksAt(const FileBlocks& file, uint64_t offset) {
+  return file.window.get() + (offset - file.start);
+}

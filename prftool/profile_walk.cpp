@@ -36,14 +36,15 @@ struct Walk {
   bool readFailed = false;  // a fetch failed; result.reason says why
 
   // False when the file is too short for its header or cannot be read (result says so).
+  // The bytes are those given, or, with blocks set, the file's (bytes is then unused).
   bool Start(std::string_view bytes, ProfileHeader* header, bool wholeWalk) {
     file = bytes;
-    if (file.size() < PROFILE_HEADER_SIZE) {
+    const uint64_t size = blocks != nullptr ? blocks->size : file.size();
+    if (size < PROFILE_HEADER_SIZE) {
       return Fail(0, "shorter than the 20-byte profile header");
     }
     if (!Load(0, PROFILE_HEADER_SIZE)) return false;
     *header = DecodeProfileHeader(At(0));
-    const uint64_t size = file.size();
     limit = static_cast<uint32_t>(header->fileEnd < size ? header->fileEnd : size);
     if (wholeWalk) seen.assign(limit / 64 + 1, 0);
     return true;
@@ -62,8 +63,13 @@ struct Walk {
   bool Inside(uint32_t offset, uint32_t size) const {
     return offset >= PROFILE_HEADER_SIZE && offset <= limit && size <= limit - offset;
   }
+  // The byte at offset: in the file's bytes, or, fetched as the walk goes, in the last range
+  // loaded (which must hold it).
+  const char* Byte(uint32_t offset) const {
+    return blocks != nullptr ? FileBlocksAt(*blocks, offset) : file.data() + offset;
+  }
   const uint8_t* At(uint32_t offset) const {
-    return reinterpret_cast<const uint8_t*>(file.data()) + offset;
+    return reinterpret_cast<const uint8_t*>(Byte(offset));
   }
   // The record a link names, stored at linkField: inside the file and not passed before
   // (by the whole walk's record of them, or else by the chain's guard).
@@ -108,12 +114,12 @@ struct Walk {
       *problem = result;
       return false;
     }
-    if (file[offset + length - 1] != '\0') {
+    if (*Byte(offset + length - 1u) != '\0') {
       problem->offset = offset;
       problem->reason = std::string(what) + " name does not end in NUL";
       return false;
     }
-    *name = file.substr(offset, length - 1u);
+    *name = std::string_view(Byte(offset), length - 1u);
     return true;
   }
   bool Value(uint32_t keyLink, const KeyRecord& key, std::string_view* value) {
@@ -124,7 +130,7 @@ struct Walk {
                                     std::to_string(key.dataLength) + ") lies outside the file");
     }
     if (!Load(key.dataOffset, key.dataLength)) return false;
-    *value = file.substr(key.dataOffset, key.dataLength);
+    *value = std::string_view(Byte(key.dataOffset), key.dataLength);
     return true;
   }
 };
@@ -269,5 +275,5 @@ ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string
 }
 
 ValueLookup LookUpValue(FileBlocks* file, std::string_view app, std::string_view key) {
-  return LookUp(std::string_view(file->bytes.get(), file->size), file, app, key);
+  return LookUp(std::string_view(), file, app, key);
 }

@@ -112,7 +112,7 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   } else {
     OpenFileBlocks(path.c_str(), &blocks);
     if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
-      if (const std::string newer = NewerFormatReason(std::string_view(blocks.bytes.get(), 4));
+      if (const std::string newer = NewerFormatReason(std::string_view(FileBlocksAt(blocks, 0), 4));
           !newer.empty()) {
         ReportError(io, path, newer);
         return kExitTrouble;

@@ -226,19 +226,21 @@ TEST(LookUpValue, AgreesWithTheWholeWalk) {
   }
 }
 
-// From a file, the lookup reads only the blocks its path reaches: the first key of the first
-// application needs the first block alone, however large the file; the last key of the last
-// application gives the same value as the lookup over the whole bytes.
-TEST(LookUpValue, FromAFileReadsOnlyTheBlocksOfItsPath) {
+// From a file, the lookup reads only where its path goes: the first key of the first
+// application takes one small read, however large the file; the last key of the last
+// application a few reads that grow as the path goes on, with the same value as the lookup
+// over the whole bytes.
+TEST(LookUpValue, FromAFileReadsOnlyWhereItsPathGoes) {
   ProfileContents contents;
-  for (int a = 0; a < 20; ++a) {
+  for (int a = 0; a < 100; ++a) {
     ProfileApp app{"App" + std::to_string(a), {}};
-    for (int k = 0; k < 50; ++k)
-      app.keys.push_back({"Key" + std::to_string(k), std::string(90, 'v')});
+    for (int k = 0; k < 50; ++k) {
+      app.keys.push_back({"Key" + std::to_string(k), std::string(90 + a, 'v')});
+    }
     contents.push_back(app);
   }
   const ProfileImage image = BuildImage(contents);
-  ASSERT_GT(image.bytes.size(), 4u * FILE_BLOCK_SIZE);
+  ASSERT_GT(image.bytes.size(), 2u * FILE_WINDOW_SIZE);
   TempDir dir;
   { std::ofstream(dir.File("p.ini"), std::ios::binary) << image.bytes; }
   FileBlocks first;
@@ -247,15 +249,22 @@ TEST(LookUpValue, FromAFileReadsOnlyTheBlocksOfItsPath) {
   ValueLookup got = LookUpValue(&first, "App0", "Key0");
   ASSERT_TRUE(got.path.ok) << got.path.reason;
   EXPECT_TRUE(got.found);
-  EXPECT_EQ(std::count(first.loaded.begin(), first.loaded.end(), true), 1);
+  EXPECT_EQ(got.value, std::string(90, 'v'));
+  EXPECT_EQ(first.reads, 1u);
 
-  FileBlocks last;
-  OpenFileBlocks(dir.File("p.ini").c_str(), &last);
-  got = LookUpValue(&last, "App19", "Key49");
-  const ValueLookup whole = LookUpValue(image.bytes, "App19", "Key49");
-  ASSERT_TRUE(got.path.ok && whole.path.ok);
-  EXPECT_TRUE(got.found && whole.found);
-  EXPECT_EQ(got.value, whole.value);
+  for (const auto& [app, key] : {std::pair<const char*, const char*>{"App99", "Key49"},
+                                 {"App50", "Key7"},
+                                 {"App99", "None"}}) {
+    FileBlocks file;
+    OpenFileBlocks(dir.File("p.ini").c_str(), &file);
+    got = LookUpValue(&file, app, key);
+    const ValueLookup whole = LookUpValue(image.bytes, app, key);
+    ASSERT_TRUE(got.path.ok && whole.path.ok) << app;
+    EXPECT_EQ(got.found, whole.found) << app;
+    EXPECT_EQ(got.value, whole.value) << app;
+    // The ramp up to a whole window, then a window at a time.
+    EXPECT_LE(file.reads, 6 + image.bytes.size() / FILE_WINDOW_SIZE) << app;
+  }
 }
 
 }  // namespace
