@@ -91,7 +91,7 @@ struct Walk {
       return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
     }
     word |= bit;
-    return true;
+    return Load(link, size);
   }
   // A record's name without its NUL. nameField is the offset of the record's nameLength
   // field, for the report. On failure *problem holds the reason and the offset at fault.
@@ -144,10 +144,14 @@ constexpr uint32_t kAppFirstKey = 4;
 
 }  // namespace
 
-WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
+namespace {
+
+WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor) {
   Walk w;
+  w.blocks = blocks;
   ProfileHeader header;
   if (!w.Start(file, &header, true)) return w.result;
+  std::string keyName;  // a copy: loading the value may move the window off the name
   uint32_t link = header.firstApp;
   uint32_t linkField = kHeaderFirstApp;  // where the link being followed is stored
   while (link != 0) {
@@ -164,12 +168,13 @@ WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
     while (keyLink != 0) {
       if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key")) return w.result;
       const KeyRecord key = DecodeKeyRecord(w.At(keyLink));
-      std::string_view keyName, value;
-      if (!w.Name(keyLink + kKeyNameLength, key.nameLength, key.nameOffset, "key", &keyName,
-                  &w.result) ||
-          !w.Value(keyLink, key, &value)) {
+      std::string_view nameView, value;
+      if (!w.Name(keyLink + kKeyNameLength, key.nameLength, key.nameOffset, "key", &nameView,
+                  &w.result)) {
         return w.result;
       }
+      keyName.assign(nameView);
+      if (!w.Value(keyLink, key, &value)) return w.result;
       if (visitor.key) visitor.key(keyName, value);
       keyField = keyLink;
       keyLink = key.nextKey;
@@ -179,6 +184,16 @@ WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
   }
   w.result.ok = true;
   return w.result;
+}
+
+}  // namespace
+
+WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
+  return WalkChains(file, nullptr, visitor);
+}
+
+WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor) {
+  return WalkChains(std::string_view(), file, visitor);
 }
 
 WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents) {

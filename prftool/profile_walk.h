@@ -39,7 +39,12 @@ struct ProfileVisitor {
   std::function<void(std::string_view name, std::string_view value)> key;
 };
 
+struct FileBlocks;
+
 WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor);
+// The same on a file read as the walk goes (file_blocks.h): the views the visitor gets are
+// valid only during its call. A failed read ends the walk with the read's reason.
+WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor);
 
 // The whole contents, through WalkProfile.
 WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents);
@@ -56,8 +61,6 @@ struct ValueLookup {
   std::string_view value;
   WalkResult passedOver;  // !ok: the first name on the path that could not be read
 };
-
-struct FileBlocks;
 
 ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key);
 // The same on a file read only where the path goes (file_blocks.h); the value views the

@@ -48,46 +48,95 @@ void Flush(const ToolIo& io, std::string* out, bool always) {
   }
 }
 
+// The file read through a window as the walks go (file_blocks.h), or, when a rollback
+// journal waits beside it, read whole as its recovery leaves it. On failure reports it and
+// returns false.
+struct ReadSource {
+  FileBlocks blocks;
+  FileBytes whole;
+  bool windowed = false;
+};
+
+bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source) {
+  if (FileExists(JournalPathFor(path).c_str())) return LoadFile(path, io, &source->whole);
+  source->windowed = true;
+  FileBlocks& blocks = source->blocks;
+  OpenFileBlocks(path.c_str(), &blocks);
+  if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
+    if (const std::string newer = NewerFormatReason(std::string_view(FileBlocksAt(blocks, 0), 4));
+        !newer.empty()) {
+      ReportError(io, path, newer);
+      return false;
+    }
+  }
+  if (blocks.error != HOST_OK) {
+    ReportError(io, path, blocks.reason);
+    return false;
+  }
+  return true;
+}
+
+WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
+  return source->windowed ? WalkProfile(&source->blocks, visitor)
+                          : WalkProfile(source->whole.bytes, visitor);
+}
+
+// A failed walk: a read that failed, or damage.
+void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,
+                const WalkResult& walk) {
+  if (source.windowed && source.blocks.error != HOST_OK) {
+    ReportError(io, path, source.blocks.reason);
+  } else {
+    ReportDamage(io, path, walk);
+  }
+}
+
 }  // namespace
 
 int RunDump(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
-  FileBytes file;
-  if (!LoadFile(path, io, &file)) return kExitTrouble;
-  const WalkResult walk = WalkProfile(file.bytes, ProfileVisitor{});
+  ReadSource source;
+  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  WalkResult walk = WalkSource(&source, ProfileVisitor{});
   if (!walk.ok) {
-    ReportDamage(io, path, walk);
+    ReportWalk(io, path, source, walk);
     return kExitTrouble;
   }
   ProfileVisitor visitor;
+  DumpJson dump;
+  std::string out;
+  std::string* pending = &out;
   if (args.json) {
-    DumpJson dump;
     BeginDumpJson(&dump);
+    pending = &dump.w.out;
     visitor.app = [&](std::string_view name) {
       DumpJsonApp(&dump, name);
-      Flush(io, &dump.w.out, false);
+      Flush(io, pending, false);
     };
     visitor.key = [&](std::string_view name, std::string_view value) {
       DumpJsonKey(&dump, name, value);
-      Flush(io, &dump.w.out, false);
+      Flush(io, pending, false);
     };
-    WalkProfile(file.bytes, visitor);
-    EndDumpJson(&dump);
-    Flush(io, &dump.w.out, true);
-    return kExitOk;
+  } else {
+    out.reserve(kOutputPiece + 4096);
+    visitor.app = [&](std::string_view name) {
+      AppendDumpTextApp(&out, name);
+      Flush(io, pending, false);
+    };
+    visitor.key = [&](std::string_view name, std::string_view value) {
+      AppendDumpTextKey(&out, name, value);
+      Flush(io, pending, false);
+    };
   }
-  std::string out;
-  out.reserve(kOutputPiece + 4096);
-  visitor.app = [&](std::string_view name) {
-    AppendDumpTextApp(&out, name);
-    Flush(io, &out, false);
-  };
-  visitor.key = [&](std::string_view name, std::string_view value) {
-    AppendDumpTextKey(&out, name, value);
-    Flush(io, &out, false);
-  };
-  WalkProfile(file.bytes, visitor);
-  Flush(io, &out, true);
+  walk = WalkSource(&source, visitor);
+  // The bytes were checked a moment ago; only a read can fail now, and some output is out.
+  if (!walk.ok) {
+    Flush(io, pending, true);
+    ReportWalk(io, path, source, walk);
+    return kExitTrouble;
+  }
+  if (args.json) EndDumpJson(&dump);
+  Flush(io, pending, true);
   return kExitOk;
 }
 
@@ -101,29 +150,11 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "get", reason);
     return kExitTrouble;
   }
-  // Only the blocks the path reaches are read, unless a rollback journal waits beside the
-  // file: then the file is read whole as its recovery leaves it, as dump does.
-  FileBlocks blocks;
-  FileBytes whole;
-  ValueLookup lookup;
-  if (FileExists(JournalPathFor(path).c_str())) {
-    if (!LoadFile(path, io, &whole)) return kExitTrouble;
-    lookup = LookUpValue(whole.bytes, op.app, op.key);
-  } else {
-    OpenFileBlocks(path.c_str(), &blocks);
-    if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
-      if (const std::string newer = NewerFormatReason(std::string_view(FileBlocksAt(blocks, 0), 4));
-          !newer.empty()) {
-        ReportError(io, path, newer);
-        return kExitTrouble;
-      }
-    }
-    if (blocks.error != HOST_OK) {
-      ReportError(io, path, blocks.reason);
-      return kExitTrouble;
-    }
-    lookup = LookUpValue(&blocks, op.app, op.key);
-  }
+  // Only where the path goes is read, unless a rollback journal waits beside the file.
+  ReadSource source;
+  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  const ValueLookup lookup = source.windowed ? LookUpValue(&source.blocks, op.app, op.key)
+                                             : LookUpValue(source.whole.bytes, op.app, op.key);
   if (lookup.readFailed) {
     ReportError(io, path, lookup.path.reason);
     return kExitTrouble;

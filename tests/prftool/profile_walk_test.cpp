@@ -267,4 +267,46 @@ TEST(LookUpValue, FromAFileReadsOnlyWhereItsPathGoes) {
   }
 }
 
+// Through the window, the whole walk gives what it gives over the bytes held in memory: the
+// same records in the same order, the same stop, on damaged and sound files alike.
+TEST(WalkProfile, FromAFileAgreesWithTheBytes) {
+  ProfileContents big;
+  for (int a = 0; a < 30; ++a) {
+    ProfileApp app{"App" + std::to_string(a), {}};
+    for (int k = 0; k < 40; ++k)
+      app.keys.push_back({"K" + std::to_string(k), std::string(400, 'q')});
+    big.push_back(app);
+  }
+  const ProfileImage base = BuildImage(big);
+  ASSERT_GT(base.bytes.size(), FILE_WINDOW_SIZE);
+  TempDir dir;
+  std::mt19937 rng(21);
+  auto trace = [](std::string* seen) {
+    ProfileVisitor v;
+    v.app = [seen](std::string_view name) { *seen += "[" + std::string(name) + "]"; };
+    v.key = [seen](std::string_view name, std::string_view value) {
+      *seen += std::string(name) + "=" + std::to_string(value.size()) + ";";
+    };
+    return v;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = base.bytes;
+    if (round > 0) {
+      for (int i = 1 + rng() % 3; i > 0; --i) {
+        bytes[rng() % bytes.size()] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 64);
+      }
+    }
+    { std::ofstream(dir.File("p.ini"), std::ios::binary | std::ios::trunc) << bytes; }
+    std::string fromBytes, fromFile;
+    const WalkResult a = WalkProfile(bytes, trace(&fromBytes));
+    FileBlocks file;
+    OpenFileBlocks(dir.File("p.ini").c_str(), &file);
+    const WalkResult b = WalkProfile(&file, trace(&fromFile));
+    ASSERT_EQ(a.ok, b.ok) << round << ": " << a.reason << " / " << b.reason;
+    EXPECT_EQ(a.reason, b.reason) << round;
+    EXPECT_EQ(a.offset, b.offset) << round;
+    EXPECT_TRUE(fromBytes == fromFile) << round;
+  }
+}
+
 }  // namespace
