@@ -68,63 +68,24 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-// Eight bytes at a time: true when none of them needs an escape under these options (each is
-// printable ASCII, not a backslash, and not a byte the options escape).
-inline bool PlainWord(uint64_t x, int set) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
-  auto hasByte = [&](uint64_t v, uint8_t b) { return hasZero(v ^ (kOnes * b)); };
-  if ((x & kHigh) != 0) return false;                          // a byte of 0x80 or more
-  if ((((x - kOnes * 0x20) & ~x) & kHigh) != 0) return false;  // a byte under 0x20
-  if (hasByte(x, 0x7F) || hasByte(x, '\\')) return false;
-  if ((set & 1) != 0 && hasByte(x, '"')) return false;
-  if ((set & 2) != 0 && (hasByte(x, '[') || hasByte(x, ']') || hasByte(x, '='))) return false;
-  return true;
-}
-
-uint64_t Word(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
-
 }  // namespace
 
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
   const int set = (options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0);
   const uint8_t* width = kEscapes.width[set];
   const auto& form = kEscapes.form[set];
-  const char* in = bytes.data();
-  const size_t n = bytes.size();
-  // Sized once (with room for the last form's whole four bytes), then written in place;
-  // runs of plain bytes go eight at a time.
-  size_t total = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    if (PlainWord(Word(in + i), set)) {
-      total += 8;
-    } else {
-      for (size_t k = 0; k < 8; ++k) total += width[static_cast<unsigned char>(in[i + k])];
-    }
-  }
-  for (; i < n; ++i) total += width[static_cast<unsigned char>(in[i])];
+  // Room for the widest result, then each byte's form moved whole (four bytes, whatever
+  // its width) and the end advanced by its width: no branch per byte.
   const size_t start = out->size();
-  out->resize(start + total + 3);
-  char* at = out->data() + start;
-  auto one = [&](unsigned char byte) {
+  out->resize(start + 4 * bytes.size());
+  char* const first = out->data() + start;
+  char* at = first;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
     std::memcpy(at, form[byte], 4);
     at += width[byte];
-  };
-  for (i = 0; i + 8 <= n; i += 8) {
-    if (PlainWord(Word(in + i), set)) {
-      std::memcpy(at, in + i, 8);
-      at += 8;
-    } else {
-      for (size_t k = 0; k < 8; ++k) one(static_cast<unsigned char>(in[i + k]));
-    }
   }
-  for (; i < n; ++i) one(static_cast<unsigned char>(in[i]));
-  out->resize(start + total);
+  out->resize(start + static_cast<size_t>(at - first));
 }
 
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason) {
