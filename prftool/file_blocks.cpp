@@ -45,9 +45,8 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
   }
 }
 
-bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size) {
+bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size) {
   if (file->error != HOST_OK) return false;
-  if (offset >= file->start && offset + size <= file->start + file->held) return true;
   // Going on front to back (into or just past the window): read further ahead each time.
   const bool onward = offset >= file->start && offset <= file->start + file->held + FILE_MAX_RANGE;
   file->ahead = onward ? std::min<uint32_t>(file->ahead * 2, FILE_WINDOW_SIZE) : FILE_FIRST_READ;

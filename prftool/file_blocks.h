@@ -43,7 +43,15 @@ struct FileBlocks {
 // On failure error and reason are set and nothing can be loaded.
 void OpenFileBlocks(const char* path, FileBlocks* file);
 
-bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size);
+bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size);
+inline bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size) {
+  // Most ranges a walk asks for lie in the window already.
+  if (file->error == HOST_OK && offset >= file->start &&
+      offset + size <= file->start + file->held) {
+    return true;
+  }
+  return LoadFileBlocksSlow(file, offset, size);
+}
 
 // The loaded byte at offset (within the last range loaded).
 inline const char* FileBlocksAt(const FileBlocks& file, uint64_t offset) {
