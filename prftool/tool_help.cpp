@@ -17,17 +17,21 @@ constexpr char kOverview[] =
     "  delete FILE APP [KEY]          delete a key, or an application with its keys\n"
     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
+    "  --version                      the version and the format written (alone)\n"
     "\n"
+    "FILE \"-\" for dump, check and get reads the profile from standard input.\n"
     "Errors are one line on standard error naming the file and the reason.\n"
     "Exit status: 0 success; 1 the file has problems (check), the value is not there\n"
     "(get, delete) or an edit failed (set, delete, apply); 2 a bad command line, a file\n"
-    "that cannot be opened or read as a profile (or, for an edit, is damaged), a batch\n"
-    "line that does not parse, or a standard output that cannot be written.\n";
+    "that cannot be opened or read as a profile (or, for an edit, is damaged or may not\n"
+    "be written: permission denied), a batch line that does not parse, or a standard\n"
+    "output that cannot be written.\n";
 
 constexpr char kDump[] =
     "usage: prftool dump FILE [--json]\n"
     "\n"
-    "Print every application and key of FILE in chain order with its value.\n"
+    "Print every application and key of FILE (\"-\": the profile on standard input) in\n"
+    "chain order with its value.\n"
     "\n"
     "Text form, one line each:\n"
     "  [APPLICATION]\n"
@@ -52,7 +56,8 @@ constexpr char kDump[] =
 constexpr char kCheck[] =
     "usage: prftool check FILE\n"
     "\n"
-    "Verify the whole structure of FILE: the header, every link and offset (inside the\n"
+    "Verify the whole structure of FILE (\"-\": the profile on standard input): the header, every "
+    "link and offset (inside the\n"
     "file, outside the header), no two records, names, values, descriptors or free blocks\n"
     "overlapping, no loop in any chain, names ending in NUL with capacity equal to length,\n"
     "value lengths within their capacities, the free list ascending by block start,\n"
@@ -71,9 +76,11 @@ constexpr char kCheck[] =
 constexpr char kGet[] =
     "usage: prftool get FILE APP KEY [--hex]\n"
     "\n"
-    "Write the value of KEY in application APP to standard output: its bytes as stored,\n"
-    "except that a text value (one whose only NUL is its last byte) is written without\n"
-    "that NUL; with --hex, every byte as lower-case hex and a line end. APP and KEY are\n"
+    "Write the value of KEY in application APP of FILE (\"-\": the profile on standard\n"
+    "input) to standard output: its bytes as stored, except that a text value (one whose\n"
+    "only NUL is its last byte) is written without that NUL, and that on a terminal a line\n"
+    "end follows a value that does not end with one (to a pipe or a file the bytes go\n"
+    "alone); with --hex, every byte as lower-case hex and a line end. APP and KEY are\n"
     "taken literally. Only the path to the key is read: damage elsewhere in FILE does not\n"
     "stop get, and a name on the way that cannot be read is passed with a line on standard\n"
     "error saying that the file has problems.\n"
@@ -93,7 +100,8 @@ constexpr char kSet[] =
     "leaves FILE exactly as it was.\n"
     "\n"
     "Exit status: 0 stored; 1 the engine refused or failed the write (for example no\n"
-    "space); 2 a bad command line or value, or FILE cannot be opened or is damaged.\n";
+    "space); 2 a bad command line or value, or FILE cannot be opened, may not be written\n"
+    "(permission denied) or is damaged.\n";
 
 constexpr char kDelete[] =
     "usage: prftool delete FILE APP [KEY]\n"
@@ -103,7 +111,8 @@ constexpr char kDelete[] =
     "that fails leaves FILE exactly as it was.\n"
     "\n"
     "Exit status: 0 deleted; 1 no such application or key, or the engine failed; 2 a bad\n"
-    "command line, or FILE missing, unopenable or damaged.\n";
+    "command line, or FILE missing, unopenable, not writable (permission denied) or\n"
+    "damaged.\n";
 
 constexpr char kApply[] =
     "usage: prftool apply [--atomic] FILE [OPS]\n"

@@ -4,8 +4,9 @@
 // dump walks the chains twice: once to check every link and name (profile_walk.h), so that
 // a damaged file gives its error and no output at all, then to write each record as it is
 // reached, in pieces, without building the contents first. get reads and follows only the
-// path to its key (file_blocks.h); damage elsewhere does not stop it. Both see a file with
-// a rollback journal beside it as its recovery leaves it (file_bytes.h).
+// path to its key (file_blocks.h); damage elsewhere does not stop it. Both read FILE "-"
+// (standard input) whole, and see a file with a rollback journal beside it as its recovery
+// leaves it (file_bytes.h).
 #include <ostream>
 
 #include "prftool/dump_format.h"
@@ -21,22 +22,22 @@ namespace {
 // Output is handed to the stream in pieces of about this size.
 constexpr size_t kOutputPiece = 64 * 1024;
 
-// Reads path; on failure reports it and returns false.
+// Reads path ("-": standard input) whole; on failure reports it and returns false.
 bool LoadFile(const std::string& path, const ToolIo& io, FileBytes* file) {
-  *file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
+  *file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
   if (file->error != HOST_OK) {
-    ReportError(io, path, file->reason);
+    ReportError(io, InputName(path), file->reason);
     return false;
   }
   if (const std::string newer = NewerFormatReason(file->bytes); !newer.empty()) {
-    ReportError(io, path, newer);
+    ReportError(io, InputName(path), newer);
     return false;
   }
   return true;
 }
 
 void ReportDamage(const ToolIo& io, const std::string& path, const WalkResult& walk) {
-  ReportError(io, path,
+  ReportError(io, InputName(path),
               "not a readable profile: " + walk.reason + " (offset " + std::to_string(walk.offset) +
                   "; prftool check says more)");
 }
@@ -58,19 +59,22 @@ struct ReadSource {
 };
 
 bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source) {
-  if (FileExists(JournalPathFor(path).c_str())) return LoadFile(path, io, &source->whole);
+  // Standard input, and a file a journal waits beside, are read whole.
+  if (path == "-" || FileExists(JournalPathFor(path).c_str())) {
+    return LoadFile(path, io, &source->whole);
+  }
   source->windowed = true;
   FileBlocks& blocks = source->blocks;
   OpenFileBlocks(path.c_str(), &blocks);
   if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
     if (const std::string newer = NewerFormatReason(std::string_view(FileBlocksAt(blocks, 0), 4));
         !newer.empty()) {
-      ReportError(io, path, newer);
+      ReportError(io, InputName(path), newer);
       return false;
     }
   }
   if (blocks.error != HOST_OK) {
-    ReportError(io, path, blocks.reason);
+    ReportError(io, InputName(path), blocks.reason);
     return false;
   }
   return true;
@@ -85,7 +89,7 @@ WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
 void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,
                 const WalkResult& walk) {
   if (source.windowed && source.blocks.error != HOST_OK) {
-    ReportError(io, path, source.blocks.reason);
+    ReportError(io, InputName(path), source.blocks.reason);
   } else {
     ReportDamage(io, path, walk);
   }
@@ -156,7 +160,7 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   const ValueLookup lookup = source.windowed ? LookUpValue(&source.blocks, op.app, op.key)
                                              : LookUpValue(source.whole.bytes, op.app, op.key);
   if (lookup.readFailed) {
-    ReportError(io, path, lookup.path.reason);
+    ReportError(io, InputName(path), lookup.path.reason);
     return kExitTrouble;
   }
   if (!lookup.path.ok) {
@@ -165,12 +169,12 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   }
   // The way to the key is sound, but a record passed on it is not: say so, and go on.
   if (!lookup.passedOver.ok) {
-    ReportError(io, path,
+    ReportError(io, InputName(path),
                 "the file has problems: " + lookup.passedOver.reason + " (offset " +
                     std::to_string(lookup.passedOver.offset) + "; prftool check says more)");
   }
   if (!lookup.found) {
-    ReportError(io, path,
+    ReportError(io, InputName(path),
                 "no key \"" + CEscape(op.key, {.quote = true}) + "\" in application \"" +
                     CEscape(op.app, {.quote = true}) + "\"");
     return kExitFailed;
@@ -183,6 +187,9 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     // other bytes as they are.
     if (!value.empty() && value.find('\0') == value.size() - 1) value.remove_suffix(1);
     io.out->write(value.data(), static_cast<std::streamsize>(value.size()));
+    // On a terminal the prompt should not follow on the value's last line; to a pipe or a
+    // file the bytes go as they are.
+    if (io.outIsTerminal && (value.empty() || value.back() != '\n')) *io.out << '\n';
   }
   return kExitOk;
 }

@@ -151,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // Everything is in place; only its survival of a crash is not known.
         FailureCase{"SyncDirectoryFails", [](const TempTree&) { Arm(HostFaultOp::kFlush, 2); },
-                    true, 31,
-                    "converted, but cannot put the directory's new entries on disk",
+                    true, 31, "converted, but cannot put the directory's new entries on disk",
                     [] {
                       return Files{{"user.ini", Converted()}};
                     }}),
@@ -352,9 +351,9 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
        [] { Arm(HostFaultOp::kWrite, 1, HostFaultKind::kShort); }, 65, wrongTag},
       // A read failure anywhere comes before a fault of the input, also one met earlier.
       {"ReadFailsBeforeTheBadTag", &badEnd, [] { Arm(HostFaultOp::kRead, 3); }, 31,
-       "cannot read: host error 31 (general failure)"},
+       "cannot read: general failure"},
       {"ReadFailsAfterTheBadTag", &badStart, [] { Arm(HostFaultOp::kRead, 3); }, 31,
-       "cannot read: host error 31 (general failure)"},
+       "cannot read: general failure"},
       {"ReadShortAfterTheBadTag", &badStart,
        [] { Arm(HostFaultOp::kRead, 3, HostFaultKind::kShort); }, 31,
        "read only " + std::to_string(2 * DOWN_READ_PIECE + DOWN_READ_PIECE / 2) + " of " +
@@ -365,11 +364,11 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
       // The last write sets the header's fileEnd; its failure is a write failure.
       {"HeaderWriteFails", &big.bytes, [&] { Arm(HostFaultOp::kWrite, lastWrite); }, 31,
        "cannot write the temporary file " + tree.File("user.!!!") +
-           ": host error 31 (general failure); the file is unchanged"},
+           ": general failure; the file is unchanged"},
       {"HeaderWriteShort", &big.bytes,
        [&] { Arm(HostFaultOp::kWrite, lastWrite, HostFaultKind::kShort); }, 112,
        "cannot write the temporary file " + tree.File("user.!!!") +
-           ": host error 112 (disk full); the file is unchanged"},
+           ": disk full; the file is unchanged"},
   };
   for (const Case& c : cases) {
     HostFaultReset();
