@@ -1,5 +1,6 @@
 #include "host/host_journal.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host_profile_bytes.h"
@@ -39,6 +40,13 @@ uint32_t GetU32(const uint8_t* p) {
 }  // namespace
 
 std::string JournalPathFor(const std::string& profilePath) {
+  // Beside the file itself: a profile reached through a symbolic link has one journal,
+  // whichever name a program opened it by.
+  if (char* real = ::realpath(profilePath.c_str(), nullptr); real != nullptr) {
+    std::string path = std::string(real) + "-journal";
+    std::free(real);
+    return path;
+  }
   return profilePath + "-journal";
 }
 

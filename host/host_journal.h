@@ -34,6 +34,7 @@ constexpr uint32_t JOURNAL_HEADER_SIZE = 40;
 constexpr uint32_t JOURNAL_RANGE_HEADER_SIZE = 8;
 constexpr uint32_t JOURNAL_CHECKSUM_SIZE = 8;
 
+// PROFILE + "-journal", beside the file a symbolic link names when PROFILE is one.
 std::string JournalPathFor(const std::string& profilePath);
 
 // Builds the bytes of a journal. Ranges are appended in any order; they must not overlap.

@@ -4,6 +4,8 @@
 // checker found them; then one summary line:
 //   "N problems" or "sound", then the counts of applications, keys, free descriptors,
 //   free bytes and the bytes that belong to nothing, each in the singular for 1.
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include "prftool/file_bytes.h"
@@ -41,7 +43,11 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
   // A journal waiting beside the file: what it would restore, and that the check below is of
   // the file as its recovery will leave it.
   const JournalNote& j = file.journal;
-  const std::string journalName = JournalPathFor(path);
+  // Named as the user named the profile, unless that name is a link: the journal stands
+  // beside the file the link names.
+  struct stat st {};
+  const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string journalName = link ? JournalPathFor(path) : path + "-journal";
   if (j.state == JournalState::kValid) {
     *io.out << "journal " << journalName << ": an edit was cut short; the next open of the file "
             << "rolls back " << Counted(j.bytes, "byte", "bytes") << " in "
