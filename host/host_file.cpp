@@ -371,6 +371,18 @@ HostError HostFilePermissions(HostFile file, uint32_t* permissions) {
   return HOST_OK;
 }
 
+HostError HostCopyModeAndOwner(HostFile from, HostFile to) {
+  OpenFile* source = Lookup(from);
+  OpenFile* target = Lookup(to);
+  if (source == nullptr || target == nullptr) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(source->fd, &st) != 0) return LastError();
+  if (::geteuid() == 0 && ::fchown(target->fd, st.st_uid, st.st_gid) != 0) return LastError();
+  // After the owner: a change of owner clears the set-user and set-group bits.
+  if (::fchmod(target->fd, st.st_mode & 07777) != 0) return LastError();
+  return HOST_OK;
+}
+
 HostError HostFreeSpace(HostFile file, uint32_t* bytes) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;

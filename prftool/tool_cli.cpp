@@ -16,12 +16,15 @@ struct Subcommand {
   bool takesJson;
   bool takesHex;
   bool takesAtomic = false;
+  bool takesOutput = false;  // -o OUT
 };
 
 constexpr Subcommand kSubcommands[] = {
     {"dump", RunDump, 1, 1, true, false},      {"check", RunCheck, 1, 1, false, false},
     {"get", RunGet, 3, 3, false, true},        {"set", RunSet, 4, 4, false, true},
     {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false, true},
+    {"repair", RunRepair, 1, 1, false, false, false, true},
+    {"compact", RunCompact, 1, 1, false, false},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -106,6 +109,11 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.hex = true;
     } else if (!optionsEnded && a == "--atomic" && command->takesAtomic) {
       parsed.atomic = true;
+    } else if (!optionsEnded && a == "-o" && command->takesOutput) {
+      if (i + 1 == args.size()) {
+        return UsageError(io, command->name, std::string(command->name) + ": -o needs a file");
+      }
+      parsed.output = args[++i];
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {
