@@ -17,6 +17,7 @@ struct FoundApp {
   uint32_t firstKey = 0;
   std::string name;
   std::vector<ProfileKey> keys;
+  bool cut = false;  // its key chain ended at a link or record that cannot be trusted
 };
 
 // A record whose place tells whose keys follow it: the index of its application in apps,
@@ -63,7 +64,8 @@ struct Salvager {
   // "" when the name is sound; *name gets its bytes without the NUL.
   std::string NameProblem(uint16_t length, uint32_t offset, std::string* name) const {
     if (length == 0) return "name length is 0";
-    if (!Inside(offset, length)) return "name at " + Where(offset, length) + " lies outside the file";
+    if (!Inside(offset, length))
+      return "name at " + Where(offset, length) + " lies outside the file";
     const std::string_view bytes = file.substr(offset, length);
     if (bytes.back() != '\0') return "name does not end in NUL";
     if (bytes.find('\0') != length - 1u) return "name holds a NUL before its end";
@@ -121,8 +123,7 @@ struct Salvager {
       KeyRecord k;
       ProfileKey key;
       bool nameKnown = false;
-      KeyProblem(link, &k, &key, &nameKnown);
-      SetBytes(link, KEY_RECORD_SIZE, kTaken);
+      if (KeyProblem(link, &k, &key, &nameKnown).empty()) SetBytes(link, KEY_RECORD_SIZE, kTaken);
       Lose(LossKind::kKey, link, nullptr, nameKnown ? &key.name : nullptr,
            "its application record cannot be trusted");
       link = k.nextKey;
@@ -144,12 +145,14 @@ struct Salvager {
       }
       appSeen.insert(link);
       const AppRecord a = DecodeAppRecord(At(link));
-      SetBytes(link, APP_RECORD_SIZE, kTaken);
       FoundApp app;
       app.at = link;
       app.firstKey = a.firstKey;
       const std::string reason = NameProblem(a.nameLength, a.nameOffset, &app.name);
+      // Only a sound record is taken: a bad link may land inside a record the search can
+      // still find.
       if (reason.empty()) {
+        SetBytes(link, APP_RECORD_SIZE, kTaken);
         SetBytes(a.nameOffset, a.nameLength, kTaken);
         marks.push_back({link, static_cast<int>(apps.size())});
         apps.push_back(std::move(app));
@@ -167,21 +170,24 @@ struct Salvager {
   void WalkKeys(size_t index, uint32_t link, uint32_t field) {
     const std::string appName = apps[index].name;
     bool first = true;
+    bool lastBad = false;  // the record just passed cannot be trusted, nor its nextKey
     while (link != 0) {
       if (keySeen.count(link) != 0) {
         Lose(LossKind::kLink, field, &appName, nullptr,
-             "key chain runs into the key record at " + std::to_string(link) +
-                 ", reached before");
+             "key chain runs into the key record at " + std::to_string(link) + ", reached before");
+        apps[index].cut = true;
         return;
       }
       if (!first && firstKeys.count(link) != 0) {
         Lose(LossKind::kLink, field, &appName, nullptr,
              "key chain runs into the first key record of another application, at " +
                  std::to_string(link));
+        apps[index].cut = true;
         return;
       }
       if (!Inside(link, KEY_RECORD_SIZE)) {
         Lose(LossKind::kLink, field, &appName, nullptr, LinkReason("key", link));
+        apps[index].cut = true;
         return;
       }
       first = false;
@@ -190,18 +196,22 @@ struct Salvager {
       ProfileKey key;
       bool nameKnown = false;
       const std::string reason = KeyProblem(link, &k, &key, &nameKnown);
-      SetBytes(link, KEY_RECORD_SIZE, kTaken);
       marks.push_back({link, static_cast<int>(index)});
       if (reason.empty()) {
+        SetBytes(link, KEY_RECORD_SIZE, kTaken);
         SetBytes(k.nameOffset, k.nameLength, kTaken);
         if (k.dataLength != 0) SetBytes(k.dataOffset, k.dataLength, kTaken);
         apps[index].keys.push_back(std::move(key));
+        lastBad = false;
       } else {
+        lastBad = true;
         Lose(LossKind::kKey, link, &appName, nameKnown ? &key.name : nullptr, reason);
       }
       field = link;
       link = k.nextKey;
     }
+    // A chain that ends at a record that cannot be trusted may have gone on.
+    if (lastBad) apps[index].cut = true;
   }
 
   // An application record no walk reached, directly followed by its sound name.
@@ -214,18 +224,40 @@ struct Salvager {
            NameProblem(a.nameLength, a.nameOffset, &name).empty();
   }
 
-  // A sound key record no walk reached; byLayout also asks that its name follow it directly.
+  // A sound key record no walk reached, its name and value in bytes no walk reached.
+  // byLayout asks more of a record that no link leads to: the fields as the store writes
+  // them (reserved 0, name capacity equal to its length, the value within its capacity), a
+  // name of at least one byte before its NUL, and a next link that could be one.
   bool KeyUnreached(uint32_t at, bool byLayout) const {
     if (!AllUnknown(at, KEY_RECORD_SIZE)) return false;
     KeyRecord k;
     ProfileKey key;
     bool nameKnown = false;
     if (!KeyProblem(at, &k, &key, &nameKnown).empty()) return false;
-    if (byLayout && (k.nameOffset != at + KEY_RECORD_SIZE || k.nameCapacity != k.nameLength)) {
+    if (byLayout && (k.reserved != 0 || k.nameCapacity != k.nameLength || k.nameLength < 2 ||
+                     k.dataLength > k.dataCapacity ||
+                     (k.nextKey != 0 && !Inside(k.nextKey, KEY_RECORD_SIZE)))) {
       return false;
     }
     return AllUnknown(k.nameOffset, k.nameLength) &&
            (k.dataLength == 0 || AllUnknown(k.dataOffset, k.dataLength));
+  }
+
+  // The application a chain of keys found by layout belongs to: the one application whose
+  // key chain was cut; when none was, the owner of the nearest record before head in the
+  // file. -1 when that cannot be told: several chains were cut (any of them may have led
+  // there), or the nearest record is a damaged application record, or there is none.
+  int OwnerOf(uint32_t head, const std::vector<RecordMark>& owners) const {
+    int cut = -1;
+    for (size_t i = 0; i < apps.size(); ++i) {
+      if (!apps[i].cut) continue;
+      if (cut >= 0) return -1;
+      cut = static_cast<int>(i);
+    }
+    if (cut >= 0) return cut;
+    auto it = std::lower_bound(owners.begin(), owners.end(), head,
+                               [](const RecordMark& m, uint32_t o) { return m.at < o; });
+    return it == owners.begin() ? -1 : std::prev(it)->app;
   }
 
   void AppsByLayout() {
@@ -276,11 +308,7 @@ struct Salvager {
           keySeen.insert(at);
           chain.push_back(at);
         }
-        const int owner = [&] {
-          auto it = std::lower_bound(owners.begin(), owners.end(), head,
-                                     [](const RecordMark& m, uint32_t o) { return m.at < o; });
-          return it == owners.begin() ? -1 : std::prev(it)->app;
-        }();
+        const int owner = OwnerOf(head, owners);
         for (const uint32_t at : chain) {
           KeyRecord k;
           ProfileKey key;

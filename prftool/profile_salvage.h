@@ -14,9 +14,13 @@
 //      reached are searched for records that sit exactly where their names say they do
 //      (an application record directly followed by its name, a key record directly followed
 //      by its key name), each checked as in step 2. Applications found so are walked like
-//      the others, after them, in file order. Key chains found so belong to the application
-//      owning the nearest record before them in the file; when that record is a damaged
-//      application record, or there is none, the keys are lost;
+//      the others, after them, in file order. Key records found so (a sound record in bytes
+//      no walk reached, with its name and value in such bytes, its fields as the store
+//      writes them) and the chains they start belong to the one application whose key
+//      chain was cut; when no chain was cut, to the application owning the nearest record
+//      before them in the file. When several chains were cut, or the nearest record is a
+//      damaged application record, or there is none, they are lost: a key put into the
+//      wrong application would be worse than one reported lost;
 //   4. a key whose application already holds a key of that name (after a loop, a join, or a
 //      second application of the same name) is shadowed, as the profile service would
 //      shadow it, and counted as lost.

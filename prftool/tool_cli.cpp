@@ -20,9 +20,12 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"dump", RunDump, 1, 1, true, false},      {"check", RunCheck, 1, 1, false, false},
-    {"get", RunGet, 3, 3, false, true},        {"set", RunSet, 4, 4, false, true},
-    {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false, true},
+    {"dump", RunDump, 1, 1, true, false},
+    {"check", RunCheck, 1, 1, false, false},
+    {"get", RunGet, 3, 3, false, true},
+    {"set", RunSet, 4, 4, false, true},
+    {"delete", RunDelete, 2, 3, false, false},
+    {"apply", RunApply, 1, 2, false, false, true},
     {"repair", RunRepair, 1, 1, false, false, false, true},
     {"compact", RunCompact, 1, 1, false, false},
 };

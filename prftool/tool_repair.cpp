@@ -64,8 +64,8 @@ std::string WriteSalvage(const std::string& out, const ProfileContents& contents
       op.value = key.value;
       result = ApplyEdit(&session, op);
       if (!result.ok) {
-        failure = "application " + Quoted(app.name) + " key " + Quoted(key.name) + ": " +
-                  result.reason;
+        failure =
+            "application " + Quoted(app.name) + " key " + Quoted(key.name) + ": " + result.reason;
         break;
       }
     }
@@ -167,8 +167,8 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   }
   const bool lost = !salvage.lost.empty();
   if (keys == 0 && lost) {
-    *io.out << "nothing usable found: " << Counted(lostApps, "application", "applications")
-            << ", " << Counted(lostKeys, "key", "keys") << " and "
+    *io.out << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
+            << Counted(lostKeys, "key", "keys") << " and "
             << Counted(lostLinks, "broken link", "broken links") << " lost\n";
     ReportError(io, path, "nothing could be salvaged; " + out + " not written");
     return kExitTrouble;

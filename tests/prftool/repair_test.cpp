@@ -57,20 +57,22 @@ struct Planted {
   const char* word;  // in the output ("" when nothing is lost)
 };
 
-uint32_t NameOf(const std::string& b, uint32_t keyRecord) { return GetU32(b, keyRecord + 12); }
+uint32_t NameOf(const std::string& b, uint32_t keyRecord) {
+  return GetU32(b, keyRecord + 12);
+}
 
 const std::vector<Planted>& Table() {
   static const std::vector<Planted> table = {
       {"sound file", [](std::string*, const ImageLayout&) {}, Original(), 0, "nothing lost"},
       {"loop in the application chain",
-       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[2], l.apps[0]); }, Original(),
-       1, "loops back"},
+       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[2], l.apps[0]); }, Original(), 1,
+       "loops back"},
       {"loop in a key chain",
        [](std::string* b, const ImageLayout& l) { SetU32(b, l.keys[0][2], l.keys[0][0]); },
        Original(), 1, "reached before"},
       {"application link out of the file",
-       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[0], 0x7FFFFFF0); },
-       Original(), 1, "lies outside the file"},
+       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[0], 0x7FFFFFF0); }, Original(),
+       1, "lies outside the file"},
       {"key link into the header",
        [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[0] + 4, 8); }, Original(), 1,
        "points into the header"},
@@ -90,9 +92,7 @@ const std::vector<Planted>& Table() {
        },
        Original(), 0, "nothing lost"},
       {"truncated in the last value",
-       [](std::string* b, const ImageLayout& l) {
-         b->resize(GetU32(*b, l.keys[2][0] + 20) + 2);
-       },
+       [](std::string* b, const ImageLayout& l) { b->resize(GetU32(*b, l.keys[2][0] + 20) + 2); },
        Without({{"Gamma", "k5"}}), 1, "lost key \"k5\" of application \"Gamma\""},
       {"torn write over a key record",
        [](std::string* b, const ImageLayout& l) {
@@ -105,9 +105,7 @@ const std::vector<Planted>& Table() {
        },
        Without({{"Beta", "k3"}, {"Beta", "k4"}}), 1, "cannot be told"},
       {"application name without NUL",
-       [](std::string* b, const ImageLayout& l) {
-         (*b)[GetU32(*b, l.apps[1] + 16) + 4] = 'x';
-       },
+       [](std::string* b, const ImageLayout& l) { (*b)[GetU32(*b, l.apps[1] + 16) + 4] = 'x'; },
        Without({{"Beta", "k3"}, {"Beta", "k4"}}), 1, "lost key \"k3\""},
       {"value out of the file",
        [](std::string* b, const ImageLayout& l) { SetU32(b, l.keys[1][1] + 20, 0x00FFFFFF); },
@@ -132,8 +130,8 @@ TEST(Repair, RecoversWhatEachPlantedDamageLeaves) {
     EXPECT_EQ(ReadFile(damaged), bytes) << "repair wrote the damaged file";
 
     const std::string written = ReadFile(out);
-    const CheckReport check = CheckProfileBytes(
-        reinterpret_cast<const uint8_t*>(written.data()), written.size());
+    const CheckReport check =
+        CheckProfileBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size());
     EXPECT_TRUE(check.sound()) << (check.problems.empty() ? "" : check.problems[0].message);
     ProfileContents back;
     ASSERT_TRUE(ReadProfileContents(written, &back).ok);
