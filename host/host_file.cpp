@@ -5,8 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -261,7 +261,8 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
   return HOST_OK;
 }
 
-HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
+HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length,
+                     uint32_t* got) {
   if (got != nullptr) *got = 0;
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
