@@ -74,8 +74,8 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
           << Counted(report.unownedRanges, "range", "ranges")
           << (report.unownedBytes == 1 ? " belongs" : " belong") << " to nothing\n";
   if (!report.problems.empty()) {
-    *io.out << "damaged: run `prftool repair FILE -o NEW` to salvage what can be read into a "
-               "new profile\n";
+    *io.out << "damaged: `prftool repair " << path
+            << " -o NEW` salvages what can be read into a new profile\n";
   }
   return report.problems.empty() ? kExitOk : kExitFailed;
 }
