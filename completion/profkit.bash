@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply help)
+  local subcommands=(dump check get set delete apply repair compact help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -89,6 +89,7 @@ _profkit_prftool() {
       dump) options+=(--json) ;;
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
+      repair) options+=(-o) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return
@@ -102,6 +103,9 @@ _profkit_prftool() {
       ;;
     apply)
       [[ $n -le 1 ]] && _profkit_files "$cur"
+      ;;
+    repair | compact)
+      _profkit_files "$cur"
       ;;
     get | set | delete)
       if [[ $n -eq 0 ]]; then
