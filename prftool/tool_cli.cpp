@@ -28,6 +28,7 @@ constexpr Subcommand kSubcommands[] = {
     {"apply", RunApply, 1, 2, false, false, true},
     {"repair", RunRepair, 1, 1, false, false, false, true},
     {"compact", RunCompact, 1, 1, false, false},
+    {"programs", RunPrograms, 1, 1, true, false},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {

@@ -25,6 +25,7 @@ int RunDelete(const CommandArgs& args, const ToolIo& io);
 int RunApply(const CommandArgs& args, const ToolIo& io);
 int RunRepair(const CommandArgs& args, const ToolIo& io);
 int RunCompact(const CommandArgs& args, const ToolIo& io);
+int RunPrograms(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);
