@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact help)
+  local subcommands=(dump check get set delete apply repair compact programs help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -86,7 +86,7 @@ _profkit_prftool() {
   if [[ $ended -eq 0 && $cur == -* ]]; then
     local options=(--help)
     case $sub in
-      dump) options+=(--json) ;;
+      dump | programs) options+=(--json) ;;
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
       repair) options+=(-o) ;;
@@ -98,7 +98,7 @@ _profkit_prftool() {
     help)
       [[ $n -eq 0 ]] && _profkit_words "$cur" "${subcommands[@]}"
       ;;
-    dump | check)
+    dump | check | programs)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
       ;;
     apply)

@@ -18,6 +18,7 @@ constexpr char kOverview[] =
     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n"
     "  repair DAMAGED -o OUT          salvage what can be read into the new profile OUT\n"
     "  compact FILE                   rewrite FILE without free space\n"
+    "  programs FILE [--json]         the program list as groups and programs\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
     "\n"
@@ -180,6 +181,23 @@ constexpr char kCompact[] =
     "holding what the engine cannot write back (an application without keys, two of one\n"
     "name), FILE.compact present, or a step failed (FILE is then as it was).\n";
 
+constexpr char kPrograms[] =
+    "usage: prftool programs FILE [--json]\n"
+    "\n"
+    "Show the program list FILE holds as groups and programs: each group of the root list\n"
+    "(number, title, kind, visibility, protection) and each of its programs (entry number,\n"
+    "title, kind, visibility, and from its description record the program, parameters,\n"
+    "working directory, icon, window position and state), then the conversion marker, the\n"
+    "auto-start (VX_Autostart) and auto-open (VX_Autoopen) references, and a line\n"
+    "\"does not decode: \\\"APP\\\" \\\"KEY\\\": reason\" for every stored list or record that\n"
+    "does not decode. Texts are C-escaped in double quotes. --json writes one document\n"
+    "{\"format\": \"prftool-programs\", \"version\": 1, \"present\", \"groups\", \"converted\",\n"
+    "\"marker\", \"autostart\", \"autoopen\", \"undecoded\"}; a text that is not valid UTF-8\n"
+    "is given as hex under its name with \"Hex\" appended.\n"
+    "\n"
+    "Exit status: 0 printed; 2 a bad command line, or FILE missing, unreadable or damaged\n"
+    "so that its chains cannot be followed.\n";
+
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
     "\n"
@@ -199,7 +217,8 @@ std::string SubcommandHelp(std::string_view subcommand) {
     const char* text;
   } texts[] = {{"dump", kDump},     {"check", kCheck},     {"get", kGet},
                {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
-               {"repair", kRepair}, {"compact", kCompact}, {"help", kHelp}};
+               {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
+               {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }
