@@ -17,6 +17,7 @@ struct Subcommand {
   bool takesHex;
   bool takesAtomic = false;
   bool takesOutput = false;  // -o OUT
+  bool takesSvg = false;     // --svg OUT
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -29,6 +30,7 @@ constexpr Subcommand kSubcommands[] = {
     {"repair", RunRepair, 1, 1, false, false, false, true},
     {"compact", RunCompact, 1, 1, false, false},
     {"programs", RunPrograms, 1, 1, true, false},
+    {"map", RunMap, 1, 1, true, false, false, false, true},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -118,6 +120,11 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
         return UsageError(io, command->name, std::string(command->name) + ": -o needs a file");
       }
       parsed.output = args[++i];
+    } else if (!optionsEnded && a == "--svg" && command->takesSvg) {
+      if (i + 1 == args.size()) {
+        return UsageError(io, command->name, std::string(command->name) + ": --svg needs a file");
+      }
+      parsed.svg = args[++i];
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {
