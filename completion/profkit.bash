@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs help)
+  local subcommands=(dump check get set delete apply repair compact programs map help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -87,6 +87,7 @@ _profkit_prftool() {
     local options=(--help)
     case $sub in
       dump | programs) options+=(--json) ;;
+      map) options+=(--json --svg) ;;
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
       repair) options+=(-o) ;;
@@ -100,6 +101,9 @@ _profkit_prftool() {
       ;;
     dump | check | programs)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
+      ;;
+    map)
+      _profkit_files "$cur"
       ;;
     apply)
       [[ $n -le 1 ]] && _profkit_files "$cur"

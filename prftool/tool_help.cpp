@@ -19,6 +19,7 @@ constexpr char kOverview[] =
     "  repair DAMAGED -o OUT          salvage what can be read into the new profile OUT\n"
     "  compact FILE                   rewrite FILE without free space\n"
     "  programs FILE [--json]         the program list as groups and programs\n"
+    "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
     "\n"
@@ -198,6 +199,24 @@ constexpr char kPrograms[] =
     "Exit status: 0 printed; 2 a bad command line, or FILE missing, unreadable or damaged\n"
     "so that its chains cannot be followed.\n";
 
+constexpr char kMap[] =
+    "usage: prftool map FILE [--json | --svg OUT]\n"
+    "\n"
+    "Show where every byte of FILE belongs, one line a range in file order,\n"
+    "\"START..END (LENGTH) KIND: OWNER\" (END exclusive), the ranges covering the whole file\n"
+    "without overlap. KIND is header, application, key, name, value (a value block with\n"
+    "all of its capacity), free (a free block), descriptor (of the free list) or lost\n"
+    "(bytes that belong to nothing); OWNER names the application or key. The chains are\n"
+    "followed as check follows them; where a damaged file claims a byte twice, the block\n"
+    "that starts first keeps it. --json writes {\"format\": \"prftool-map\", \"version\": 1,\n"
+    "\"size\", \"ranges\": [{\"start\", \"end\", \"kind\", \"owner\"}]}. --svg OUT writes a\n"
+    "picture instead: rows of 4096 bytes (one row for a smaller file), 1024 pixels wide,\n"
+    "coloured by kind, with a legend, a line at the 64 KB mark, and each range's owner in\n"
+    "its tooltip. FILE is never written.\n"
+    "\n"
+    "Exit status: 0 printed; 2 a bad command line, FILE missing or unreadable, or OUT\n"
+    "cannot be written.\n";
+
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
     "\n"
@@ -218,7 +237,7 @@ std::string SubcommandHelp(std::string_view subcommand) {
   } texts[] = {{"dump", kDump},     {"check", kCheck},     {"get", kGet},
                {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
                {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
-               {"help", kHelp}};
+               {"map", kMap},       {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }
