@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply help)
+  local subcommands=(dump check get set delete apply repair compact programs map help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -86,9 +86,11 @@ _profkit_prftool() {
   if [[ $ended -eq 0 && $cur == -* ]]; then
     local options=(--help)
     case $sub in
-      dump) options+=(--json) ;;
+      dump | programs) options+=(--json) ;;
+      map) options+=(--json --svg) ;;
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
+      repair) options+=(-o) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return
@@ -97,11 +99,17 @@ _profkit_prftool() {
     help)
       [[ $n -eq 0 ]] && _profkit_words "$cur" "${subcommands[@]}"
       ;;
-    dump | check)
+    dump | check | programs)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
+      ;;
+    map)
+      _profkit_files "$cur"
       ;;
     apply)
       [[ $n -le 1 ]] && _profkit_files "$cur"
+      ;;
+    repair | compact)
+      _profkit_files "$cur"
       ;;
     get | set | delete)
       if [[ $n -eq 0 ]]; then

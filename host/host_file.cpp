@@ -5,8 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -261,7 +261,8 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
   return HOST_OK;
 }
 
-HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
+HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length,
+                     uint32_t* got) {
   if (got != nullptr) *got = 0;
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
@@ -368,6 +369,18 @@ HostError HostFilePermissions(HostFile file, uint32_t* permissions) {
   struct stat st;
   if (::fstat(f->fd, &st) != 0) return LastError();
   *permissions = static_cast<uint32_t>(st.st_mode & 0777);
+  return HOST_OK;
+}
+
+HostError HostCopyModeAndOwner(HostFile from, HostFile to) {
+  OpenFile* source = Lookup(from);
+  OpenFile* target = Lookup(to);
+  if (source == nullptr || target == nullptr) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(source->fd, &st) != 0) return LastError();
+  if (::geteuid() == 0 && ::fchown(target->fd, st.st_uid, st.st_gid) != 0) return LastError();
+  // After the owner: a change of owner clears the set-user and set-group bits.
+  if (::fchmod(target->fd, st.st_mode & 07777) != 0) return LastError();
   return HOST_OK;
 }
 

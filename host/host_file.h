@@ -81,6 +81,9 @@ HostError HostFileSize(HostFile file, uint64_t* size);
 HostError HostFileIdentity(HostFile file, uint64_t* device, uint64_t* inode);
 // The permission bits (within 0777) of the open file.
 HostError HostFilePermissions(HostFile file, uint32_t* permissions);
+// Gives the open file `to` the permission bits (within 07777) of the open file `from` and,
+// when the process runs as root, its owner and group; for a file that replaces another.
+HostError HostCopyModeAndOwner(HostFile from, HostFile to);
 // Free bytes of the file system holding the open file, saturated at 2^32 - 1 (or the value
 // set through HostFaultSetFreeSpace).
 HostError HostFreeSpace(HostFile file, uint32_t* bytes);

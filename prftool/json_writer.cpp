@@ -143,6 +143,11 @@ void JsonNumber(JsonWriter* w, uint64_t value) {
   w->out.append(std::to_string(value));
 }
 
+void JsonSigned(JsonWriter* w, int64_t value) {
+  BeforeItem(w);
+  w->out.append(std::to_string(value));
+}
+
 void JsonBool(JsonWriter* w, bool value) {
   BeforeItem(w);
   w->out.append(value ? "true" : "false");

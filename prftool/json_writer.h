@@ -28,6 +28,7 @@ void JsonEndArray(JsonWriter* w);
 void JsonKey(JsonWriter* w, std::string_view key);
 void JsonString(JsonWriter* w, std::string_view utf8);
 void JsonNumber(JsonWriter* w, uint64_t value);
+void JsonSigned(JsonWriter* w, int64_t value);
 void JsonBool(JsonWriter* w, bool value);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.

@@ -3,7 +3,8 @@
 // Output, on standard output: one line per problem, "offset N: message", in the order the
 // checker found them; then one summary line:
 //   "N problems" or "sound", then the counts of applications, keys, free descriptors,
-//   free bytes and the bytes that belong to nothing, each in the singular for 1.
+//   free bytes and the bytes that belong to nothing, each in the singular for 1;
+//   after problems, a last line naming prftool repair.
 #include <sys/stat.h>
 
 #include <ostream>
@@ -78,5 +79,9 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
           << Counted(report.unownedBytes, "byte", "bytes") << " in "
           << Counted(report.unownedRanges, "range", "ranges")
           << (report.unownedBytes == 1 ? " belongs" : " belong") << " to nothing\n";
+  if (!report.problems.empty()) {
+    *io.out << "damaged: `prftool repair " << path
+            << " -o NEW` salvages what can be read into a new profile\n";
+  }
   return report.problems.empty() ? kExitOk : kExitFailed;
 }

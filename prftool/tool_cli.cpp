@@ -16,12 +16,21 @@ struct Subcommand {
   bool takesJson;
   bool takesHex;
   bool takesAtomic = false;
+  bool takesOutput = false;  // -o OUT
+  bool takesSvg = false;     // --svg OUT
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"dump", RunDump, 1, 1, true, false},      {"check", RunCheck, 1, 1, false, false},
-    {"get", RunGet, 3, 3, false, true},        {"set", RunSet, 4, 4, false, true},
-    {"delete", RunDelete, 2, 3, false, false}, {"apply", RunApply, 1, 2, false, false, true},
+    {"dump", RunDump, 1, 1, true, false},
+    {"check", RunCheck, 1, 1, false, false},
+    {"get", RunGet, 3, 3, false, true},
+    {"set", RunSet, 4, 4, false, true},
+    {"delete", RunDelete, 2, 3, false, false},
+    {"apply", RunApply, 1, 2, false, false, true},
+    {"repair", RunRepair, 1, 1, false, false, false, true},
+    {"compact", RunCompact, 1, 1, false, false},
+    {"programs", RunPrograms, 1, 1, true, false},
+    {"map", RunMap, 1, 1, true, false, false, false, true},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -106,6 +115,16 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.hex = true;
     } else if (!optionsEnded && a == "--atomic" && command->takesAtomic) {
       parsed.atomic = true;
+    } else if (!optionsEnded && a == "-o" && command->takesOutput) {
+      if (i + 1 == args.size()) {
+        return UsageError(io, command->name, std::string(command->name) + ": -o needs a file");
+      }
+      parsed.output = args[++i];
+    } else if (!optionsEnded && a == "--svg" && command->takesSvg) {
+      if (i + 1 == args.size()) {
+        return UsageError(io, command->name, std::string(command->name) + ": --svg needs a file");
+      }
+      parsed.svg = args[++i];
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {

@@ -14,6 +14,8 @@ struct CommandArgs {
   bool json = false;
   bool hex = false;
   bool atomic = false;  // apply: the whole batch as one unit
+  std::string output;   // repair: -o OUT
+  std::string svg;      // map: --svg OUT
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -22,6 +24,10 @@ int RunCheck(const CommandArgs& args, const ToolIo& io);
 int RunSet(const CommandArgs& args, const ToolIo& io);
 int RunDelete(const CommandArgs& args, const ToolIo& io);
 int RunApply(const CommandArgs& args, const ToolIo& io);
+int RunRepair(const CommandArgs& args, const ToolIo& io);
+int RunCompact(const CommandArgs& args, const ToolIo& io);
+int RunPrograms(const CommandArgs& args, const ToolIo& io);
+int RunMap(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

@@ -16,6 +16,10 @@ constexpr char kOverview[] =
     "  set FILE APP KEY --hex HEX     store raw bytes\n"
     "  delete FILE APP [KEY]          delete a key, or an application with its keys\n"
     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n"
+    "  repair DAMAGED -o OUT          salvage what can be read into the new profile OUT\n"
+    "  compact FILE                   rewrite FILE without free space\n"
+    "  programs FILE [--json]         the program list as groups and programs\n"
+    "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
     "\n"
@@ -64,7 +68,8 @@ constexpr char kCheck[] =
     "freeBytes equal to the free blocks' sum, and the file length equal to fileEnd.\n"
     "Prints one line per problem, \"offset N: message\", then a summary line: \"sound\" or\n"
     "\"K problems\", and how many applications, keys, free descriptors and free bytes the\n"
-    "file holds and how many bytes belong to nothing (information, not a problem).\n"
+    "file holds and how many bytes belong to nothing (information, not a problem). After\n"
+    "problems, a last line names prftool repair, which salvages the file.\n"
     "A rollback journal waiting beside FILE (FILE-journal: an edit cut short by a crash)\n"
     "is named first, with what it would restore; FILE is then checked as the journal's\n"
     "recovery will leave it. check never writes: the next open by any program of profkit\n"
@@ -138,6 +143,80 @@ constexpr char kApply[] =
     "Exit status: 0 all succeeded; 1 at least one failed; 2 a bad line, OPS unreadable, or\n"
     "FILE cannot be opened or is damaged.\n";
 
+constexpr char kRepair[] =
+    "usage: prftool repair DAMAGED -o OUT\n"
+    "\n"
+    "Salvage everything of DAMAGED that can still be read into the new profile OUT. The\n"
+    "application and key chains are walked checking every link and record as check does;\n"
+    "where a link or record is bad, what was reached is kept, and the bytes no chain\n"
+    "reached are searched for the records that follow: an application record directly\n"
+    "followed by its name, a key record whose name and value lie where it says and whose\n"
+    "fields are as the engine writes them (never in the free blocks). Keys found so go to\n"
+    "the one application whose key chain was cut (else to the owner of the record before\n"
+    "them); when several chains were cut they are reported lost, not guessed. A key of a\n"
+    "name its application already holds is shadowed and lost, as the engine would hide it.\n"
+    "Every application and key whose record, name and value are sound is written into OUT\n"
+    "through the profile engine, in the order found, as one atomic unit, and OUT is checked.\n"
+    "DAMAGED is never written; OUT must not exist.\n"
+    "\n"
+    "Prints one line per loss (\"lost key \\\"K\\\" of application \\\"A\\\", record at N:\n"
+    "reason\", with the names where they can be read), then \"recovered N applications, M\n"
+    "keys into OUT; nothing lost\" or the counts of what was lost.\n"
+    "\n"
+    "Exit status: 0 nothing lost; 1 something lost; 2 nothing usable found (OUT is not\n"
+    "made), a bad command line, DAMAGED unreadable or no classic profile, OUT present, or\n"
+    "OUT could not be written.\n";
+
+constexpr char kCompact[] =
+    "usage: prftool compact FILE\n"
+    "\n"
+    "Rewrite FILE without free space or bytes that belong to nothing, its applications and\n"
+    "keys and their order unchanged. The new file is made beside it as FILE.compact by the\n"
+    "profile engine, checked, given FILE's permission bits (and, run as root, its owner),\n"
+    "synced and renamed over FILE; then the directory is synced, so that FILE names the\n"
+    "old file or the new one at every moment, also after a crash. FILE is held open with\n"
+    "the engine's lock meanwhile. Prints \"compacted FILE: N bytes before, M after\".\n"
+    "\n"
+    "Exit status: 0 compacted; 1 compacted, but the directory could not be synced; 2 a bad\n"
+    "command line, FILE missing, unreadable or damaged (prftool repair salvages it), FILE\n"
+    "holding what the engine cannot write back (an application without keys, two of one\n"
+    "name), FILE.compact present, or a step failed (FILE is then as it was).\n";
+
+constexpr char kPrograms[] =
+    "usage: prftool programs FILE [--json]\n"
+    "\n"
+    "Show the program list FILE holds as groups and programs: each group of the root list\n"
+    "(number, title, kind, visibility, protection) and each of its programs (entry number,\n"
+    "title, kind, visibility, and from its description record the program, parameters,\n"
+    "working directory, icon, window position and state), then the conversion marker, the\n"
+    "auto-start (VX_Autostart) and auto-open (VX_Autoopen) references, and a line\n"
+    "\"does not decode: \\\"APP\\\" \\\"KEY\\\": reason\" for every stored list or record that\n"
+    "does not decode. Texts are C-escaped in double quotes. --json writes one document\n"
+    "{\"format\": \"prftool-programs\", \"version\": 1, \"present\", \"groups\", \"converted\",\n"
+    "\"marker\", \"autostart\", \"autoopen\", \"undecoded\"}; a text that is not valid UTF-8\n"
+    "is given as hex under its name with \"Hex\" appended.\n"
+    "\n"
+    "Exit status: 0 printed; 2 a bad command line, or FILE missing, unreadable or damaged\n"
+    "so that its chains cannot be followed.\n";
+
+constexpr char kMap[] =
+    "usage: prftool map FILE [--json | --svg OUT]\n"
+    "\n"
+    "Show where every byte of FILE belongs, one line a range in file order,\n"
+    "\"START..END (LENGTH) KIND: OWNER\" (END exclusive), the ranges covering the whole file\n"
+    "without overlap. KIND is header, application, key, name, value (a value block with\n"
+    "all of its capacity), free (a free block), descriptor (of the free list) or lost\n"
+    "(bytes that belong to nothing); OWNER names the application or key. The chains are\n"
+    "followed as check follows them; where a damaged file claims a byte twice, the block\n"
+    "that starts first keeps it. --json writes {\"format\": \"prftool-map\", \"version\": 1,\n"
+    "\"size\", \"ranges\": [{\"start\", \"end\", \"kind\", \"owner\"}]}. --svg OUT writes a\n"
+    "picture instead: rows of 4096 bytes (one row for a smaller file), 1024 pixels wide,\n"
+    "coloured by kind, with a legend, a line at the 64 KB mark, and each range's owner in\n"
+    "its tooltip. FILE is never written.\n"
+    "\n"
+    "Exit status: 0 printed; 2 a bad command line, FILE missing or unreadable, or OUT\n"
+    "cannot be written.\n";
+
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
     "\n"
@@ -155,8 +234,10 @@ std::string SubcommandHelp(std::string_view subcommand) {
   const struct {
     std::string_view name;
     const char* text;
-  } texts[] = {{"dump", kDump},     {"check", kCheck}, {"get", kGet},  {"set", kSet},
-               {"delete", kDelete}, {"apply", kApply}, {"help", kHelp}};
+  } texts[] = {{"dump", kDump},     {"check", kCheck},     {"get", kGet},
+               {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
+               {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
+               {"map", kMap},       {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }

@@ -91,6 +91,11 @@ expect 'desk.ini' "$PRFTOOL" get desk.ini de
 expect 'notes.txt' prftool apply desk.ini no
 expect '--atomic' prftool apply --a
 expect 'notes.txt' prftool apply --atomic desk.ini no
+expect 'compact' prftool co
+expect '--help|--json' prftool programs --
+expect '--help|--json|--svg' prftool map desk.ini --
+expect '--help|-o' prftool repair desk.ini -
+expect 'desk.ini' prftool repair desk.ini -o de
 # profgen, prfdown: files, the switch.
 expect '-V' profgen desk.ini notes.txt -
 expect 'desk.ini' prfdown de

@@ -135,9 +135,12 @@ struct Reader {
     } else if (c == 'n') {
       v->kind = JsonValue::Kind::kNull;
       ok = Literal("null");
-    } else if (c >= '0' && c <= '9') {
+    } else if ((c >= '0' && c <= '9') || (c == '-' && pos + 1 < text.size() &&
+                                          text[pos + 1] >= '0' && text[pos + 1] <= '9')) {
       v->kind = JsonValue::Kind::kNumber;
-      if (c == '0' && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
+      v->negative = c == '-';
+      if (v->negative) ++pos;
+      if (text[pos] == '0' && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
         return Fail("leading zero");
       }
       v->number = 0;

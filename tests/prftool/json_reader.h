@@ -1,6 +1,7 @@
 // A small strict JSON reader for the tests: enough to parse prftool's --json output back
-// and compare it with what the file holds. Numbers are kept as non-negative integers only
-// (prftool writes no others); anything else fails to parse.
+// and compare it with what the file holds. Numbers are kept as integers only, their
+// magnitude in number and their sign in negative (prftool writes no others); anything else
+// fails to parse.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@ struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   bool boolean = false;
   uint64_t number = 0;
-  std::string string;  // UTF-8
+  bool negative = false;  // a number written with a leading '-'
+  std::string string;     // UTF-8
   std::vector<JsonValue> array;
   std::vector<std::pair<std::string, JsonValue>> object;  // members in document order
 

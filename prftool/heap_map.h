@@ -1,0 +1,50 @@
+// Where every byte of a classic profile file belongs, for prftool map.
+//
+// MapHeap walks the header, the application chain with its key chains and the free list
+// with the same checks as the structural checker (a link is followed only when the block it
+// names lies inside the file and outside the header, and no record is visited twice), and
+// returns ranges that cover [0, file size) exactly, in file order, without overlap: each
+// block the structure claims (a value block with its whole capacity), and between them the
+// bytes that belong to nothing (kLost). Where a damaged file claims one byte twice, the
+// block that starts first keeps it. It ends on any input; a file shorter than the header is
+// one kLost range.
+//
+// HeapSvg draws the ranges as rows of 4096 bytes (one row for a smaller file), 1024 pixels
+// wide, coloured by kind, each range a <rect> whose <title> names its owner, with a legend
+// and a line at the 64 KB mark (the end of the engine's in-memory image) when the file
+// reaches past it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class HeapKind {
+  kHeader,
+  kApplication,  // an application record
+  kKey,          // a key record
+  kName,         // an application's or a key's name
+  kValue,        // a value block, all of its capacity
+  kFreeBlock,
+  kDescriptor,  // a free-list descriptor
+  kLost,        // bytes that belong to nothing
+};
+
+struct HeapRange {
+  uint32_t start = 0;
+  uint32_t end = 0;  // exclusive
+  HeapKind kind = HeapKind::kLost;
+  std::string owner;  // one line: what the bytes are ("value of key \"K\" of \"A\"")
+};
+
+std::vector<HeapRange> MapHeap(std::string_view file);
+
+// "header", "application", "key", "name", "value", "free", "descriptor", "lost".
+const char* HeapKindName(HeapKind kind);
+// The fill colour of a kind in the picture, "#rrggbb".
+const char* HeapKindColour(HeapKind kind);
+
+std::string HeapText(const std::vector<HeapRange>& ranges);
+std::string HeapJson(const std::vector<HeapRange>& ranges, uint64_t fileSize);
+std::string HeapSvg(const std::vector<HeapRange>& ranges, uint64_t fileSize);

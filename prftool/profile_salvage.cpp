@@ -1,0 +1,380 @@
+#include "prftool/profile_salvage.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "profile/store/profile_records.h"
+#include "profile/store/store_check.h"
+
+namespace {
+
+// What a byte of the file is known to be, for the search of step 3.
+enum : uint8_t { kUnknown = 0, kTaken = 1, kStale = 2 };
+
+struct FoundApp {
+  uint32_t at = 0;
+  uint32_t firstKey = 0;
+  std::string name;
+  std::vector<ProfileKey> keys;
+  bool cut = false;  // its key chain ended at a link or record that cannot be trusted
+};
+
+// A record whose place tells whose keys follow it: the index of its application in apps,
+// or -1 for an application record that cannot be trusted.
+struct RecordMark {
+  uint32_t at = 0;
+  int app = -1;
+};
+
+struct Salvager {
+  std::string_view file;
+  uint32_t limit = 0;  // bytes that may be read
+  std::vector<uint8_t> bytesAre;
+  SalvageResult result;
+  std::unordered_set<uint32_t> appSeen;
+  std::unordered_set<uint32_t> keySeen;
+  std::unordered_set<uint32_t> firstKeys;
+  std::vector<FoundApp> apps;
+  std::vector<RecordMark> marks;
+
+  const uint8_t* At(uint32_t offset) const {
+    return reinterpret_cast<const uint8_t*>(file.data()) + offset;
+  }
+  bool Inside(uint32_t offset, uint32_t size) const {
+    return offset >= PROFILE_HEADER_SIZE && offset <= limit && size <= limit - offset;
+  }
+  void SetBytes(uint32_t offset, uint32_t size, uint8_t what) {
+    if (Inside(offset, size)) std::fill_n(bytesAre.begin() + offset, size, what);
+  }
+  bool AllUnknown(uint32_t offset, uint32_t size) const {
+    if (!Inside(offset, size)) return false;
+    const auto from = bytesAre.begin() + offset;
+    return std::all_of(from, from + size, [](uint8_t b) { return b == kUnknown; });
+  }
+
+  static std::string Where(uint32_t offset, uint32_t length) {
+    return std::to_string(offset) + " (length " + std::to_string(length) + ")";
+  }
+  std::string LinkReason(const char* what, uint32_t link) const {
+    return std::string(what) + " link " + std::to_string(link) +
+           (link < PROFILE_HEADER_SIZE ? " points into the header" : " lies outside the file");
+  }
+
+  // "" when the name is sound; *name gets its bytes without the NUL.
+  std::string NameProblem(uint16_t length, uint32_t offset, std::string* name) const {
+    if (length == 0) return "name length is 0";
+    if (!Inside(offset, length))
+      return "name at " + Where(offset, length) + " lies outside the file";
+    const std::string_view bytes = file.substr(offset, length);
+    if (bytes.back() != '\0') return "name does not end in NUL";
+    if (bytes.find('\0') != length - 1u) return "name holds a NUL before its end";
+    name->assign(bytes.substr(0, length - 1u));
+    return {};
+  }
+
+  // "" when the key record at `at` (inside the file) is sound.
+  std::string KeyProblem(uint32_t at, KeyRecord* k, ProfileKey* key, bool* nameKnown) const {
+    *k = DecodeKeyRecord(At(at));
+    std::string reason = NameProblem(k->nameLength, k->nameOffset, &key->name);
+    *nameKnown = reason.empty();
+    if (!reason.empty()) return reason;
+    if (k->dataLength != 0) {
+      if (!Inside(k->dataOffset, k->dataLength)) {
+        return "value at " + Where(k->dataOffset, k->dataLength) + " lies outside the file";
+      }
+      key->value.assign(file.substr(k->dataOffset, k->dataLength));
+    }
+    return {};
+  }
+
+  void Lose(LossKind kind, uint32_t offset, const std::string* app, const std::string* key,
+            std::string reason) {
+    SalvageLoss loss;
+    loss.kind = kind;
+    loss.offset = offset;
+    if (app != nullptr) {
+      loss.appKnown = true;
+      loss.app = *app;
+    }
+    if (key != nullptr) {
+      loss.keyKnown = true;
+      loss.key = *key;
+    }
+    loss.reason = std::move(reason);
+    result.lost.push_back(std::move(loss));
+  }
+
+  void FreeList() {
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t at = DecodeProfileHeader(At(0)).firstFree; at != 0;) {
+      if (!Inside(at, FREE_DESCRIPTOR_SIZE) || !seen.insert(at).second) return;
+      const FreeDescriptor d = DecodeFreeDescriptor(At(at));
+      SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
+      if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
+      at = d.nextFree;
+    }
+  }
+
+  // The keys of an application record that cannot be trusted: named where they can be read,
+  // and taken out of the search so that no other application gets them.
+  void LoseKeysOf(uint32_t link) {
+    while (link != 0 && Inside(link, KEY_RECORD_SIZE) && keySeen.insert(link).second) {
+      KeyRecord k;
+      ProfileKey key;
+      bool nameKnown = false;
+      if (KeyProblem(link, &k, &key, &nameKnown).empty()) SetBytes(link, KEY_RECORD_SIZE, kTaken);
+      Lose(LossKind::kKey, link, nullptr, nameKnown ? &key.name : nullptr,
+           "its application record cannot be trusted");
+      link = k.nextKey;
+    }
+  }
+
+  // Walks an application chain from link (stored at field); returns at its end or at the
+  // first link that cannot be followed.
+  void WalkApps(uint32_t link, uint32_t field) {
+    while (link != 0) {
+      if (appSeen.count(link) != 0) {
+        Lose(LossKind::kLink, field, nullptr, nullptr,
+             "application chain loops back to " + std::to_string(link));
+        return;
+      }
+      if (!Inside(link, APP_RECORD_SIZE)) {
+        Lose(LossKind::kLink, field, nullptr, nullptr, LinkReason("application", link));
+        return;
+      }
+      appSeen.insert(link);
+      const AppRecord a = DecodeAppRecord(At(link));
+      FoundApp app;
+      app.at = link;
+      app.firstKey = a.firstKey;
+      const std::string reason = NameProblem(a.nameLength, a.nameOffset, &app.name);
+      // Only a sound record is taken: a bad link may land inside a record the search can
+      // still find.
+      if (reason.empty()) {
+        SetBytes(link, APP_RECORD_SIZE, kTaken);
+        SetBytes(a.nameOffset, a.nameLength, kTaken);
+        marks.push_back({link, static_cast<int>(apps.size())});
+        apps.push_back(std::move(app));
+      } else {
+        Lose(LossKind::kApplication, link, nullptr, nullptr, reason);
+        marks.push_back({link, -1});
+        LoseKeysOf(a.firstKey);
+      }
+      field = link;
+      link = a.nextApp;
+    }
+  }
+
+  // Walks the key chain of apps[index] from link (stored at field).
+  void WalkKeys(size_t index, uint32_t link, uint32_t field) {
+    const std::string appName = apps[index].name;
+    bool first = true;
+    bool lastBad = false;  // the record just passed cannot be trusted, nor its nextKey
+    while (link != 0) {
+      if (keySeen.count(link) != 0) {
+        Lose(LossKind::kLink, field, &appName, nullptr,
+             "key chain runs into the key record at " + std::to_string(link) + ", reached before");
+        apps[index].cut = true;
+        return;
+      }
+      if (!first && firstKeys.count(link) != 0) {
+        Lose(LossKind::kLink, field, &appName, nullptr,
+             "key chain runs into the first key record of another application, at " +
+                 std::to_string(link));
+        apps[index].cut = true;
+        return;
+      }
+      if (!Inside(link, KEY_RECORD_SIZE)) {
+        Lose(LossKind::kLink, field, &appName, nullptr, LinkReason("key", link));
+        apps[index].cut = true;
+        return;
+      }
+      first = false;
+      keySeen.insert(link);
+      KeyRecord k;
+      ProfileKey key;
+      bool nameKnown = false;
+      const std::string reason = KeyProblem(link, &k, &key, &nameKnown);
+      marks.push_back({link, static_cast<int>(index)});
+      if (reason.empty()) {
+        SetBytes(link, KEY_RECORD_SIZE, kTaken);
+        SetBytes(k.nameOffset, k.nameLength, kTaken);
+        if (k.dataLength != 0) SetBytes(k.dataOffset, k.dataLength, kTaken);
+        apps[index].keys.push_back(std::move(key));
+        lastBad = false;
+      } else {
+        lastBad = true;
+        Lose(LossKind::kKey, link, &appName, nameKnown ? &key.name : nullptr, reason);
+      }
+      field = link;
+      link = k.nextKey;
+    }
+    // A chain that ends at a record that cannot be trusted may have gone on.
+    if (lastBad) apps[index].cut = true;
+  }
+
+  // An application record no walk reached, directly followed by its sound name.
+  bool AppByLayout(uint32_t at) const {
+    if (!AllUnknown(at, APP_RECORD_SIZE)) return false;
+    const AppRecord a = DecodeAppRecord(At(at));
+    std::string name;
+    return a.nameOffset == at + APP_RECORD_SIZE && a.reserved == 0 &&
+           a.nameCapacity == a.nameLength && AllUnknown(a.nameOffset, a.nameLength) &&
+           NameProblem(a.nameLength, a.nameOffset, &name).empty();
+  }
+
+  // A sound key record no walk reached, its name and value in bytes no walk reached.
+  // byLayout asks more of a record that no link leads to: the fields as the store writes
+  // them (reserved 0, name capacity equal to its length, the value within its capacity), a
+  // name of at least one byte before its NUL, and a next link that could be one.
+  bool KeyUnreached(uint32_t at, bool byLayout) const {
+    if (!AllUnknown(at, KEY_RECORD_SIZE)) return false;
+    KeyRecord k;
+    ProfileKey key;
+    bool nameKnown = false;
+    if (!KeyProblem(at, &k, &key, &nameKnown).empty()) return false;
+    if (byLayout && (k.reserved != 0 || k.nameCapacity != k.nameLength || k.nameLength < 2 ||
+                     k.dataLength > k.dataCapacity ||
+                     (k.nextKey != 0 && !Inside(k.nextKey, KEY_RECORD_SIZE)))) {
+      return false;
+    }
+    return AllUnknown(k.nameOffset, k.nameLength) &&
+           (k.dataLength == 0 || AllUnknown(k.dataOffset, k.dataLength));
+  }
+
+  // The application a chain of keys found by layout belongs to: the one application whose
+  // key chain was cut; when none was, the owner of the nearest record before head in the
+  // file. -1 when that cannot be told: several chains were cut (any of them may have led
+  // there), or the nearest record is a damaged application record, or there is none.
+  int OwnerOf(uint32_t head, const std::vector<RecordMark>& owners) const {
+    int cut = -1;
+    for (size_t i = 0; i < apps.size(); ++i) {
+      if (!apps[i].cut) continue;
+      if (cut >= 0) return -1;
+      cut = static_cast<int>(i);
+    }
+    if (cut >= 0) return cut;
+    auto it = std::lower_bound(owners.begin(), owners.end(), head,
+                               [](const RecordMark& m, uint32_t o) { return m.at < o; });
+    return it == owners.begin() ? -1 : std::prev(it)->app;
+  }
+
+  void AppsByLayout() {
+    std::vector<uint32_t> found;
+    std::unordered_set<uint32_t> targets;
+    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, APP_RECORD_SIZE); ++at) {
+      if (AppByLayout(at)) {
+        found.push_back(at);
+        targets.insert(DecodeAppRecord(At(at)).nextApp);
+      }
+    }
+    // Heads of chains first, so that each chain is taken in its order; then what is left
+    // (chains that loop).
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const uint32_t at : found) {
+        if (appSeen.count(at) != 0 || (pass == 0 && targets.count(at) != 0)) continue;
+        const size_t before = apps.size();
+        WalkApps(at, at);
+        result.foundByLayout += static_cast<uint32_t>(apps.size() - before);
+        for (size_t i = before; i < apps.size(); ++i) {
+          firstKeys.insert(apps[i].firstKey);
+        }
+        for (size_t i = before; i < apps.size(); ++i) {
+          WalkKeys(i, apps[i].firstKey, apps[i].at + 4);
+        }
+      }
+    }
+  }
+
+  void KeysByLayout() {
+    std::vector<uint32_t> found;
+    std::unordered_set<uint32_t> targets;
+    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
+      if (KeyUnreached(at, true)) {
+        found.push_back(at);
+        targets.insert(DecodeKeyRecord(At(at)).nextKey);
+      }
+    }
+    std::sort(marks.begin(), marks.end(),
+              [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
+    const std::vector<RecordMark> owners = marks;  // as they stood before the search
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const uint32_t head : found) {
+        if (keySeen.count(head) != 0 || (pass == 0 && targets.count(head) != 0)) continue;
+        std::vector<uint32_t> chain;
+        for (uint32_t at = head; at != 0 && keySeen.count(at) == 0 && KeyUnreached(at, false);
+             at = DecodeKeyRecord(At(at)).nextKey) {
+          keySeen.insert(at);
+          chain.push_back(at);
+        }
+        const int owner = OwnerOf(head, owners);
+        for (const uint32_t at : chain) {
+          KeyRecord k;
+          ProfileKey key;
+          bool nameKnown = false;
+          KeyProblem(at, &k, &key, &nameKnown);
+          SetBytes(at, KEY_RECORD_SIZE, kTaken);
+          SetBytes(k.nameOffset, k.nameLength, kTaken);
+          if (k.dataLength != 0) SetBytes(k.dataOffset, k.dataLength, kTaken);
+          if (owner < 0) {
+            Lose(LossKind::kKey, at, nullptr, &key.name,
+                 "found after a broken link, but its application cannot be told");
+          } else {
+            apps[static_cast<size_t>(owner)].keys.push_back(std::move(key));
+            ++result.foundByLayout;
+          }
+        }
+      }
+    }
+  }
+
+  // Merges applications of the same name and drops keys the service would never find.
+  void Collect() {
+    std::unordered_map<std::string, size_t> appIndex;
+    std::vector<std::unordered_set<std::string>> keyNames;
+    for (FoundApp& a : apps) {
+      auto [it, added] = appIndex.emplace(a.name, result.contents.size());
+      if (added) {
+        result.contents.push_back({a.name, {}});
+        keyNames.emplace_back();
+      }
+      ProfileApp& into = result.contents[it->second];
+      for (ProfileKey& k : a.keys) {
+        if (!keyNames[it->second].insert(k.name).second) {
+          Lose(LossKind::kKey, a.at, &a.name, &k.name,
+               "shadowed by an earlier key of that name in the application");
+          continue;
+        }
+        into.keys.push_back(std::move(k));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+SalvageResult SalvageProfile(std::string_view file) {
+  Salvager s;
+  s.file = file;
+  if (file.size() < PROFILE_HEADER_SIZE) return s.result;
+  s.result.readable = true;
+  s.limit = static_cast<uint32_t>(std::min<uint64_t>(file.size(), 0xFFFFFFFFu));
+  s.bytesAre.assign(s.limit, kUnknown);
+  std::fill_n(s.bytesAre.begin(), PROFILE_HEADER_SIZE, kTaken);
+  s.result.damaged =
+      !CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()).sound();
+
+  s.FreeList();
+  s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);
+  for (const FoundApp& a : s.apps) s.firstKeys.insert(a.firstKey);
+  for (size_t i = 0; i < s.apps.size(); ++i) {
+    s.WalkKeys(i, s.apps[i].firstKey, s.apps[i].at + 4);
+  }
+  if (s.result.damaged) {
+    s.AppsByLayout();
+    s.KeysByLayout();
+  }
+  s.Collect();
+  return s.result;
+}

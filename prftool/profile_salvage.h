@@ -1,0 +1,62 @@
+// Salvage of a damaged classic profile: everything whose records can still be trusted.
+//
+// SalvageProfile reads only the bytes it is given, follows no link before checking it,
+// visits every record at most once, and so ends on any input. It works in these steps:
+//   1. the free list is walked as far as its links hold; the blocks it names are stale
+//      space, never searched for records;
+//   2. the application chain from the header, and each application's key chain, are walked
+//      checking every link and record as the structural checker does: a record must lie
+//      outside the header and inside the file, its name must have a length of 1 or more,
+//      end in its NUL and hold no other NUL, and a value must lie inside the file. A bad link
+//      or record ends that chain; a key chain that runs into the first key of another
+//      application ends there (the record belongs to that application);
+//   3. only when the file is damaged (the checker finds problems): the bytes no walk
+//      reached are searched for records that sit exactly where their names say they do
+//      (an application record directly followed by its name, a key record directly followed
+//      by its key name), each checked as in step 2. Applications found so are walked like
+//      the others, after them, in file order. Key records found so (a sound record in bytes
+//      no walk reached, with its name and value in such bytes, its fields as the store
+//      writes them) and the chains they start belong to the one application whose key
+//      chain was cut; when no chain was cut, to the application owning the nearest record
+//      before them in the file. When several chains were cut, or the nearest record is a
+//      damaged application record, or there is none, they are lost: a key put into the
+//      wrong application would be worse than one reported lost;
+//   4. a key whose application already holds a key of that name (after a loop, a join, or a
+//      second application of the same name) is shadowed, as the profile service would
+//      shadow it, and counted as lost.
+// What is recovered keeps the order in which it was found. Every record that was reached but
+// could not be trusted, and every link that led nowhere, is one SalvageLoss.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prftool/profile_contents.h"
+
+enum class LossKind {
+  kApplication,  // an application record that cannot be trusted (its keys go with it)
+  kKey,          // a key record, or its name or value, that cannot be trusted, or a shadowed key
+  kLink,         // a link that leads nowhere: what it led to is unknown and lost
+};
+
+struct SalvageLoss {
+  LossKind kind = LossKind::kLink;
+  uint32_t offset = 0;  // the record at fault, or where the bad link is stored
+  bool appKnown = false;
+  std::string app;  // the application's name, when it can be read
+  bool keyKnown = false;
+  std::string key;  // kKey: the key's name, when it can be read
+  std::string reason;
+};
+
+struct SalvageResult {
+  bool readable = false;  // false: shorter than the 20-byte header; nothing was salvaged
+  bool damaged = false;   // the structural checker found problems
+  ProfileContents contents;
+  std::vector<SalvageLoss> lost;
+  uint32_t foundByLayout = 0;  // records taken in step 3
+};
+
+SalvageResult SalvageProfile(std::string_view file);

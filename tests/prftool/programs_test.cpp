@@ -1,0 +1,128 @@
+// prftool programs: the program list decoded from values written out here byte by byte (a
+// root list, a group list, one current and one older description record, one record that
+// does not decode), shown as text and as JSON; and a root list of a bad length.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json_reader.h"
+#include "prftool/program_list_view.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string U16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+// A stored 67-byte ListEntry.
+std::string Entry(int entry, int group, int category, int visibility, const std::string& title) {
+  std::string e =
+      U16(entry) + U16(group) + static_cast<char>(category) + static_cast<char>(visibility) + title;
+  e.resize(67, '\0');
+  return e;
+}
+
+// A DiskPrgRecord: header, spans (offset, length with NUL), strings in the stored order
+// title, textA, textD, textB, textC.
+std::string DiskPrg() {
+  std::string r = "\xFF\xFF"s + U16(1) + U16(0) + "DISKPRG\0"s + "\x03\x00"s;
+  r += U16(0x0008) + U16(300) + U16(400) + U16(10) + U16(-5) + std::string(8, '\0');
+  r += U16(58) + U16(7);  // title "Editor"
+  r += U16(71) + U16(3);  // textD "/n"
+  r += U16(65) + U16(6);  // textA "E.EXE"
+  r += U16(74) + U16(6);  // textB "E.ICO"
+  r += U16(80) + U16(4);  // textC "C:\"
+  r += U16(0) + U16(0);   // no textList
+  r += "Editor\0E.EXE\0/n\0E.ICO\0C:\\\0"s;
+  return r;
+}
+
+std::string Field(const std::string& text, size_t size) {
+  std::string f = text;
+  f.resize(size, '\0');
+  return f;
+}
+
+// A Pib190Record with a textB of 4 bytes.
+std::string Pib190() {
+  std::string r =
+      "\x04\x01"s + Field("Old", 61) + Field("-x", 129) + Field("G.COM", 129) + Field("C:\\G", 129);
+  r += U16(1) + U16(2) + U16(3) + U16(4) + U16(0x0400) + std::string(6, '\0');
+  r += U16(0) + std::string(4, '\0') + U16(4) + std::string(4, '\0');
+  r += "G.I\0"s;
+  return r;
+}
+
+ProfileContents Fixture() {
+  return {
+      {"VX_ProgramList000", {{"ProgramEntry", Entry(0, 1, 5, 2, "Tools")}}},
+      {"VX_ProgramList001",
+       {{"ProgramEntry",
+         Entry(1, 1, 3, 0, "Editor") + Entry(2, 1, 4, 1, "Old") + Entry(3, 1, 0, 0, "Broken")},
+        {"PibEntry001", DiskPrg()},
+        {"PibEntry002", Pib190()},
+        {"PibEntry003", "\xFF\xFF\x01"s}}},
+      {"VX_INIFILEPROGAMLISTDATA", {{"PIBCONVERSION190TO300", "yes\0"s}}},
+      {"VX_Autostart", {{"Tools\\Editor", "1\0"s}}},
+      {"VX_Autoopen", {{"Tools", "1\0"s}}},
+  };
+}
+
+TEST(Programs, GroupsProgramsAndWhatDoesNotDecode) {
+  const ProgramListView view = ReadProgramListView(Fixture());
+  EXPECT_EQ(FormatProgramsText(view),
+            "group 1 \"Tools\": PROG_GROUP, visible, protected\n"
+            "  program 1 \"Editor\": PROG_VX, visible\n"
+            "    program \"E.EXE\"\n"
+            "    parameters \"/n\"\n"
+            "    working directory \"C:\\\\\"\n"
+            "    icon \"E.ICO\"\n"
+            "    window x -5 y 10 width 400 height 300, state XYF_NORMAL\n"
+            "  program 2 \"Old\": PROG_VDM, invisible (older record form)\n"
+            "    program \"G.COM\"\n"
+            "    parameters \"-x\"\n"
+            "    working directory \"C:\\\\G\"\n"
+            "    icon \"G.I\"\n"
+            "    window x 1 y 2 width 3 height 4, state XYF_MINIMIZED\n"
+            "  program 3 \"Broken\": no description that decodes\n"
+            "converted: \"yes\"\n"
+            "autostart \"Tools\\\\Editor\"\n"
+            "auto-open \"Tools\"\n"
+            "does not decode: \"VX_ProgramList001\" \"PibEntry003\": a description record "
+            "(DISKPRG) whose header or strings do not decode\n");
+
+  JsonValue doc;
+  std::string error;
+  ASSERT_TRUE(ParseJson(FormatProgramsJson(view), &doc, &error)) << error;
+  const JsonValue* groups = doc.Find("groups");
+  ASSERT_TRUE(groups != nullptr && groups->array.size() == 1);
+  const JsonValue& group = groups->array[0];
+  ASSERT_TRUE(group.Find("protected") != nullptr);
+  EXPECT_TRUE(group.Find("protected")->boolean);
+  const JsonValue* programs = group.Find("programs");
+  ASSERT_TRUE(programs != nullptr && programs->array.size() == 3);
+  const JsonValue& editor = programs->array[0];
+  ASSERT_TRUE(editor.Find("program") != nullptr && editor.Find("window") != nullptr);
+  EXPECT_EQ(editor.Find("program")->string, "E.EXE");
+  const JsonValue* x = editor.Find("window")->Find("x");
+  ASSERT_TRUE(x != nullptr);
+  EXPECT_TRUE(x->negative);
+  EXPECT_EQ(x->number, 5u);
+  EXPECT_FALSE(programs->array[2].Find("described")->boolean);
+  const JsonValue* undecoded = doc.Find("undecoded");
+  ASSERT_TRUE(undecoded != nullptr && undecoded->array.size() == 1);
+  EXPECT_EQ(undecoded->array[0].Find("key")->string, "PibEntry003");
+}
+
+TEST(Programs, ARootListOfABadLengthIsNamed) {
+  ProfileContents contents = {{"VX_ProgramList000", {{"ProgramEntry", std::string(68, 'x')}}}};
+  EXPECT_EQ(FormatProgramsText(ReadProgramListView(contents)),
+            "not converted\n"
+            "does not decode: \"VX_ProgramList000\" \"ProgramEntry\": the root list is 68 bytes, "
+            "not a multiple of 67\n");
+  EXPECT_EQ(FormatProgramsText(ReadProgramListView({})), "no program list\nnot converted\n");
+}
+
+}  // namespace
