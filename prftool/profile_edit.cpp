@@ -1,6 +1,7 @@
 #include "prftool/profile_edit.h"
 
 #include "common/nls.h"
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
 #include "prftool/text_escape.h"
@@ -73,6 +74,11 @@ std::string EngineReason(const char* what) {
     if (t.code == code) text = t.text;
   }
   if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
+  // A unit that could not reach the file says which step failed and why.
+  if (code == PRF_WRITE_FAILED && Store().unitFailure != nullptr) {
+    text += ": " + std::string(Store().unitFailure) + ": " +
+            HostErrorName(Store().unitFailureError);
+  }
   return std::string(what) + ": " + text;
 }
 
@@ -188,6 +194,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
 
 EditResult ApplyEdit(EditSession* session, const EditOp& op) {
   const uint32_t h = session->handle;
+  Store().unitFailure = nullptr;
   ClearErrorHookRecord();
   switch (op.kind) {
     case EditKind::kSetText:
@@ -249,6 +256,7 @@ EditResult EndEditUnit(EditSession* session, bool commit) {
   if (!session->inUnit) return Ok();
   session->inUnit = false;
   ClearErrorHookRecord();
+  Store().unitFailure = nullptr;
   if (EndProfileUnit(session->unit, commit ? 1 : 0) == 0) {
     if (!commit) return Refuse("nothing applied");
     return Fail(EngineReason("commit"));

@@ -73,6 +73,10 @@ struct StoreState {
   bool deferred = false;
   size_t deferRecords = 0;
   size_t deferBytes = 0;
+  // Why the last unit that failed to reach its file failed (a phrase, and the host's
+  // code), for diagnostics; the status word stays PRF_WRITE_FAILED.
+  const char* unitFailure = nullptr;
+  uint16_t unitFailureError = 0;
   // The free space the host reported for the open unit (asked once per unit).
   bool unitFreeSpaceKnown = false;
   uint32_t unitFreeSpace = 0;

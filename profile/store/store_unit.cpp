@@ -112,10 +112,22 @@ void BuildJournal(const FileImage& image, const std::vector<size_t>& records,
   journal->Finish();
 }
 
-bool WriteAllAt(HostFile file, uint64_t offset, const uint8_t* bytes, size_t length) {
+// Records why a unit could not be written (store_state.h), and answers false.
+bool Failed(const char* what, HostError error) {
+  Store().unitFailure = what;
+  Store().unitFailureError = error;
+  return false;
+}
+
+HostError WriteAt(HostFile file, uint64_t offset, const uint8_t* bytes, size_t length) {
   uint32_t written = 0;
-  return HostWriteAt(file, offset, bytes, static_cast<uint32_t>(length), &written) == HOST_OK &&
-         written == length;
+  const HostError e = HostWriteAt(file, offset, bytes, static_cast<uint32_t>(length), &written);
+  if (e != HOST_OK) return e;
+  return written == length ? HOST_OK : HOST_DISK_FULL;
+}
+
+bool WriteAllAt(HostFile file, uint64_t offset, const uint8_t* bytes, size_t length) {
+  return WriteAt(file, offset, bytes, length) == HOST_OK;
 }
 
 bool OpenJournalFile(FileImage& image) {
@@ -128,7 +140,7 @@ bool OpenJournalFile(FileImage& image) {
   options.denyWrite = false;
   options.createPermissions = permissions & 0666;
   const HostOpenResult opened = HostOpen(image.journalPath.c_str(), options);
-  if (opened.error != HOST_OK) return false;
+  if (opened.error != HOST_OK) return Failed("the journal cannot be created", opened.error);
   image.journalHandle = opened.handle;
   if (OpenJournals().empty()) {
     static bool registered = false;
@@ -136,7 +148,8 @@ bool OpenJournalFile(FileImage& image) {
   }
   OpenJournals().push_back(&image);
   // The journal's name must survive a crash for the journal to be found.
-  return HostSyncDirectoryOf(image.journalPath.c_str()) == HOST_OK;
+  const HostError synced = HostSyncDirectoryOf(image.journalPath.c_str());
+  return synced == HOST_OK || Failed("the journal's directory cannot be synced", synced);
 }
 
 // Puts the journal's bytes back into the file and its old length: the file as before.
@@ -170,31 +183,40 @@ bool CommitRecords(FileImage& image, const std::vector<size_t>& records) {
   const bool journalOnDisk = WriteThrough() && !image.journalPath.empty();
   if (journalOnDisk) {
     if (!OpenJournalFile(image)) return false;
-    if (!WriteAllAt(image.journalHandle, 0, builder.bytes.data(), builder.bytes.size())) {
-      return false;
+    HostError e = WriteAt(image.journalHandle, 0, builder.bytes.data(), builder.bytes.size());
+    if (e != HOST_OK) return Failed("the journal cannot be written", e);
+    if ((e = HostFlush(image.journalHandle)) != HOST_OK) {
+      return Failed("the journal cannot be synced", e);
     }
-    if (HostFlush(image.journalHandle) != HOST_OK) return false;
     image.journalUnsynced = false;
   } else if (image.journalUnsynced && image.journalHandle != HOST_NO_FILE) {
     // A valid journal of an earlier unit may still be on the device: make its
     // invalidation durable before the file changes without a journal.
-    if (HostFlush(image.journalHandle) != HOST_OK) return false;
+    if (const HostError e = HostFlush(image.journalHandle); e != HOST_OK) {
+      return Failed("the journal cannot be synced", e);
+    }
     image.journalUnsynced = false;
   }
 
   uint32_t writtenEnd = oldLength;
   bool ok = true;
   for (const Range& w : writes) {
-    if (!WriteAllAt(image.imageHandle, w.first, image.data.data() + w.first, w.second - w.first)) {
-      ok = false;
+    const HostError e =
+        WriteAt(image.imageHandle, w.first, image.data.data() + w.first, w.second - w.first);
+    if (e != HOST_OK) {
+      ok = Failed("the profile cannot be written", e);
       break;
     }
     writtenEnd = std::max(writtenEnd, w.second);
   }
   if (ok && newLength != writtenEnd) {
-    ok = HostSetSize(image.imageHandle, newLength) == HOST_OK;
+    const HostError e = HostSetSize(image.imageHandle, newLength);
+    if (e != HOST_OK) ok = Failed("the profile's length cannot be set", e);
   }
-  if (ok && WriteThrough()) ok = HostFlush(image.imageHandle) == HOST_OK;
+  if (ok && WriteThrough()) {
+    const HostError e = HostFlush(image.imageHandle);
+    if (e != HOST_OK) ok = Failed("the profile cannot be synced", e);
+  }
   if (ok) {
     if (!WriteThrough()) image.fileUnsynced = true;
     if (journalOnDisk) InvalidateJournal(image);

@@ -131,7 +131,13 @@ TEST_F(Faults, ASetThatFailsLeavesTheFileAsItWasAndSaysWhy) {
     if (run.status == 0) continue;  // the journal's invalidation: the set is in the file
     ++failedRuns;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "prftool: " + file + ": set: a write to the file failed (5384)\n");
+    // The line names the step that failed: the journal's write, or the profile's.
+    const std::string prefix = "prftool: " + file + ": set: a write to the file failed (5384): ";
+    EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+    const std::string step = run.err.substr(std::min(prefix.size(), run.err.size()));
+    EXPECT_TRUE(step == "the journal cannot be written: general failure\n" ||
+                step == "the profile cannot be written: general failure\n")
+        << run.err;
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_NE(::access((file + "-journal").c_str(), F_OK), 0);
   }
