@@ -42,13 +42,15 @@ constexpr NamedCode kNames[] = {
     {PRF_PL_BAD_CATEGORY, "a program category the group does not take"},
 };
 
-// What the host says when the file is opened for writing; "" when it can be.
-std::string WriteProbe(const char* path) {
+// What the host says when the file is opened for writing; "" when it can be, and when held
+// (this process has it open) and the open meets that lock.
+std::string WriteProbe(const char* path, bool held) {
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
   options.action = HostOpenAction::kOpenExisting;
   options.denyWrite = false;
   const HostOpenResult opened = HostOpen(path, options);
+  if (held && opened.error == HOST_SHARING_VIOLATION) return "";
   if (opened.error != HOST_OK) return HostErrorName(opened.error);
   HostClose(opened.handle);
   return "";
@@ -76,7 +78,11 @@ std::string EngineReason(const char* profilePath) {
   if (code == PRF_OK) return "";
   std::string reason = EngineErrorName(code);
   if (code == PRF_WRITE_FAILED || code == PRF_OPEN_FAILED || code == PRF_PL_WRITE_FAILED) {
-    if (const std::string host = WriteProbe(profilePath); !host.empty()) reason += ": " + host;
+    // A failed write of a profile this run holds open meets the run's own lock in the
+    // probe: that says nothing about why the write failed.
+    const bool held = code != PRF_OPEN_FAILED;
+    const std::string host = WriteProbe(profilePath, held);
+    if (!host.empty()) reason += ": " + host;
   }
   return reason;
 }

@@ -1,8 +1,13 @@
 #include "profgen/module_lists.h"
 
 #include <cstring>
+#include <string>
 
 #include "host/host_memory.h"
+#include "profgen/diagnostics.h"
+#include "profgen/engine_reason.h"
+#include "profgen/list_failure.h"
+#include "profgen/messages.h"
 #include "profile/service/profile_service.h"
 
 namespace {
@@ -89,7 +94,13 @@ void FixOneList(uint32_t profile, const ModuleListFix& fix) {
   for (const char* const* w = fix.removed; *w != nullptr; ++w) {
     changed |= RemoveWord(list, &length, *w);
   }
-  if (changed) WriteProfileData(profile, kApp, fix.key, list, length);
+  if (!changed) return;
+  ClearEngineReason();
+  if (WriteProfileData(profile, kApp, fix.key, list, length) == 0 && ListFailureIsFault()) {
+    ListFailureExit(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
+                                       ": cannot write back the module list \"" + fix.key +
+                                       "\" of application \"" + kApp + "\"");
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // never created: a missing key, or one whose value has length 0, stays as it is (a value that is
 // only the NUL is an empty list and gets additions). Per key, additions come first, then
 // removals; a key whose list changed is written back whole. Failures (a size query, the
-// working copy's memory, the read) skip that key; a failed write is not reported.
+// working copy's memory, the read) skip that key. A write the file's rules refuse (no room
+// left) is skipped too; one that failed in the host or the engine ends the command with
+// message 1 (list_failure.h).
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "host/host_program_info.h"
 #include "profgen/diagnostics.h"
 #include "profgen/engine_reason.h"
+#include "profgen/list_failure.h"
 #include "profgen/messages.h"
 #include "profgen/profile_state.h"
 #include "profgen/rc_script.h"
@@ -88,6 +89,23 @@ std::string UnusableReason(const char* path) {
 
 }  // namespace
 
+void RunMainUtilitiesFixUp(uint32_t profile) {
+  // A change the list's rules refuse is skipped; the record is cleared before the fix-up and
+  // after each refusal, so that it holds what the failed change left.
+  const auto failedChange = [](const char* title) {
+    if (ListFailureIsFault()) {
+      ListFailureExit(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
+                                         ": cannot hide the empty group \"" + title + "\"");
+    }
+    ClearEngineReason();
+  };
+  ClearEngineReason();
+  if (!FixMainUtilities(profile, failedChange)) {
+    FailWith(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) +
+                                ": not enough memory for the list of groups (Main/Utilities)");
+  }
+}
+
 int RunProfgen(int argc, char** argv) {
   ProfgenRun run;
   if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
@@ -147,12 +165,8 @@ int RunProfgen(int argc, char** argv) {
     }
   }
 
-  // 8. Empty "Main" and "Utilities" groups become invisible; only a lack of memory for the
-  //    list of groups is reported.
-  if (!FixMainUtilities(run.profile)) {
-    FailWith(MSG_NO_MEMORY,
-             std::string(profile) + ": not enough memory for the list of groups (Main/Utilities)");
-  }
+  // 8. Empty "Main" and "Utilities" groups become invisible.
+  RunMainUtilitiesFixUp(run.profile);
 
   // 9. Write-through on, close the profile (message 1 on failure), message 0.
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);

@@ -22,3 +22,9 @@ struct ProfgenRun {
 // Runs PROFGEN over argv (argv[0] is the program name) and returns the exit status; the
 // failing paths end the process themselves.
 int RunProfgen(int argc, char** argv);
+
+// The Main/Utilities fix-up of the driver's step 8 (main_utilities.h): no memory for the list
+// of groups ends the command with message 4; a change the list's rules refuse is skipped;
+// one that failed in the host or the engine ends it with message 1 after one line on
+// standard error.
+void RunMainUtilitiesFixUp(uint32_t profile);

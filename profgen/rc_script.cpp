@@ -7,6 +7,7 @@
 #include "host/host_memory.h"
 #include "profgen/diagnostics.h"
 #include "profgen/engine_reason.h"
+#include "profgen/list_failure.h"
 #include "profgen/messages.h"
 #include "profgen/module_lists.h"
 #include "profgen/profile_state.h"
@@ -183,10 +184,17 @@ void AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
   info.window.width = window.width;
   info.window.y = window.y;
   info.window.x = window.x;
-  // A failed insert skips the definition; the run goes on, and a warning names it at the
-  // field in question: the kind for a kind the list does not take, else the title.
-  ClearErrorHookRecord();
+  // An insert the list's rules refuse skips the definition; the run goes on, and a warning
+  // names it at the field in question: the kind for a kind the list does not take, else
+  // the title. One that failed in the host or the engine ends the run.
+  ClearEngineReason();
   if (InsertProgramCompact(profile, &info, group) == 0) {
+    if (ListFailureIsFault()) {
+      ListFailureExit(MSG_INI_ERROR,
+                      ScriptPlace(ScriptReader().path, d.places[3].line, d.places[3].column) +
+                          ": cannot add program \"" + d.title + "\" to the group \"" + groupTitle +
+                          "\" in " + ProfilePathOfRun());
+    }
     const std::vector<ErrorHookCall> calls = ErrorHookRecord();
     const Place& place =
         !calls.empty() && calls.front().code == PRF_PL_BAD_CATEGORY ? d.places[1] : d.places[3];

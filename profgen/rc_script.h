@@ -13,10 +13,12 @@
 //
 // A definition whose program title is already in the group is skipped, before its fields
 // are checked. A kind or window field that does not parse ends the command with message 2.
-// No memory for the group's title list, or a failed insert, skips the definition; a failed
-// insert is also a warning of its kind (diagnostics.h) at the title field, or at the kind
-// field for a kind the list does not take: `FILE:LINE:COLUMN: warning: program "TITLE" not
-// added to the group "GROUP": reason`, with the group as the first record names it. A key
+// No memory for the group's title list, or an insert the list's rules refuse, skips the
+// definition; a refused insert is also a warning of its kind (diagnostics.h) at the title
+// field, or at the kind field for a kind the list does not take: `FILE:LINE:COLUMN:
+// warning: program "TITLE" not added to the group "GROUP": reason`, with the group as the
+// first record names it. An insert that failed in the host or the engine (a write, a
+// read, memory; list_failure.h) ends the command with message 1. A key
 // entry with the replace mode off keeps an existing value of length other than 0;
 // otherwise it is written as text, and a failed write ends the command with message 1.
 // After the key entries, on a profile that existed before the run (state other than 2),

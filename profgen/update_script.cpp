@@ -1,15 +1,33 @@
 #include "profgen/update_script.h"
 
 #include <cstring>
+#include <string>
 
 #include "host/host_error_name.h"
 #include "host/host_memory.h"
 #include "profgen/diagnostics.h"
+#include "profgen/engine_reason.h"
+#include "profgen/list_failure.h"
 #include "profgen/messages.h"
 #include "profgen/script_reader.h"
 #include "proglist/proglist.h"
 
 namespace {
+
+// Makes a change of the list: one the list's rules refuse does nothing, one that failed in
+// the host or the engine ends the command with message 3 (list_failure.h).
+template <typename Change>
+void ChangeOrFail(const std::string& what, Change change) {
+  ClearEngineReason();
+  if (change() == 0 && ListFailureIsFault()) {
+    ListFailureExit(MSG_UPDATE_ERROR, std::string(ProfilePathOfRun()) + ": " + what);
+  }
+}
+
+// "TITLE", quoted, for the lines of a failed change.
+std::string Quoted(const char* title) {
+  return "\"" + std::string(title) + "\"";
+}
 
 constexpr size_t kRenameFields = 2;
 constexpr size_t kUpdateFields = 3;
@@ -145,12 +163,15 @@ void RenameGroups(uint32_t profile, RecordTable& renames, const TitleList& group
     info.category = PROG_GROUP;
     info.visibility = SHE_VISIBLE;
     info.title = renames.Field(r, 1);
-    AlterEntry(profile, group, &info);
+    ChangeOrFail("cannot rename the group " + Quoted(renames.Field(r, 0)) + " to " +
+                     Quoted(renames.Field(r, 1)),
+                 [&] { return AlterEntry(profile, group, &info); });
   }
 }
 
 // Gives the program its new title and keeps everything else its description holds.
-void RenameProgram(uint32_t profile, EntryHandle program, const char* title) {
+void RenameProgram(uint32_t profile, EntryHandle program, const char* groupTitle,
+                   const char* oldTitle, const char* title) {
   char app[GROUP_APP_NAME_SIZE];
   char key[PIB_KEY_NAME_SIZE];
   GroupAppName(GroupNumberOf(program), app);
@@ -162,7 +183,9 @@ void RenameProgram(uint32_t profile, EntryHandle program, const char* title) {
   ProgramInfo info;
   if (!DecodeProgramInfo(buffer, size, &info)) return;
   info.title = title;
-  AlterEntry(profile, program, &info);
+  ChangeOrFail("cannot rename the program " + Quoted(oldTitle) + " of the group " +
+                   Quoted(groupTitle) + " to " + Quoted(title),
+               [&] { return AlterEntry(profile, program, &info); });
 }
 
 void UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& groups) {
@@ -175,9 +198,11 @@ void UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& gro
     if (!programs.Find(updates.Field(r, 1), &program)) continue;
     const char* newTitle = updates.Field(r, 2);
     if (newTitle[0] != '\0') {
-      RenameProgram(profile, program, newTitle);
+      RenameProgram(profile, program, updates.Field(r, 0), updates.Field(r, 1), newTitle);
     } else {
-      DropProgram(profile, program);
+      ChangeOrFail("cannot remove the program " + Quoted(updates.Field(r, 1)) + " from the group " +
+                       Quoted(updates.Field(r, 0)),
+                   [&] { return DropProgram(profile, program); });
     }
   }
 }

@@ -16,7 +16,9 @@
 // afresh, so a program update names its group by its new title. A program update finds
 // the first group with the title and in it the first program with the title, then renames
 // it (keeping all its other details) or removes it. A record whose group or program is not
-// found, or whose change fails, does nothing. Nothing is rolled back.
+// found, or whose change the list's rules refuse, does nothing. A change that failed in the
+// host or the engine (a write, a read, memory) ends the command with message 3
+// (list_failure.h). Nothing is rolled back.
 //
 // Failures end the command: the script does not open, is empty, cannot be read to its end
 // or fails to close (either pass; nothing is changed before the second pass is over):

@@ -12,7 +12,7 @@ bool IsFixedGroupTitle(const char* title) {
 }
 }  // namespace
 
-bool FixMainUtilities(uint32_t profile) {
+bool FixMainUtilities(uint32_t profile, const std::function<void(const char* title)>& failed) {
   uint32_t count = 0;
   const uint32_t needed = ReadTitles(profile, TOP_LEVEL_HANDLE, nullptr, 0, &count);
   if (needed == 0) return true;
@@ -30,7 +30,7 @@ bool FixMainUtilities(uint32_t profile) {
     if (!IsFixedGroupTitle(r.title)) continue;
     if (ReadTitles(profile, r.handle, nullptr, 0, nullptr) != 0) continue;  // holds programs
     info.title = r.title;
-    AlterEntry(profile, r.handle, &info);
+    if (AlterEntry(profile, r.handle, &info) == 0 && failed) failed(r.title);
   }
   return true;
 }

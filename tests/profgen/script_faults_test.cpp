@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "host/host_fault.h"
+#include "profgen/diagnostics.h"
 #include "profgen/messages.h"
+#include "profgen/module_lists.h"
 #include "profgen/profgen_driver.h"
 #include "profgen/profgen_run_fixture.h"
 #include "profgen/profile_state.h"
@@ -123,7 +125,9 @@ TEST_F(ScriptFaultTest, UpdateScriptFaultLoop) {
   const std::string u = Script("u.txt",
                                "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"A2\" "
                                "\"H\", \"B\", \"\"");
-  FaultLoop({0, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
+  // The tables and title lists give message 4; a rename or removal whose change gets no
+  // memory fails in the engine: message 3.
+  FaultLoop({0, MSG_UPDATE_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
     HostMemoryFaultArm(nth);
     RunUpdateScript(h, u.c_str());
@@ -136,9 +140,9 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
       "STRINGTABLE \"G\", \"PROG_VX SHE_VISIBLE\", \"\", \"C\", \"\", \"c.exe\", \"\", \"\", "
       "\"\", \"0 0 0 0 \" \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\" "
       "\"App\", \"Key\", \"v\" \"SYS_DLLS\", \"Load\", \"JAND\"");
-  // A definition whose title list or insert has no memory is skipped; a group that cannot
-  // be found or made for lack of memory ends the run with message 1, and so does a key
-  // write whose request gets no memory.
+  // A definition whose title list has no memory is skipped; an insert without memory, a
+  // group that cannot be found or made for lack of memory and a key write whose request
+  // gets no memory end the run with message 1.
   FaultLoop({0, MSG_INI_ERROR}, MSG_INI_ERROR, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
     Service().profileState = PROFILE_STATE_CURRENT;
@@ -288,14 +292,15 @@ TEST_F(ScriptFaultTest, StampThatCannotBeWrittenEndsWithMessage1) {
 }
 
 // The whole run: every allocation of the driver and its phases failed in turn. The work
-// area and the update script's memory give message 4, the profile's image message 1.
+// area and the update script's tables give message 4, the profile's image message 1, a
+// change of the update script that gets no memory message 3.
 TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
   Script("s.rc",
          "STRINGTABLE \"G\", \"PROG_VX SHE_VISIBLE\", \"\", \"C\", \"\", \"c.exe\", \"\", \"\", "
          "\"\", \"0 0 0 0 \"");
   Script("u.txt", "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"\"");
   EnvGuard version("ZEL_VERSION", "20.10");
-  FaultLoop({0, MSG_INI_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
+  FaultLoop({0, MSG_INI_ERROR, MSG_UPDATE_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
     TEST_ResetProfileService();
     std::string program = "profgen";
     std::string profile = ini;
@@ -305,6 +310,115 @@ TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
     HostMemoryFaultArm(nth);
     std::exit(RunProfgen(4, argv));
   });
+}
+
+// Every program-list change and module-list write of the phases, with the writes failing
+// from the change on: a failure of the host is no refusal, so the run ends with the
+// phase's message and a line on standard error naming what was not changed and why, and
+// the file is as before the change (each change is one unit). Without the fault each run
+// succeeds.
+TEST_F(ScriptFaultTest, AChangeThatFailsInTheHostEndsTheRunWithItsPhasesMessage) {
+  const std::string errFile = dir.File("err.txt");
+  const std::string insert = Script(
+      "insert.rc",
+      "STRINGTABLE \"G\", \"PROG_VX SHE_VISIBLE\", \"\", \"C\", \"\", \"c.exe\", \"\", \"\", "
+      "\"\", \"0 0 0 0 \"");
+  const std::string modules =
+      Script("modules.rc", "STRINGTABLE \"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"");
+  const std::string renameGroup = Script("group.txt", "STRINGTABLE \"G\", \"H\"");
+  const std::string renameProgram =
+      Script("program.txt", "STRINGTABLE \"\", \"\" \"G\", \"A\", \"A2\"");
+  const std::string removeProgram =
+      Script("remove.txt", "STRINGTABLE \"\", \"\" \"G\", \"B\", \"\"");
+  struct Case {
+    const char* name;
+    int message;
+    std::string what;  // the line up to the reason
+    std::function<void(uint32_t)> run;
+  } const cases[] = {
+      {"insert", MSG_INI_ERROR,
+       insert + ":1:46: cannot add program \"C\" to the group \"G\" in " + ini,
+       [&](uint32_t h) { RunRcScript(h, insert.c_str()); }},
+      {"module list", MSG_INI_ERROR,
+       ini + ": cannot write back the module list \"Load\" of application \"SYS_DLLS\"",
+       [&](uint32_t h) { RunRcScript(h, modules.c_str()); }},
+      {"group rename", MSG_UPDATE_ERROR, ini + ": cannot rename the group \"G\" to \"H\"",
+       [&](uint32_t h) { RunUpdateScript(h, renameGroup.c_str()); }},
+      {"program rename", MSG_UPDATE_ERROR,
+       ini + ": cannot rename the program \"A\" of the group \"G\" to \"A2\"",
+       [&](uint32_t h) { RunUpdateScript(h, renameProgram.c_str()); }},
+      {"program removal", MSG_UPDATE_ERROR,
+       ini + ": cannot remove the program \"B\" from the group \"G\"",
+       [&](uint32_t h) { RunUpdateScript(h, removeProgram.c_str()); }},
+      {"Main/Utilities fix-up", MSG_INI_ERROR, ini + ": cannot hide the empty group \"Main\"",
+       [&](uint32_t h) { RunMainUtilitiesFixUp(h); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool fail : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fail ? " failing" : " sound"));
+      std::filesystem::remove(ini);
+      MakeProfile();
+      {
+        const uint32_t h = OpenProfile(0, ini.c_str());
+        EXPECT_EQ(WriteProfileString(h, "SYS_DLLS", "Load", "JAND VUK"), 1u);
+        CloseSetUp(h);
+      }
+      const Bytes before = ReadFileBytes(ini);
+      int status = -1;
+      RUN_IN_CHILD(
+          {
+            if (std::freopen(errFile.c_str(), "w", stderr) == nullptr) _exit(99);
+            SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
+            NoteProfileBefore(ini.c_str());
+            const uint32_t h = OpenProfile(0, ini.c_str());
+            Service().profileState = PROFILE_STATE_CURRENT;
+            HostFaultReset();
+            if (fail) HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
+            c.run(h);
+            std::fflush(stderr);
+          },
+          &status);
+      std::ifstream err(errFile, std::ios::binary);
+      const std::string errText((std::istreambuf_iterator<char>(err)),
+                                std::istreambuf_iterator<char>());
+      if (!fail) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(errText, "");
+        EXPECT_NE(ToHex(ReadFileBytes(ini)), ToHex(before)) << "the change was made";
+        continue;
+      }
+      EXPECT_EQ(status, c.message);
+      EXPECT_EQ(OutputLine(), kMessageLines[c.message]);
+      EXPECT_EQ(errText,
+                "profgen: " + c.what + ": a write to the file failed; the profile is unchanged\n");
+      EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before));
+    }
+  }
+}
+
+// A change the list's rules refuse stays a skip: a rename to a title already in the group
+// ends the run as a success and leaves the file as it was.
+TEST_F(ScriptFaultTest, AChangeTheListRefusesIsSkipped) {
+  std::filesystem::remove(ini);
+  {
+    const uint32_t h = OpenStamped();
+    const EntryHandle g = AddGroup(h, "G");
+    AddProgram(h, g, "A");
+    AddProgram(h, g, "B");
+    CloseSetUp(h);
+  }
+  const std::string u = Script("dup.txt", "STRINGTABLE \"\", \"\" \"G\", \"A\", \"B\"");
+  const Bytes before = ReadFileBytes(ini);
+  int status = -1;
+  RUN_IN_CHILD(
+      {
+        SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
+        const uint32_t h = OpenProfile(0, ini.c_str());
+        RunUpdateScript(h, u.c_str());
+      },
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(before));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "profgen/list_failure.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "profgen/diagnostics.h"
+#include "profgen/engine_reason.h"
+#include "profile/service/error_hook.h"
+#include "profile/service/profile_service.h"
+#include "profile/store/prf_errors.h"
+
+namespace {
+
+// The codes of a fault: the host or the engine failed. Every other code is a refusal.
+constexpr uint16_t kFaultCodes[] = {
+    PRF_PL_NO_MEMORY, PRF_NO_MEMORY,      PRF_PL_WRITE_FAILED,
+    PRF_WRITE_FAILED, PRF_PL_READ_FAILED, PRF_FILE_IO_FAILED,
+};
+
+bool IsFaultCode(uint16_t code) {
+  for (const uint16_t fault : kFaultCodes) {
+    if (fault == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ListFailureIsFault() {
+  const std::vector<ErrorHookCall> calls = ErrorHookRecord();
+  // A profile request leaves its code only in the status word.
+  if (calls.empty()) return Store().statusWord == PRF_OK || IsFaultCode(Store().statusWord);
+  // A fault anywhere in the record is the cause: a refusal that follows it only followed
+  // from what could not be read or written.
+  for (const ErrorHookCall& c : calls) {
+    if (IsFaultCode(c.code)) return true;
+  }
+  return false;
+}
+
+void ListFailureExit(int message, const std::string& what) {
+  std::string reason = EngineReason(ProfilePathOfRun());
+  if (reason.empty()) reason = "a write to the file failed";
+  FailWith(message, what + ": " + reason);
+}
