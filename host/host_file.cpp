@@ -39,6 +39,15 @@ HostError LastError() {
   return HostErrorFromErrno(errno);
 }
 
+// fdatasync, again when a signal interrupted it; false with errno set when it failed.
+bool SyncData(int fd) {
+  int rc = 0;
+  do {
+    rc = ::fdatasync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 // --- fault seam -----------------------------------------------------------------------
 
 struct ArmedFault {
@@ -49,10 +58,12 @@ struct ArmedFault {
 };
 
 struct FaultState {
-  uint32_t counts[7] = {0, 0, 0, 0, 0, 0, 0};
+  uint32_t counts[HOST_FAULT_OP_COUNT] = {};
   std::vector<ArmedFault> armed;
   bool fired = false;
   std::optional<uint32_t> freeSpace;
+  std::function<void(HostFaultOp, uint32_t)> pause;
+  bool pausing = false;
 };
 
 FaultState& Faults() {
@@ -64,6 +75,13 @@ FaultState& Faults() {
 std::optional<HostFaultKind> NextCall(HostFaultOp op) {
   auto& st = Faults();
   uint32_t n = ++st.counts[static_cast<int>(op)];
+  if (st.pause && !st.pausing) {
+    st.pausing = true;
+    // A copy: the hook may replace or remove itself.
+    const auto hook = st.pause;
+    hook(op, n);
+    Faults().pausing = false;
+  }
   for (const auto& f : st.armed) {
     if (f.op == op && (n == f.nth || (f.persistent && n > f.nth))) {
       st.fired = true;
@@ -94,23 +112,16 @@ bool HostFaultFired() {
 void HostFaultSetFreeSpace(std::optional<uint32_t> bytes) {
   Faults().freeSpace = bytes;
 }
+void HostFaultSetPause(std::function<void(HostFaultOp op, uint32_t count)> hook) {
+  Faults().pause = std::move(hook);
+}
 
 // --- files ----------------------------------------------------------------------------
 
-HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
-  HostOpenResult result;
-  if (path == nullptr || path[0] == '\0') {
-    result.error = HOST_FILE_NOT_FOUND;
-    return result;
-  }
-  auto& table = Table();
-  size_t slot = 1;
-  while (slot < table.size() && table[slot].fd >= 0) ++slot;
-  if (slot > kMaxFiles) {
-    result.error = HOST_TOO_MANY_OPEN_FILES;
-    return result;
-  }
+namespace {
 
+// Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
+HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
   int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
   int fd = -1;
   bool created = false;
@@ -139,15 +150,11 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
       }
       break;
   }
-  if (fd < 0) {
-    result.error = LastError();
-    return result;
-  }
+  if (fd < 0) return LastError();
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    result.error = HOST_ACCESS_DENIED;
-    return result;
+    return HOST_ACCESS_DENIED;
   }
 
   if (!options.denyWrite && options.access == HostAccess::kReadWrite) {
@@ -160,21 +167,78 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     probe.l_len = 0;
     if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
       ::close(fd);
-      result.error = HOST_SHARING_VIOLATION;
-      return result;
+      return HOST_SHARING_VIOLATION;
     }
   }
   if (options.denyWrite) {
+    if (NextCall(HostFaultOp::kLock) == HostFaultKind::kFail) {
+      ::close(fd);
+      return HOST_GEN_FAILURE;
+    }
     struct flock lock = {};
     lock.l_type = options.access == HostAccess::kReadWrite ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however long it grows
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-      int err = errno;
+    int rc = 0;
+    do {
+      rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      const int err = errno;
       ::close(fd);
-      result.error =
-          (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION : HostErrorFromErrno(err);
+      return (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION : HostErrorFromErrno(err);
+    }
+  }
+
+  *fdOut = fd;
+  *createdOut = created;
+  return HOST_OK;
+}
+
+// True when path names the file open as fd (same device and inode).
+bool NamesFile(const char* path, int fd) {
+  struct stat atPath;
+  struct stat open;
+  return ::stat(path, &atPath) == 0 && ::fstat(fd, &open) == 0 && atPath.st_dev == open.st_dev &&
+         atPath.st_ino == open.st_ino;
+}
+
+constexpr int kReopenAttempts = 16;
+
+}  // namespace
+
+HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
+  HostOpenResult result;
+  if (path == nullptr || path[0] == '\0') {
+    result.error = HOST_FILE_NOT_FOUND;
+    return result;
+  }
+  auto& table = Table();
+  size_t slot = 1;
+  while (slot < table.size() && table[slot].fd >= 0) ++slot;
+  if (slot > kMaxFiles) {
+    result.error = HOST_TOO_MANY_OPEN_FILES;
+    return result;
+  }
+
+  int fd = -1;
+  bool created = false;
+  // A file replaced by a rename while this open waited for its lock is no longer the one
+  // at the path: a change made through it would land in the replaced file and be lost. So
+  // the open goes round again until the file it locked is the one the path names.
+  for (int attempt = 0;; ++attempt) {
+    const HostError error = OpenOnce(path, options, &fd, &created);
+    if (error != HOST_OK) {
+      result.error = error;
+      return result;
+    }
+    if (!options.denyWrite || NamesFile(path, fd)) break;
+    ::close(fd);
+    fd = -1;
+    if (attempt == kReopenAttempts) {
+      // Renamed over again and again: another writer is at work on it.
+      result.error = HOST_SHARING_VIOLATION;
       return result;
     }
   }
@@ -257,7 +321,7 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
   if (written != nullptr) *written = done;
   // With write-through on, a write is complete only once it is on the device: a failed
   // sync is the write's failure, even though the bytes were handed over.
-  if (f->writeThrough && done > 0 && ::fdatasync(f->fd) != 0) return LastError();
+  if (f->writeThrough && done > 0 && !SyncData(f->fd)) return LastError();
   return HOST_OK;
 }
 
@@ -321,7 +385,7 @@ HostError HostFlush(HostFile file) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
   if (NextCall(HostFaultOp::kFlush) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  return ::fdatasync(f->fd) == 0 ? HOST_OK : LastError();
+  return SyncData(f->fd) ? HOST_OK : LastError();
 }
 
 HostError HostStartWriteBack(HostFile file) {
@@ -441,7 +505,10 @@ HostError HostSyncDirectoryOf(const char* path) {
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  const int rc = ::fsync(fd);
+  int rc = 0;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
   const int err = errno;
   ::close(fd);
   return rc == 0 ? HOST_OK : HostErrorFromErrno(err);

@@ -83,16 +83,6 @@ HostError WriteAll(HostFile file, const uint8_t* bytes, size_t size) {
   return HOST_OK;
 }
 
-// Makes the rename itself durable; a failure here loses nothing that is not already safe.
-void SyncDirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 // A device, pipe or directory is no profile file: opening one could block, and writing one
 // back would replace it by a regular file.
 bool IsRegularOrMissing(const std::string& path) {
@@ -202,10 +192,10 @@ ProfileFileResult WriteNewCopy(const HeldProfileFile& held, const HostProfileDat
     if (opened.error != HOST_FILE_EXISTS) break;
   }
   if (opened.error != HOST_OK) return FileFailed(opened.error);
-  // The umask narrowed the creation bits; the copy gets exactly the original's.
-  (void)::chmod(temp.c_str(), static_cast<mode_t>(permissions & 07777));
-
-  HostError error = WriteAll(opened.handle, image.data(), image.size());
+  // The umask narrowed the creation bits, and the copy belongs to this process: it gets
+  // the original's mode, and its owner and group as far as this process may set them.
+  HostError error = HostCopyModeAndOwner(held.handle, opened.handle);
+  if (error == HOST_OK) error = WriteAll(opened.handle, image.data(), image.size());
   if (error == HOST_OK) error = HostFlush(opened.handle);
   HostError closed = HostClose(opened.handle);
   if (error == HOST_OK) error = closed;
@@ -214,7 +204,10 @@ ProfileFileResult WriteNewCopy(const HeldProfileFile& held, const HostProfileDat
     HostDelete(temp.c_str());
     return FileFailed(error);
   }
-  SyncDirectoryOf(held.path);
+  // The rename is durable only once the directory is synced: until then a crash may bring
+  // the old file back, so a failed sync is a failed write-back (the new copy is in place).
+  error = HostSyncDirectoryOf(held.path.c_str());
+  if (error != HOST_OK) return FileFailed(error);
   return ProfileFileResult{};
 }
 

@@ -3,7 +3,9 @@
 // new copy takes the original's place by HostReplace, one rename over it.
 //
 // A profile file that is held stays open with deny-write sharing until ReleaseProfileFile,
-// so that no other writer changes it between the read and the write-back.
+// so that no other writer changes it between the read and the write-back: the lock on the
+// file at the path is taken before the new copy is written and kept until the rename is
+// done (HostOpen makes sure the file it locked is the one the path names).
 #pragma once
 
 #include <sys/types.h>
@@ -39,8 +41,10 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
 // Reads the file at path into *data without holding it: read-only, no sharing restriction;
 // a missing file reads as an empty profile.
 ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data);
-// Writes data into a new file beside the held one (same permissions) and renames it over
-// the held file's path; newer selects the record-tagged format. On failure the new file is
+// Writes data into a new file beside the held one (same mode, and owner and group as far as
+// the process may set them), syncs it, renames it over the held file's path and syncs the
+// directory, all while the held file's lock is kept; newer selects the record-tagged
+// format. A failed sync is a failure. On failure the new file is
 // removed and the held file is unchanged; a held file that the open created (there was none
 // before) is removed as well, so that the path is as it was before the open.
 ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,

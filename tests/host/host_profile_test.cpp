@@ -435,6 +435,9 @@ TEST_F(HostProfileTest, LinkToAMissingFileIsRefused) {
 
 // Fail the Nth file operation of the write-back, for every N until none fires: the close
 // reports the failure, the original file keeps its bytes, and no new file is left behind.
+// The one exception is the sync of the directory after the rename (the second flush): the
+// new copy is in place by then, but until that sync a crash may bring the old one back,
+// so the close still reports the failure.
 TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
   const Bytes original = Encode(Sample(), false);
   struct Case {
@@ -462,7 +465,11 @@ TEST_F(HostProfileTest, FailedWriteBackLeavesTheOriginalIntact) {
       }
       EXPECT_FALSE(closed) << "fault " << n;
       EXPECT_EQ(HostProfileStatus::kFileError, HostProfileLastError());
-      EXPECT_EQ(original, ReadFileBytes(path_)) << "fault " << n;
+      if (c.op == HostFaultOp::kFlush && n == 2) {
+        EXPECT_EQ(3u, Decode(ReadFileBytes(path_)).apps.size());
+      } else {
+        EXPECT_EQ(original, ReadFileBytes(path_)) << "fault " << n;
+      }
       EXPECT_EQ(std::vector<std::string>{"p.ini"}, Files()) << "fault " << n;
       // The handle is gone and the file released.
       EXPECT_FALSE(HostCloseProfile(profile));
