@@ -171,12 +171,13 @@ void CloseProfileHandler(void* argumentBlock) {
   ReleaseProfileSlot(index);
   // Changes of a unit still open go to the file before it is released; the journal goes
   // while the file is still held.
-  const bool written = CommitImageNow(entry.image) && !entry.image.deferredFailed;
-  CloseImageJournal(entry.image);
+  bool written = CommitImageNow(entry.image) && !entry.image.deferredFailed;
+  // A failed sync is a failed write: the changes may not be on the device.
+  if (!CloseImageJournal(entry.image)) written = false;
   const HostFile file = entry.fileHandle;
   entry.fileHandle = HOST_NO_FILE;
-  // Changes that could not be written make the close fail: the file holds what it held
-  // before them.
+  // Changes that could not be written make the close fail (the file holds what it held
+  // before them), and so do changes written but not known to be on the device.
   if (HostClose(file) == HOST_OK && written) args->resultCell.Set(1);
   if (!written) Store().statusWord = PRF_WRITE_FAILED;
   // The entry is free whatever the host said; its image goes back with it.

@@ -358,19 +358,22 @@ uint64_t StoreUnitPendingBytes() {
   return bytes;
 }
 
-void CloseImageJournal(FileImage& image) {
+bool CloseImageJournal(FileImage& image) {
+  bool ok = true;
   if (image.fileUnsynced && WriteThrough() && image.imageHandle != HOST_NO_FILE) {
-    HostFlush(image.imageHandle);
+    ok = HostFlush(image.imageHandle) == HOST_OK;
   }
   image.fileUnsynced = false;
-  if (image.journalHandle == HOST_NO_FILE) return;
+  if (image.journalHandle == HOST_NO_FILE) return ok;
+  // Removed while the profile is still held: another program's journal may take the
+  // name as soon as the profile is released. A removal that is not known to be durable
+  // leaves the journal's invalidation to keep it harmless, so that one is synced then.
+  const bool removed = HostDelete(image.journalPath.c_str()) == HOST_OK &&
+                       HostSyncDirectoryOf(image.journalPath.c_str()) == HOST_OK;
+  if (!removed && image.journalUnsynced && HostFlush(image.journalHandle) != HOST_OK) ok = false;
   HostClose(image.journalHandle);
   image.journalHandle = HOST_NO_FILE;
-  // Removed while the profile is still held: another program's journal may take the
-  // name as soon as the profile is released.
-  if (HostDelete(image.journalPath.c_str()) == HOST_OK) {
-    HostSyncDirectoryOf(image.journalPath.c_str());
-  }
   auto& images = OpenJournals();
   images.erase(std::remove(images.begin(), images.end(), &image), images.end());
+  return ok;
 }

@@ -43,9 +43,11 @@ bool EndStoreUnit(const StoreUnitMark& mark, bool keep);
 bool CommitImageNow(FileImage& image);
 
 // For the release of an image, while its file is still open and held: syncs committed
-// bytes not yet synced when write-through is on now, then closes and deletes the journal
-// file (syncing the directory).
-void CloseImageJournal(FileImage& image);
+// bytes not yet synced when write-through is on now, then deletes and closes the journal
+// file (syncing the directory). False when a sync failed: the committed bytes may not be
+// on the device, or the journal of the last unit (invalidated, but that not yet synced)
+// may come back after a crash and roll that unit back; the release is then a failure.
+bool CloseImageJournal(FileImage& image);
 
 // Deferred writing, for a file that promises nothing until it is closed (PROFGEN fills a
 // new profile with write-through off). BeginDeferredWrites opens an outer unit that holds

@@ -303,3 +303,45 @@ TEST_F(ProfileHandlesTest, TableStepsRefuseIndexesNamingNoEntry) {
 }
 
 }  // namespace
+
+// The syncs a close makes, failing: a failed sync is a failed close, unless a later sync
+// makes up for it. Written with write-through off, the close syncs the file once. Written
+// with it on, the close removes the journal and syncs the directory; when that removal is
+// not known to be durable, the journal's invalidation is synced instead.
+TEST_F(ProfileHandlesTest, ASyncThatFailsAtTheCloseFailsTheClose) {
+  struct Fault {
+    HostFaultOp op;
+    uint32_t nth;
+  };
+  struct Case {
+    const char* name;
+    bool writeThrough;
+    std::vector<Fault> faults;
+    uint32_t closed;
+  } const cases[] = {
+      {"file sync", false, {{HostFaultOp::kFlush, 1}}, 0},
+      {"no fault, write-through off", false, {}, 1},
+      {"directory sync, invalidation synced", true, {{HostFaultOp::kFlush, 1}}, 1},
+      {"journal removal, invalidation synced", true, {{HostFaultOp::kDelete, 1}}, 1},
+      {"journal removal and invalidation sync",
+       true,
+       {{HostFaultOp::kDelete, 1}, {HostFaultOp::kFlush, 1}},
+       0},
+      {"no fault, write-through on", true, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("s.ini"));
+    SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, c.writeThrough ? 1 : 0);
+    const uint32_t h = Open("s.ini");
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(WriteProfileString(h, "A", "k", "v"), 1u);
+    SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
+    HostFaultReset();
+    for (const Fault& f : c.faults) HostFaultArm(f.op, f.nth, HostFaultKind::kFail);
+    EXPECT_EQ(CloseProfile(h), c.closed);
+    EXPECT_EQ(HostFaultFired(), !c.faults.empty());
+    HostFaultReset();
+    std::filesystem::remove(Path("s.ini") + "-journal");
+  }
+}
