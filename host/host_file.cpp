@@ -171,8 +171,11 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
     }
   }
   if (options.denyWrite) {
+    // A file this open made is removed again when the lock fails: a failed open leaves
+    // nothing behind. Not when another handle holds the lock: the file is in its use.
     if (NextCall(HostFaultOp::kLock) == HostFaultKind::kFail) {
       ::close(fd);
+      if (created) ::unlink(path);
       return HOST_GEN_FAILURE;
     }
     struct flock lock = {};
@@ -187,6 +190,7 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
     if (rc != 0) {
       const int err = errno;
       ::close(fd);
+      if (created && err != EAGAIN && err != EACCES) ::unlink(path);
       return (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION : HostErrorFromErrno(err);
     }
   }
@@ -249,6 +253,11 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
   result.handle = static_cast<HostFile>(slot);
   result.created = created;
   return result;
+}
+
+bool HostIsSpecialFile(const char* path) {
+  struct stat st;
+  return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 HostError HostClose(HostFile file) {

@@ -48,7 +48,15 @@ struct HostOpenResult {
   bool created = false;  // true when kOpenOrCreate or kCreateNew made a new file
 };
 
+// A deny-write open takes its lock after opening the file, and then makes sure the path
+// still names the file it locked: one renamed over meanwhile (a whole-file writer's new
+// copy) is opened again, so that a change never lands in a replaced file. A file the open
+// created and could not lock is removed again. HostFaultOp::kLock counts the lock.
 HostOpenResult HostOpen(const char* path, const HostOpenOptions& options);
+
+// True when path names something that is neither a regular file nor a directory (a pipe,
+// a device, a socket): opening or reading one may block, and it holds no profile.
+bool HostIsSpecialFile(const char* path);
 HostError HostClose(HostFile file);
 
 // Sets the position from the start of the file; *reached receives the position the file is

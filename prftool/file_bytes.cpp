@@ -49,6 +49,11 @@ FileBytes ReadFileBytes(const char* path) {
     result.reason = "is a directory";
     return result;
   }
+  if (HostIsSpecialFile(path)) {
+    result.error = HOST_ACCESS_DENIED;
+    result.reason = "not a regular file";
+    return result;
+  }
   HostOpenOptions options;
   options.access = HostAccess::kReadOnly;
   options.action = HostOpenAction::kOpenExisting;
@@ -92,6 +97,49 @@ FileBytes ReadFileBytes(const char* path) {
   return result;
 }
 
+FileBytes ReadStreamBytes(const char* path) {
+  FileBytes result;
+  uint32_t attributes = 0;
+  if (HostQueryAttributes(path, &attributes) == HOST_OK &&
+      (attributes & HOST_ATTR_DIRECTORY) != 0) {
+    result.error = HOST_ACCESS_DENIED;
+    result.reason = "is a directory";
+    return result;
+  }
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  const HostOpenResult opened = HostOpen(path, options);
+  if (opened.error != HOST_OK) {
+    result.error = opened.error;
+    result.reason = HostErrorText(opened.error);
+    return result;
+  }
+  constexpr uint32_t kChunk = 1u << 16;
+  HostError error = HOST_OK;
+  for (;;) {
+    if (result.bytes.size() > kMaxFileBytes - kChunk) {
+      error = HOST_INVALID_PARAMETER;
+      result.reason = "larger than 4 GiB";
+      break;
+    }
+    const size_t done = result.bytes.size();
+    result.bytes.resize(done + kChunk);
+    uint32_t got = 0;
+    error = HostRead(opened.handle, result.bytes.data() + done, kChunk, &got);
+    result.bytes.resize(done + got);
+    if (error != HOST_OK || got == 0) break;
+  }
+  HostClose(opened.handle);
+  if (error != HOST_OK) {
+    result.error = error;
+    if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
+    result.bytes.clear();
+  }
+  return result;
+}
+
 std::string NewerFormatReason(std::string_view bytes) {
   if (bytes.substr(0, 4) != std::string_view("\xDD\xCC\xBB\xAA", 4)) return "";
   return "in the newer record-tagged format, not the classic one; convert it with prfdown "
@@ -122,8 +170,11 @@ JournalContents JournalOf(const char* path, HostFile* lockedOut, bool tryLock) {
 }  // namespace
 
 FileBytes ReadProfileBytes(const char* path, JournalMode mode) {
-  // Cheap first look: most profiles have no journal beside them.
-  if (!FileExists(JournalPathFor(path).c_str())) return ReadFileBytes(path);
+  // Cheap first look: most profiles have no journal beside them. A pipe or a device is
+  // refused by ReadFileBytes before anything opens it.
+  if (!FileExists(JournalPathFor(path).c_str()) || HostIsSpecialFile(path)) {
+    return ReadFileBytes(path);
+  }
   HostFile locked = HOST_NO_FILE;
   JournalContents journal = JournalOf(path, &locked, mode == JournalMode::kRecover);
   JournalNote note;

@@ -32,7 +32,15 @@ struct FileBytes {
   JournalNote journal;
 };
 
+// A path that names a pipe, a device or a socket is refused (HOST_ACCESS_DENIED, "not a
+// regular file") before it is opened: it holds no profile, and opening or reading it could
+// block for ever.
 FileBytes ReadFileBytes(const char* path);
+
+// Reads path to its end, whatever it is: a regular file, a pipe (`<(...)`, /dev/stdin) or
+// a device, for input that is a stream of text rather than a profile. Only a directory is
+// refused. The size is not taken from the file, so a stream is read until it ends.
+FileBytes ReadStreamBytes(const char* path);
 
 // Reads a profile file the way the engine will see it after recovery. A valid journal
 // beside it (an edit cut short by a crash) is rolled back into the file first when the

@@ -163,6 +163,8 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
     return Fail("no such file");
   }
+  // A pipe or a device holds no profile, and opening or reading one could block for ever.
+  if (HostIsSpecialFile(path.c_str())) return Fail("not a regular file");
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
   // The engine opens a file it may not write read-only, and only its first write fails:
   // a file this user may not change is refused here, before anything is tried.

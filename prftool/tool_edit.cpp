@@ -1,4 +1,5 @@
 // The editing subcommands: set, delete and apply, over profile_edit.h.
+#include <exception>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -144,15 +145,22 @@ int RunApply(const CommandArgs& args, const ToolIo& io) {
   std::string source = "standard input";
   if (args.positional.size() == 2 && args.positional[1] != "-") {
     source = args.positional[1];
-    const FileBytes file = ReadFileBytes(source.c_str());
+    const FileBytes file = ReadStreamBytes(source.c_str());
     if (file.error != HOST_OK) {
       ReportError(io, source, file.reason);
       return kExitTrouble;
     }
     text = file.bytes;
   } else {
-    text.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
-    if (io.in->bad()) {
+    // A stream whose read fails (standard input a directory, say) may throw or may only
+    // set its bad bit: both are a failed read, not an empty batch.
+    bool failed = false;
+    try {
+      text.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    if (failed || io.in->bad()) {
       ReportError(io, source, "read failed");
       return kExitTrouble;
     }

@@ -3,10 +3,15 @@
 // the documented statuses and a one-line reason, and a refused write must leave the file
 // as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <thread>
 
 #include "../support/temp_dir.h"
 #include "host/host_fault.h"
@@ -142,6 +147,70 @@ TEST_F(Faults, ASetThatFailsLeavesTheFileAsItWasAndSaysWhy) {
     EXPECT_NE(::access((file + "-journal").c_str(), F_OK), 0);
   }
   EXPECT_GT(failedRuns, 0);
+}
+
+// A profile path that names a pipe is refused at once with a clear reason: nothing opens it,
+// so no command waits for a writer that never comes.
+TEST_F(Faults, APipeGivenAsTheProfileIsRefused) {
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> commands = {{"check", fifo},
+                                                          {"dump", fifo},
+                                                          {"get", fifo, "A", "k"},
+                                                          {"set", fifo, "A", "k", "v"},
+                                                          {"apply", fifo}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const InProcessRun run = RunInProcess(args, "set\tA\tk\tv\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "prftool: " + fifo + ": not a regular file\n");
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+// Standard input whose read fails (as when it is a directory) is a read that failed, not
+// an uncaught exception nor an empty batch; nothing is created.
+TEST_F(Faults, AnOperationsStreamThatFailsToReadChangesNothing) {
+  struct Failing : std::streambuf {
+    int_type underflow() override { throw std::ios_base::failure("read failed"); }
+  } failing;
+  const std::string file = dir.File("p.ini");
+  for (const bool throws : {true, false}) {
+    SCOPED_TRACE(throws ? "the stream throws" : "the stream is bad");
+    std::istream in(&failing);
+    if (!throws) in.setstate(std::ios::badbit);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrftool({"apply", file}, ToolIo{&in, &out, &err}), 2);
+    EXPECT_EQ(err.str(), "prftool: standard input: read failed\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+// An operations file given as a pipe path (as `<(...)` or /dev/stdin give one) is read to
+// its end like any other.
+TEST_F(Faults, AnOperationsFileThatIsAPipeIsReadWhole) {
+  const std::string fifo = dir.File("ops");
+  const std::string file = dir.File("p.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream ops(fifo, std::ios::binary);
+    for (int i = 0; i < 2000; ++i) ops << "set\tA\tk" << i << "\tv\n";  // more than one chunk
+  });
+  const InProcessRun run = RunInProcess({"apply", file, fifo});
+  writer.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(RunInProcess({"get", file, "A", "k1999"}).out, "v");
+}
+
+// A set on a missing file whose lock cannot be had leaves no file behind.
+TEST_F(Faults, ASetWhoseLockFailsLeavesNoFile) {
+  const std::string file = dir.File("p.ini");
+  HostFaultArm(HostFaultOp::kLock, 1, HostFaultKind::kFail);
+  const InProcessRun run = RunInProcess({"set", file, "A", "k", "v"});
+  EXPECT_TRUE(HostFaultFired());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err, "");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
