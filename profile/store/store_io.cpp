@@ -107,20 +107,18 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
 }
 
 void StoreShorten(HostFile file, uint32_t size) {
+  // Only ever shorter: a size past the end comes from a damaged fileEnd, and the file is
+  // never stretched to it.
   FileImage* image = ImageOf(file);
   if (image == nullptr) {
-    HostSetSize(file, size);
+    uint64_t length = 0;
+    if (HostFileSize(file, &length) == HOST_OK && size < length) HostSetSize(file, size);
     return;
   }
-  if (image->broken || size == image->imageLength) return;
+  if (image->broken || size >= image->imageLength) return;
   StoreUnit unit;
-  const uint32_t prior = image->imageLength;
-  bool ok = EnsureImageSize(*image, size) &&
-            SaveUndo(*image, std::min(size, prior), std::max(size, prior));
-  if (ok) {
-    if (size > prior) std::memset(image->data.data() + prior, 0, size - prior);
-    image->imageLength = size;
-  }
+  const bool ok = SaveUndo(*image, size, image->imageLength);
+  if (ok) image->imageLength = size;
   // The result of setting the size is not examined: the status word stays as it was.
   const uint16_t status = Store().statusWord;
   unit.Finish(ok);

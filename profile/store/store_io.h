@@ -10,8 +10,8 @@
 // The file's length follows the rules the format's writers have always kept: a write whose
 // end passes the known file length first sets the file's size to that end (cutting off
 // anything the file held beyond it) and raises the known length; a write past the end of
-// the file leaves zero bytes in the gap; StoreShorten sets the size and leaves the known
-// length as it was.
+// the file leaves zero bytes in the gap; StoreShorten shortens the file (never lengthens it)
+// and leaves the known length as it was.
 //
 // Both calls clear the status word on entry and return true exactly when they leave it 0.
 // Failures:
@@ -45,6 +45,8 @@ inline const uint8_t* StoreView(HostFile file, uint32_t offset, uint32_t length)
 }
 bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length);
 
-// Sets the file's size (shortening it, as the allocator does when the last block is
-// released). The result is not examined; the known file length is left as it was.
+// Shortens the file to size, as the allocator does when the last block is released; a size
+// at or past the file's end does nothing (only a damaged fileEnd asks for one, and the file
+// is never stretched to it). The result is not examined; the known file length is left as
+// it was.
 void StoreShorten(HostFile file, uint32_t size);

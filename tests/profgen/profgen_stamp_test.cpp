@@ -185,4 +185,34 @@ TEST_F(ProfgenStampTest, RcKeyEntriesChangeOnlyTheirOwnBytes) {
   EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(HexBytes(expected)));
 }
 
+// A header whose fileEnd differs from the file's length is damage: a smaller one would cut
+// off what follows it, a larger one would stretch the file to it. The profile is refused
+// with message 1 and a line on standard error, and left byte for byte as it was.
+TEST_F(ProfgenStampTest, FileEndThatDiffersFromTheFileLengthIsRefused) {
+  const std::string sound = TwoAppsStamped(k13);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const cases[] = {
+      // fileEnd 82 of 146 bytes: the VX_INFO application lies beyond it.
+      {"smaller", "ffffffff 14000000 52000000 00000000 00000000" + sound.substr(44)},
+      // fileEnd 1 GiB on a file of the header alone.
+      {"larger", "ffffffff 00000000 00000040 00000000 00000000"},
+      // The sound profile with bytes after its fileEnd.
+      {"bytes after it", sound + "00112233"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFileBytes(ini, HexBytes(c.bytes)));
+    ProgramResult run = Run({ini, rc}, nullptr);
+    EXPECT_EQ(run.out, kIniError);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("profgen: " + ini + ": damaged profile, left untouched"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("differs from the file length"), std::string::npos) << run.err;
+    EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(HexBytes(c.bytes)));
+  }
+}
+
 }  // namespace

@@ -123,6 +123,12 @@ TEST_F(ImageTest, WritesKeepTheLengthRulesOfTheFormat) {
   ASSERT_EQ(after.size(), 263u);
   EXPECT_EQ(Bytes(after.begin() + 250, after.begin() + 260), Bytes(10, 0));
   EXPECT_TRUE(s.ImageMatchesFile());
+  // A shorten to a size past the end (a damaged fileEnd asks for one) never stretches it.
+  HostFaultReset();
+  StoreShorten(s.handle, 1u << 30);
+  EXPECT_EQ(s.FileBytes(), after);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kSetSize), 0u);
+  EXPECT_TRUE(s.ImageMatchesFile());
 }
 
 TEST_F(ImageTest, ZeroLengthWriteChangesNothing) {
