@@ -422,6 +422,43 @@ TEST_F(HostProfileTest, WriteBackKeepsPermissionsAndFollowsSymbolicLinks) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
+// The new copy keeps the replaced file's mode whatever the umask (0664 under umask 022, and
+// a set-group-id bit), and its owner and group when the process may set them (run as root:
+// a file of another user stays that user's).
+TEST_F(HostProfileTest, WriteBackKeepsModeOwnerAndGroup) {
+  struct Case {
+    mode_t mode;
+    bool otherOwner;
+  } const cases[] = {{0664, false}, {02640, false}, {0644, true}};
+  const mode_t umaskBefore = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(WriteFileBytes(path_, Encode(Sample(), false)));
+    struct stat before;
+    ASSERT_EQ(0, ::stat(path_.c_str(), &before));
+    uid_t uid = before.st_uid;
+    gid_t gid = before.st_gid;
+    if (c.otherOwner) {
+      if (::geteuid() != 0) continue;  // only root may give a file away
+      uid = 4321;
+      gid = 4322;
+      ASSERT_EQ(0, ::chown(path_.c_str(), uid, gid));
+    }
+    ASSERT_EQ(0, ::chmod(path_.c_str(), c.mode));
+    HostProfile profile = HostOpenProfile(kAnchor, path_.c_str());
+    ASSERT_NE(0u, profile);
+    EXPECT_TRUE(HostWriteProfileString(profile, "A", "k", "v"));
+    EXPECT_TRUE(HostCloseProfile(profile));
+    struct stat after;
+    ASSERT_EQ(0, ::stat(path_.c_str(), &after));
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new copy took the file's place";
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, uid);
+    EXPECT_EQ(after.st_gid, gid);
+  }
+  ::umask(umaskBefore);
+}
+
 // A link whose target does not exist: the open fails and makes nothing, so that no
 // write-back can later put a regular file in the link's place.
 TEST_F(HostProfileTest, LinkToAMissingFileIsRefused) {
