@@ -89,9 +89,10 @@ TEST_F(PrfliftRunTest, WorkerNotStartedEndsWithStatus8) {
 }
 
 TEST_F(PrfliftRunTest, FailedWriteBackAtCloseIsStatus6AndStopsFurtherCopies) {
-  // The host writes a changed copy into a new file, flushes it and renames it over the copy:
-  // one flush per copy written back. The failing copy keeps its old bytes, a copy before it
-  // stays rewritten, a copy after it is not opened (it would be rewritten: writes work again).
+  // The host writes a changed copy into a new file, flushes it, renames it over the copy and
+  // flushes the directory: two flushes per copy written back. The failing copy keeps its old
+  // bytes, a copy before it stays rewritten, a copy after it is not opened (it would be
+  // rewritten: writes work again).
   HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kFail);
   EXPECT_EQ(Run(kClassicLevel), 6);
   EXPECT_TRUE(HostFaultFired());
@@ -100,7 +101,7 @@ TEST_F(PrfliftRunTest, FailedWriteBackAtCloseIsStatus6AndStopsFurtherCopies) {
   EXPECT_EQ(szPrflift_diagnostic,
             c_.ini + ": cannot write the copy back: general failure; the file is as it was");
 
-  HostFaultArm(HostFaultOp::kFlush, 2, HostFaultKind::kFail);
+  HostFaultArm(HostFaultOp::kFlush, 3, HostFaultKind::kFail);  // the second copy's file
   EXPECT_EQ(Run(kClassicLevel), 6);
   EXPECT_TRUE(HostFaultFired());
   HostFaultReset();
