@@ -17,6 +17,12 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
     file->reason = "is a directory";
     return;
   }
+  // A pipe or a device holds no profile, and opening or reading one could block for ever.
+  if (HostIsSpecialFile(path)) {
+    file->error = HOST_ACCESS_DENIED;
+    file->reason = "not a regular file";
+    return;
+  }
   HostOpenOptions options;
   options.access = HostAccess::kReadOnly;
   options.action = HostOpenAction::kOpenExisting;
