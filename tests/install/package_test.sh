@@ -77,13 +77,15 @@ for f in usr/include/profkit/profkit.h usr/lib/$multiarch/libprofkit.a \
   usr/lib/$multiarch/cmake/profkit/profkitConfig.cmake; do
   grep -qx "$f" "$work/files" || fail "libprofkit-dev lacks $f"
 done
-dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -t | grep -qx './shlibs' ||
-  fail "$libpkg has no shlibs file"
+# Listed into a file first: under pipefail, grep -q ending the pipe early fails it.
+dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -t >"$work/control-files"
+grep -qx './shlibs' "$work/control-files" || fail "$libpkg has no shlibs file"
 if [[ -n $pypkg ]]; then
   [[ $(field "$pypkg" Section) == python ]] || fail "$pypkg: Section is $(field "$pypkg" Section)"
   [[ $(field "$pypkg" Depends) == *"python3 (>= 3."* ]] ||
     fail "$pypkg: Depends names no python3: $(field "$pypkg" Depends)"
-  files "$pypkg" | grep -qx 'usr/lib/python3/dist-packages/profkit/__init__.py' ||
+  files "$pypkg" >"$work/python-files"
+  grep -qx 'usr/lib/python3/dist-packages/profkit/__init__.py' "$work/python-files" ||
     fail "$pypkg does not install into Debian's dist-packages"
 fi
 
