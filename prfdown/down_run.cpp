@@ -134,6 +134,11 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   }
   h.temp = opened.handle;
   h.tempCreated = true;
+  // The umask took bits away from the mode asked for, and a new file belongs to whoever
+  // runs the converter: the file that takes the input's place gets the input's mode and,
+  // run as root, its owner and group. Best effort: a mode that cannot be copied is no
+  // reason to refuse the conversion.
+  (void)HostCopyModeAndOwner(h.input, h.temp);
 
   uint64_t size = 0;
   HostError err = HostFileSize(h.input, &size);

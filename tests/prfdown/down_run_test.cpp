@@ -3,6 +3,8 @@
 #include "prfdown/down_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -204,19 +206,35 @@ TEST_F(DownRun, OutputOfSeveralPiecesIsWrittenWholeOrFailsAtTheShortPiece) {
 }
 
 // The converted file replaces the input, so it keeps who may read it: a private profile
-// stays private rather than taking the default permissions of a new file.
+// stays private rather than taking the default permissions of a new file, the umask takes
+// nothing away (0664 stays 0664 under umask 022), and run as root the owner and group stay.
 TEST_F(DownRun, ConvertedFileKeepsThePermissionsOfTheInput) {
   namespace fs = std::filesystem;
+  const mode_t saved = ::umask(022);
+  const bool root = ::geteuid() == 0;
   for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
-                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                         fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::group_write |
+                             fs::perms::others_read}) {
     tree.Put("user.ini", Original());
     fs::permissions(tree.File("user.ini"), mode);
+    if (root) {
+      ASSERT_EQ(::chown(tree.File("user.ini").c_str(), 4321, 4322), 0);
+    }
     DownOutcome got = Down("user.ini");
     ASSERT_EQ(got.status, 0) << got.message;
     EXPECT_EQ(fs::status(tree.File("user.ini")).permissions(), mode);
+    if (root) {
+      struct stat st {};
+      ASSERT_EQ(::stat(tree.File("user.ini").c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 4322u);
+    }
     EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
     fs::remove(tree.File("user.ini"));
   }
+  ::umask(saved);
 }
 
 TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
