@@ -18,6 +18,7 @@ struct Subcommand {
   bool takesAtomic = false;
   bool takesOutput = false;  // -o OUT
   bool takesSvg = false;     // --svg OUT
+  bool takesOps = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -31,6 +32,21 @@ constexpr Subcommand kSubcommands[] = {
     {"compact", RunCompact, 1, 1, false, false},
     {"programs", RunPrograms, 1, 1, true, false},
     {"map", RunMap, 1, 1, true, false, false, false, true},
+    {.name = "export",
+     .run = RunExport,
+     .leastPositional = 1,
+     .mostPositional = 1,
+     .takesJson = false,
+     .takesHex = false,
+     .takesOps = true},
+    {.name = "diff",
+     .run = RunDiff,
+     .leastPositional = 2,
+     .mostPositional = 2,
+     .takesJson = true,
+     .takesHex = false,
+     .takesOps = true},
+    {"list", RunList, 1, 2, false, false},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -125,6 +141,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
         return UsageError(io, command->name, std::string(command->name) + ": --svg needs a file");
       }
       parsed.svg = args[++i];
+    } else if (!optionsEnded && a == "--ops" && command->takesOps) {
+      parsed.ops = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {

@@ -16,6 +16,7 @@ struct CommandArgs {
   bool atomic = false;  // apply: the whole batch as one unit
   std::string output;   // repair: -o OUT
   std::string svg;      // map: --svg OUT
+  bool ops = false;     // export, diff: print an apply batch
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -28,6 +29,9 @@ int RunRepair(const CommandArgs& args, const ToolIo& io);
 int RunCompact(const CommandArgs& args, const ToolIo& io);
 int RunPrograms(const CommandArgs& args, const ToolIo& io);
 int RunMap(const CommandArgs& args, const ToolIo& io);
+int RunExport(const CommandArgs& args, const ToolIo& io);
+int RunList(const CommandArgs& args, const ToolIo& io);
+int RunDiff(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

@@ -1,0 +1,119 @@
+#include "prftool/diff_format.h"
+
+#include <string_view>
+
+#include "prftool/dump_format.h"
+#include "prftool/json_writer.h"
+#include "prftool/text_escape.h"
+
+namespace {
+
+std::string Name(std::string_view name) {
+  return CEscape(name, {.nameSafe = true});
+}
+
+void JsonName(JsonWriter* w, std::string_view member, std::string_view name) {
+  JsonKey(w, member);
+  JsonBeginObject(w);
+  if (IsValidUtf8(name)) {
+    JsonKey(w, "name");
+    JsonString(w, name);
+  }
+  JsonKey(w, "nameHex");
+  JsonString(w, HexEncode(name));
+  JsonEndObject(w);
+}
+
+void JsonValue(JsonWriter* w, std::string_view member, std::string_view value) {
+  JsonKey(w, member);
+  JsonBeginObject(w);
+  JsonKey(w, "length");
+  JsonNumber(w, value.size());
+  JsonKey(w, "hex");
+  JsonString(w, HexEncode(value));
+  const bool terminated = !value.empty() && value.back() == '\0';
+  JsonKey(w, "nul");
+  JsonBool(w, terminated);
+  if (terminated) value.remove_suffix(1);
+  if (IsValidUtf8(value)) {
+    JsonKey(w, "text");
+    JsonString(w, value);
+  }
+  JsonEndObject(w);
+}
+
+const char* ChangeWord(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::kAddApp:
+      return "add-application";
+    case ChangeKind::kRemoveApp:
+      return "remove-application";
+    case ChangeKind::kAddKey:
+      return "add-key";
+    case ChangeKind::kRemoveKey:
+      return "remove-key";
+    case ChangeKind::kChangeKey:
+      return "change-key";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FormatDiffText(const std::vector<ContentChange>& changes) {
+  std::string out;
+  for (const ContentChange& c : changes) {
+    const std::string app = "[" + Name(c.app) + "]";
+    switch (c.kind) {
+      case ChangeKind::kAddApp:
+        out += "+ " + app + "\n";
+        break;
+      case ChangeKind::kRemoveApp:
+        out += "- " + app + "\n";
+        break;
+      case ChangeKind::kAddKey:
+        out += "+ " + app + " " + Name(c.key) + " = " + FormatDumpValue(c.newValue) + "\n";
+        break;
+      case ChangeKind::kRemoveKey:
+        out += "- " + app + " " + Name(c.key) + " = " + FormatDumpValue(c.oldValue) + "\n";
+        break;
+      case ChangeKind::kChangeKey:
+        out += "~ " + app + " " + Name(c.key) + " = " + FormatDumpValue(c.oldValue) + " -> " +
+               FormatDumpValue(c.newValue) + "\n";
+        break;
+    }
+  }
+  return out;
+}
+
+std::string FormatDiffJson(const std::vector<ContentChange>& changes) {
+  JsonWriter w;
+  JsonBeginObject(&w);
+  JsonKey(&w, "format");
+  JsonString(&w, "prftool-diff");
+  JsonKey(&w, "version");
+  JsonNumber(&w, 1);
+  JsonKey(&w, "equal");
+  JsonBool(&w, changes.empty());
+  JsonKey(&w, "changes");
+  JsonBeginArray(&w);
+  for (const ContentChange& c : changes) {
+    JsonBeginObject(&w);
+    JsonKey(&w, "change");
+    JsonString(&w, ChangeWord(c.kind));
+    JsonName(&w, "application", c.app);
+    if (c.kind != ChangeKind::kAddApp && c.kind != ChangeKind::kRemoveApp) {
+      JsonName(&w, "key", c.key);
+    }
+    if (c.kind == ChangeKind::kRemoveKey || c.kind == ChangeKind::kChangeKey) {
+      JsonValue(&w, "old", c.oldValue);
+    }
+    if (c.kind == ChangeKind::kAddKey || c.kind == ChangeKind::kChangeKey) {
+      JsonValue(&w, "new", c.newValue);
+    }
+    JsonEndObject(&w);
+  }
+  JsonEndArray(&w);
+  JsonEndObject(&w);
+  return w.out;
+}

@@ -1,0 +1,25 @@
+#include "prftool/read_contents.h"
+
+#include "prftool/file_bytes.h"
+#include "prftool/profile_walk.h"
+#include "prftool/tool_commands.h"
+
+bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents) {
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
+  if (file.error != HOST_OK) {
+    ReportError(io, path, file.reason);
+    return false;
+  }
+  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
+    ReportError(io, path, newer);
+    return false;
+  }
+  const WalkResult walk = ReadProfileContents(file.bytes, contents);
+  if (!walk.ok) {
+    ReportError(io, path,
+                "not a readable profile: " + walk.reason + " (offset " +
+                    std::to_string(walk.offset) + "; prftool check says more)");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+// Reading a profile's contents for the commands that compare or copy them (export, diff,
+// list): the file read as recovery leaves it (file_bytes.h, JournalMode::kRecover), the
+// newer format refused, the chains walked (profile_walk.h). The file is never created and
+// never written apart from a journal's recovery.
+#pragma once
+
+#include <string>
+
+#include "prftool/profile_contents.h"
+#include "prftool/tool_cli.h"
+
+// On failure reports "prftool: PATH: reason" on io.err and returns false.
+bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents);

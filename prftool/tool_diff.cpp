@@ -1,0 +1,46 @@
+// prftool diff: the contents of two profiles compared (profile_diff.h), printed as lines,
+// as JSON (diff_format.h) or as the apply batch that turns A into B. Exit 0 when the
+// contents are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
+#include <ostream>
+
+#include "prftool/diff_format.h"
+#include "prftool/export_ops.h"
+#include "prftool/profile_diff.h"
+#include "prftool/read_contents.h"
+#include "prftool/tool_commands.h"
+
+int RunDiff(const CommandArgs& args, const ToolIo& io) {
+  if (args.json && args.ops) {
+    ReportError(io, "", "diff: --json and --ops exclude each other (see: prftool help diff)");
+    return kExitTrouble;
+  }
+  const std::string& pathA = args.positional[0];
+  const std::string& pathB = args.positional[1];
+  ProfileContents a, b;
+  if (!ReadContentsOrReport(pathA, io, &a) || !ReadContentsOrReport(pathB, io, &b)) {
+    return kExitTrouble;
+  }
+  const std::vector<ContentChange> changes = DiffContents(a, b);
+  if (args.ops) {
+    // A name the engine cannot address cannot be edited either: such an edit is left out
+    // of the batch and named, and the run is trouble, since the batch is not the whole
+    // difference.
+    std::vector<EditOp> ops;
+    bool leftOut = false;
+    for (EditOp& op : DiffOps(changes)) {
+      if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+        ReportError(io, pathB, "cannot be written as an edit, left out: " + reason);
+        leftOut = true;
+        continue;
+      }
+      ops.push_back(std::move(op));
+    }
+    *io.out << FormatBatch(ops);
+    if (leftOut) return kExitTrouble;
+  } else if (args.json) {
+    *io.out << FormatDiffJson(changes);
+  } else {
+    *io.out << FormatDiffText(changes);
+  }
+  return changes.empty() ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,50 @@
+// The subcommands that print a profile's contents for other programs: export --ops (an
+// apply batch that rebuilds it) and list (its names, one a line, for completion and
+// scripts). Both read the file as dump does (read_contents.h) and never write it.
+#include <ostream>
+#include <unordered_set>
+
+#include "prftool/export_ops.h"
+#include "prftool/read_contents.h"
+#include "prftool/text_escape.h"
+#include "prftool/tool_commands.h"
+
+int RunExport(const CommandArgs& args, const ToolIo& io) {
+  if (!args.ops) {
+    ReportError(io, "", "export: --ops is needed (see: prftool help export)");
+    return kExitTrouble;
+  }
+  const std::string& path = args.positional[0];
+  ProfileContents contents;
+  if (!ReadContentsOrReport(path, io, &contents)) return kExitTrouble;
+  const ExportedOps exported = ExportOps(contents);
+  *io.out << FormatBatch(exported.ops);
+  for (const std::string& line : exported.leftOut) ReportError(io, path, line + "; left out");
+  return exported.leftOut.empty() ? kExitOk : kExitFailed;
+}
+
+int RunList(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  ProfileContents contents;
+  if (!ReadContentsOrReport(path, io, &contents)) return kExitTrouble;
+  // Each name once, as the engine finds it; the escapes keep every name on one line.
+  std::unordered_set<std::string> seen;
+  std::string out;
+  const auto add = [&](const std::string& name) {
+    if (seen.insert(name).second) out += CEscape(name) + "\n";
+  };
+  if (args.positional.size() == 1) {
+    for (const ProfileApp& app : contents) add(app.name);
+    *io.out << out;
+    return kExitOk;
+  }
+  const std::string& appName = args.positional[1];
+  for (const ProfileApp& app : contents) {
+    if (app.name != appName) continue;
+    for (const ProfileKey& key : app.keys) add(key.name);
+    *io.out << out;
+    return kExitOk;
+  }
+  ReportError(io, path, "no application \"" + CEscape(appName, {.quote = true}) + "\"");
+  return kExitFailed;
+}
