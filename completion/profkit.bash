@@ -5,7 +5,7 @@
 # and nothing else: the bash-completion package is not required.
 #
 #   prftool   the subcommands, each one's options, profile files for FILE; application
-#             and key names for get, set and delete from `prftool list FILE [APP]` (one
+#             and key names for get, set and delete (application names for list) from `prftool list FILE [APP]` (one
 #             name a line), and files where that subcommand is not there or fails
 #   profgen   profile and script files, the switch -V
 #   prfdown   a profile file
@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map help)
+  local subcommands=(dump check get set delete apply repair compact programs map export diff list help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -91,6 +91,8 @@ _profkit_prftool() {
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
       repair) options+=(-o) ;;
+      export) options+=(--ops) ;;
+      diff) options+=(--json --ops) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return
@@ -99,13 +101,20 @@ _profkit_prftool() {
     help)
       [[ $n -eq 0 ]] && _profkit_words "$cur" "${subcommands[@]}"
       ;;
-    dump | check | programs)
+    dump | check | programs | export)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
       ;;
     map)
       _profkit_files "$cur"
       ;;
-    apply)
+    list)
+      if [[ $n -eq 0 ]]; then
+        _profkit_files "$cur"
+      elif [[ $n -eq 1 ]]; then
+        _profkit_prftool_names "$prog" "$cur" "${positional[0]}" || _profkit_files "$cur"
+      fi
+      ;;
+    apply | diff)
       [[ $n -le 1 ]] && _profkit_files "$cur"
       ;;
     repair | compact)

@@ -17,10 +17,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/t/client/ZEL" "$work/t/sub" "$work/bin"
 cd "$work/t"
 "$prftool" set desk.ini Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
+"$prftool" set desk.ini 'PM Colors' Window '255 255 255'
 : >notes.txt
 # A stand-in prftool whose list answers as the completion expects (one name a line:
-# the applications, or the keys of the application named), and the real one, which has no
-# list subcommand (yet): its names are then not completed, files are.
+# the applications, or the keys of the application named), and one whose list always
+# fails: its names are then not completed, files are.
 mkdir "$work/stub"
 cat >"$work/stub/prftool" <<'STUB'
 #!/bin/sh
@@ -31,6 +32,9 @@ exit 1
 STUB
 chmod +x "$work/stub/prftool"
 stub="$work/stub/prftool"
+mkdir "$work/nolist"
+printf '#!/bin/sh\nexit 2\n' >"$work/nolist/prftool"
+chmod +x "$work/nolist/prftool"
 
 cat >"$work/probe.bash" <<'PROBE'
 source "$COMPLETION"
@@ -73,7 +77,9 @@ expect() {
 }
 
 # prftool: subcommands, options per subcommand, files, names through list.
-expect 'delete|dump' prftool d
+expect 'delete|diff|dump' prftool d
+expect '--help|--json|--ops' prftool diff --
+expect '--help|--ops' prftool export --
 expect '--help|--json' prftool dump --
 expect '--help|--hex' prftool get desk.ini Desktop Wallpaper --
 expect '' prftool check --j
@@ -87,7 +93,14 @@ expect 'Wallpaper' "$STUB" get --hex desk.ini Desktop Wa
 # A listing that fails (no such application here) falls back to files.
 expect 'client|desk.ini|notes.txt|sub' "$STUB" get desk.ini Nowhere ''
 expect '' "$STUB" set desk.ini Desktop Wallpaper ''
-expect 'desk.ini' "$PRFTOOL" get desk.ini de
+expect 'desk.ini' "$NOLIST" get desk.ini de
+# The real prftool's list.
+expect 'Desktop|PM\ Colors' "$PRFTOOL" get desk.ini ''
+expect 'PM\ Colors' "$PRFTOOL" list desk.ini P
+expect 'Wallpaper' "$PRFTOOL" delete desk.ini Desktop W
+expect 'Window' "$PRFTOOL" set desk.ini 'PM Colors' ''
+expect '' "$PRFTOOL" list desk.ini Desktop ''
+expect 'desk.ini' "$PRFTOOL" diff notes.txt de
 expect 'notes.txt' prftool apply desk.ini no
 expect '--atomic' prftool apply --a
 expect 'notes.txt' prftool apply --atomic desk.ini no
@@ -113,7 +126,7 @@ expect 'sub/' dpysetup /Q : su
 echo "failures: $failures"
 PROBE
 
-COMPLETION="$completion" STUB="$stub" PRFTOOL="$prftool" HOME="$work" \
+COMPLETION="$completion" STUB="$stub" NOLIST="$work/nolist/prftool" PRFTOOL="$prftool" HOME="$work" \
   bash --norc --noprofile -i "$work/probe.bash" </dev/null >"$work/out" 2>&1 || true
 # bash -i without a terminal says it has no job control; the rest is the probe's.
 grep -v -e 'terminal process group' -e 'no job control' "$work/out" || true
