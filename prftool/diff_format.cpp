@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "prftool/byte_region.h"
 #include "prftool/dump_format.h"
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
@@ -60,7 +61,20 @@ const char* ChangeWord(ChangeKind kind) {
 
 }  // namespace
 
-std::string FormatDiffText(const std::vector<ContentChange>& changes) {
+ByteComparison CompareProfileBytes(std::string_view a, std::string_view b) {
+  ByteComparison result;
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  size_t at = 0;
+  while (at < common && a[at] == b[at]) ++at;
+  if (at == common && a.size() == b.size()) return result;
+  result.identical = false;
+  result.offset = at;
+  result.inA = DescribeOffset(a, at);
+  result.inB = DescribeOffset(b, at);
+  return result;
+}
+
+std::string FormatDiffText(const std::vector<ContentChange>& changes, const ByteComparison* bytes) {
   std::string out;
   for (const ContentChange& c : changes) {
     const std::string app = "[" + Name(c.app) + "]";
@@ -83,10 +97,15 @@ std::string FormatDiffText(const std::vector<ContentChange>& changes) {
         break;
     }
   }
+  if (bytes != nullptr) {
+    out += bytes->identical ? "bytes: identical\n"
+                            : "bytes: differ at offset " + std::to_string(bytes->offset) +
+                                  ": in A, " + bytes->inA + "; in B, " + bytes->inB + "\n";
+  }
   return out;
 }
 
-std::string FormatDiffJson(const std::vector<ContentChange>& changes) {
+std::string FormatDiffJson(const std::vector<ContentChange>& changes, const ByteComparison* bytes) {
   JsonWriter w;
   JsonBeginObject(&w);
   JsonKey(&w, "format");
@@ -114,6 +133,21 @@ std::string FormatDiffJson(const std::vector<ContentChange>& changes) {
     JsonEndObject(&w);
   }
   JsonEndArray(&w);
+  if (bytes != nullptr) {
+    JsonKey(&w, "bytes");
+    JsonBeginObject(&w);
+    JsonKey(&w, "identical");
+    JsonBool(&w, bytes->identical);
+    if (!bytes->identical) {
+      JsonKey(&w, "offset");
+      JsonNumber(&w, bytes->offset);
+      JsonKey(&w, "inA");
+      JsonString(&w, bytes->inA);
+      JsonKey(&w, "inB");
+      JsonString(&w, bytes->inB);
+    }
+    JsonEndObject(&w);
+  }
   JsonEndObject(&w);
   return w.out;
 }

@@ -20,12 +20,32 @@
 // "key" is absent for the application changes; "old" is present for remove-key and
 // change-key, "new" for add-key and change-key. The name and value members mean what they
 // mean in dump --json.
+//
+// With a byte comparison (diff --bytes) the text form ends in one more line,
+//   bytes: identical
+//   bytes: differ at offset N: in A, WHAT; in B, WHAT
+// (WHAT from DescribeOffset, byte_region.h), and the JSON document holds one more member
+// after "changes": "bytes": {"identical": B, "offset": N, "inA": WHAT, "inB": WHAT}, the
+// last three only when the files differ.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "prftool/profile_diff.h"
 
-std::string FormatDiffText(const std::vector<ContentChange>& changes);
-std::string FormatDiffJson(const std::vector<ContentChange>& changes);
+struct ByteComparison {
+  bool identical = true;
+  uint64_t offset = 0;   // the first offset where the files differ (or where one ends)
+  std::string inA, inB;  // what that offset holds in each file
+};
+
+// Compares the bytes of two profile files.
+ByteComparison CompareProfileBytes(std::string_view a, std::string_view b);
+
+std::string FormatDiffText(const std::vector<ContentChange>& changes,
+                           const ByteComparison* bytes = nullptr);
+std::string FormatDiffJson(const std::vector<ContentChange>& changes,
+                           const ByteComparison* bytes = nullptr);

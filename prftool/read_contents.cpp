@@ -4,7 +4,8 @@
 #include "prftool/profile_walk.h"
 #include "prftool/tool_commands.h"
 
-bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents) {
+bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
+                          std::string* bytes) {
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
   if (file.error != HOST_OK) {
     ReportError(io, path, file.reason);
@@ -21,5 +22,6 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
                     std::to_string(walk.offset) + "; prftool check says more)");
     return false;
   }
+  if (bytes != nullptr) *bytes = file.bytes;
   return true;
 }

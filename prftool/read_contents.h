@@ -9,5 +9,7 @@
 #include "prftool/profile_contents.h"
 #include "prftool/tool_cli.h"
 
-// On failure reports "prftool: PATH: reason" on io.err and returns false.
-bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents);
+// On failure reports "prftool: PATH: reason" on io.err and returns false. bytes, when not
+// null, receives the file's bytes as recovery leaves them.
+bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
+                          std::string* bytes = nullptr);

@@ -19,6 +19,7 @@ struct Subcommand {
   bool takesOutput = false;  // -o OUT
   bool takesSvg = false;     // --svg OUT
   bool takesOps = false;
+  bool takesBytes = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -45,7 +46,8 @@ constexpr Subcommand kSubcommands[] = {
      .mostPositional = 2,
      .takesJson = true,
      .takesHex = false,
-     .takesOps = true},
+     .takesOps = true,
+     .takesBytes = true},
     {"list", RunList, 1, 2, false, false},
 };
 
@@ -143,6 +145,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.svg = args[++i];
     } else if (!optionsEnded && a == "--ops" && command->takesOps) {
       parsed.ops = true;
+    } else if (!optionsEnded && a == "--bytes" && command->takesBytes) {
+      parsed.bytes = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {

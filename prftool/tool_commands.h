@@ -17,6 +17,7 @@ struct CommandArgs {
   std::string output;   // repair: -o OUT
   std::string svg;      // map: --svg OUT
   bool ops = false;     // export, diff: print an apply batch
+  bool bytes = false;   // diff: compare the bytes too
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

@@ -1,6 +1,7 @@
 // prftool diff: the contents of two profiles compared (profile_diff.h), printed as lines,
-// as JSON (diff_format.h) or as the apply batch that turns A into B. Exit 0 when the
-// contents are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
+// as JSON (diff_format.h) or as the apply batch that turns A into B, and with --bytes
+// whether the files are byte-identical. Exit 0 when the contents (and with --bytes the
+// bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
 #include <ostream>
 
 #include "prftool/diff_format.h"
@@ -10,14 +11,18 @@
 #include "prftool/tool_commands.h"
 
 int RunDiff(const CommandArgs& args, const ToolIo& io) {
-  if (args.json && args.ops) {
-    ReportError(io, "", "diff: --json and --ops exclude each other (see: prftool help diff)");
+  if (args.ops && (args.json || args.bytes)) {
+    ReportError(io, "",
+                std::string("diff: --ops and ") + (args.json ? "--json" : "--bytes") +
+                    " exclude each other (see: prftool help diff)");
     return kExitTrouble;
   }
   const std::string& pathA = args.positional[0];
   const std::string& pathB = args.positional[1];
   ProfileContents a, b;
-  if (!ReadContentsOrReport(pathA, io, &a) || !ReadContentsOrReport(pathB, io, &b)) {
+  std::string bytesA, bytesB;
+  if (!ReadContentsOrReport(pathA, io, &a, &bytesA) ||
+      !ReadContentsOrReport(pathB, io, &b, &bytesB)) {
     return kExitTrouble;
   }
   const std::vector<ContentChange> changes = DiffContents(a, b);
@@ -37,10 +42,12 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
     }
     *io.out << FormatBatch(ops);
     if (leftOut) return kExitTrouble;
-  } else if (args.json) {
-    *io.out << FormatDiffJson(changes);
-  } else {
-    *io.out << FormatDiffText(changes);
+    return changes.empty() ? kExitOk : kExitFailed;
   }
-  return changes.empty() ? kExitOk : kExitFailed;
+  // With --bytes the files are equal only when their bytes are too.
+  ByteComparison compared;
+  if (args.bytes) compared = CompareProfileBytes(bytesA, bytesB);
+  const ByteComparison* shown = args.bytes ? &compared : nullptr;
+  *io.out << (args.json ? FormatDiffJson(changes, shown) : FormatDiffText(changes, shown));
+  return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }
