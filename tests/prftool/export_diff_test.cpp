@@ -100,7 +100,8 @@ TEST(Diff, ExitStatusesAndLines) {
   } troubles[] = {
       {{"diff", a, dir.File("missing.ini")}, "prftool: " + dir.File("missing.ini") + ": "},
       {{"diff", a}, "prftool: diff: wrong number of arguments"},
-      {{"diff", a, b, "--json", "--ops"}, "prftool: diff: --json and --ops exclude"},
+      {{"diff", a, b, "--json", "--ops"}, "prftool: diff: --ops and --json exclude"},
+      {{"diff", a, b, "--bytes", "--ops"}, "prftool: diff: --ops and --bytes exclude"},
       {{"diff", a, b, "--hex"}, "prftool: diff: unknown option --hex"},
       {{"export", a}, "prftool: export: --ops is needed"},
       {{"export", dir.File("missing.ini"), "--ops"}, "prftool: " + dir.File("missing.ini")},
@@ -113,6 +114,30 @@ TEST(Diff, ExitStatusesAndLines) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.ini")));
+}
+
+TEST(Diff, BytesTellEqualContentsFromIdenticalFiles) {
+  TempDir dir;
+  const std::string a = dir.File("a.ini"), b = dir.File("b.ini");
+  // The same content, but a's value block has outgrown and moved once.
+  ASSERT_EQ(
+      RunTool({"apply", a}, "set\tA\tk\t1\nset\tA\tk\t" + std::string(40, 'x') + "\nset\tA\tk\t1\n")
+          .status,
+      0);
+  ASSERT_EQ(RunTool({"set", b, "A", "k", "1"}).status, 0);
+  ToolRun run = RunTool({"diff", a, b});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  run = RunTool({"diff", "--bytes", a, b});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind("bytes: differ at offset 8: in A, header, field fileEnd", 0), 0u)
+      << run.out;
+  run = RunTool({"diff", "--bytes", b, b});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "bytes: identical\n");
+  run = RunTool({"diff", "--bytes", "--json", a, b});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\"identical\": false"), std::string::npos) << run.out;
 }
 
 TEST(List, NamesOneALineEscaped) {
