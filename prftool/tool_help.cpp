@@ -20,16 +20,20 @@ constexpr char kOverview[] =
     "  compact FILE                   rewrite FILE without free space\n"
     "  programs FILE [--json]         the program list as groups and programs\n"
     "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n"
+    "  export FILE --ops              an apply batch that rebuilds FILE's contents\n"
+    "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
+    "  list FILE [APP]                application names, or the key names of APP\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
     "\n"
     "FILE \"-\" for dump, check and get reads the profile from standard input.\n"
     "Errors are one line on standard error naming the file and the reason.\n"
     "Exit status: 0 success; 1 the file has problems (check), the value is not there\n"
-    "(get, delete) or an edit failed (set, delete, apply); 2 a bad command line, a file\n"
-    "that cannot be opened or read as a profile (or, for an edit, is damaged or may not\n"
-    "be written: permission denied), a batch line that does not parse, or a standard\n"
-    "output that cannot be written.\n";
+    "(get, delete, list), an edit failed (set, delete, apply), something was left out\n"
+    "(export) or the profiles differ (diff); 2 a bad command line, a file that cannot be\n"
+    "opened or read as a profile (or, for an edit, is damaged or may not be written:\n"
+    "permission denied), a batch line that does not parse, or a standard output that\n"
+    "cannot be written.\n";
 
 constexpr char kDump[] =
     "usage: prftool dump FILE [--json]\n"
@@ -216,6 +220,60 @@ constexpr char kMap[] =
     "\n"
     "Exit status: 0 printed; 2 a bad command line, FILE missing or unreadable, or OUT\n"
     "cannot be written.\n";
+constexpr char kExport[] =
+    "usage: prftool export FILE --ops\n"
+    "\n"
+    "Write to standard output an apply batch (see: prftool help apply) that rebuilds the\n"
+    "contents of FILE: every application and key in chain order, a set line for a value\n"
+    "that is text with one final NUL (and no other NUL), a data line for any other value.\n"
+    "prftool apply NEW into a missing NEW then gives a profile whose dump is FILE's.\n"
+    "What a batch cannot rebuild is left out and named on standard error, one line each:\n"
+    "an application or key whose name repeats an earlier one in its chain (the engine\n"
+    "only ever finds the first), a name the engine cannot address, an application with\n"
+    "no keys. FILE is read as dump reads it and never written.\n"
+    "\n"
+    "Exit status: 0 written; 1 something was left out; 2 a bad command line, or FILE\n"
+    "missing, unreadable or damaged.\n";
+
+constexpr char kDiff[] =
+    "usage: prftool diff A B [--json | --ops] [--bytes]\n"
+    "\n"
+    "Compare the contents of the profiles A and B (not their bytes): names are matched\n"
+    "byte for byte and only the first application or key of a name counts, as in the\n"
+    "engine; chain order is not compared. One line per change:\n"
+    "  + [APP]                      an application only B has (its keys follow)\n"
+    "  - [APP]                      an application only A has (its keys follow)\n"
+    "  + [APP] KEY = VALUE          a key only B has\n"
+    "  - [APP] KEY = VALUE          a key only A has\n"
+    "  ~ [APP] KEY = OLD -> NEW     a key both have, with other values\n"
+    "Names and values are written as dump writes them. The order is stable: A's\n"
+    "applications in chain order, then those only B has in B's chain order; within an\n"
+    "application its keys in A's order, then those only B has in B's order.\n"
+    "\n"
+    "--json writes one document: {\"format\": \"prftool-diff\", \"version\": 1,\n"
+    "\"equal\", \"changes\": [{\"change\", \"application\", \"key\", \"old\", \"new\"}]}, with\n"
+    "change one of add-application, remove-application, add-key, remove-key, change-key,\n"
+    "names as {\"name\", \"nameHex\"} and values as {\"length\", \"hex\", \"nul\", \"text\"}\n"
+    "(their meaning as in dump --json).\n"
+    "--ops writes instead the apply batch that turns A into B.\n"
+    "--bytes also compares the files byte for byte and ends the output with\n"
+    "\"bytes: identical\" or \"bytes: differ at offset N: in A, WHAT; in B, WHAT\", WHAT\n"
+    "naming what that offset holds in each file (a header field, a field of a record, a\n"
+    "name, a value, free space, ...); with --json a \"bytes\" member says the same.\n"
+    "\n"
+    "Exit status: 0 equal (with --bytes: and byte-identical); 1 different; 2 a bad command\n"
+    "line, A or B missing, unreadable or damaged, or (--ops) a change that no edit can\n"
+    "make.\n";
+
+constexpr char kList[] =
+    "usage: prftool list FILE [APP]\n"
+    "\n"
+    "Print the names of FILE's applications, or of the keys of application APP, one a\n"
+    "line in chain order, each name once. Names are C-escaped as in an apply batch\n"
+    "(\\\\ \\t \\n \\r \\xHH), so every name stays on one line. APP is taken literally.\n"
+    "\n"
+    "Exit status: 0 printed; 1 no application APP; 2 a bad command line, or FILE missing,\n"
+    "unreadable or damaged.\n";
 
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
@@ -237,7 +295,8 @@ std::string SubcommandHelp(std::string_view subcommand) {
   } texts[] = {{"dump", kDump},     {"check", kCheck},     {"get", kGet},
                {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
                {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
-               {"map", kMap},       {"help", kHelp}};
+               {"map", kMap},       {"export", kExport},   {"diff", kDiff},
+               {"list", kList},     {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }
