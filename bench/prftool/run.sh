@@ -53,3 +53,5 @@ for what in "${order[@]}"; do
   m=$(median "${times[$what]}")
   awk -v w="$what" -v m="$m" -v c="$mcat" 'BEGIN { printf "%-14s %7.2f ms  %.2f x cat\n", w, m / 1000, m / c }'
 done
+# diff and export of two 10,000-key profiles beside dump of the same file.
+"$(dirname "$0")/diff_export.sh" "$build"
