@@ -20,6 +20,7 @@ struct Subcommand {
   bool takesSvg = false;     // --svg OUT
   bool takesOps = false;
   bool takesBytes = false;
+  bool takesRc = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -39,7 +40,8 @@ constexpr Subcommand kSubcommands[] = {
      .mostPositional = 1,
      .takesJson = false,
      .takesHex = false,
-     .takesOps = true},
+     .takesOps = true,
+     .takesRc = true},
     {.name = "diff",
      .run = RunDiff,
      .leastPositional = 2,
@@ -145,6 +147,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.svg = args[++i];
     } else if (!optionsEnded && a == "--ops" && command->takesOps) {
       parsed.ops = true;
+    } else if (!optionsEnded && a == "--rc" && command->takesRc) {
+      parsed.rc = true;
     } else if (!optionsEnded && a == "--bytes" && command->takesBytes) {
       parsed.bytes = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {

@@ -18,6 +18,7 @@ struct CommandArgs {
   std::string svg;      // map: --svg OUT
   bool ops = false;     // export, diff: print an apply batch
   bool bytes = false;   // diff: compare the bytes too
+  bool rc = false;      // export: print an RC script
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

@@ -1,26 +1,36 @@
 // The subcommands that print a profile's contents for other programs: export --ops (an
-// apply batch that rebuilds it) and list (its names, one a line, for completion and
-// scripts). Both read the file as dump does (read_contents.h) and never write it.
+// apply batch that rebuilds it), export --rc (an RC script of its key entries) and list (its names,
+// one a line, for completion and scripts). Both read the file as dump does (read_contents.h) and
+// never write it.
 #include <ostream>
 #include <unordered_set>
 
 #include "prftool/export_ops.h"
+#include "prftool/rc_export.h"
 #include "prftool/read_contents.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_commands.h"
 
 int RunExport(const CommandArgs& args, const ToolIo& io) {
-  if (!args.ops) {
-    ReportError(io, "", "export: --ops is needed (see: prftool help export)");
+  if (args.ops == args.rc) {
+    ReportError(io, "", "export: give one of --ops and --rc (see: prftool help export)");
     return kExitTrouble;
   }
   const std::string& path = args.positional[0];
   ProfileContents contents;
   if (!ReadContentsOrReport(path, io, &contents)) return kExitTrouble;
-  const ExportedOps exported = ExportOps(contents);
-  *io.out << FormatBatch(exported.ops);
-  for (const std::string& line : exported.leftOut) ReportError(io, path, line + "; left out");
-  return exported.leftOut.empty() ? kExitOk : kExitFailed;
+  std::vector<std::string> leftOut;
+  if (args.rc) {
+    RcExport exported = ExportRc(contents);
+    *io.out << exported.script;
+    leftOut = std::move(exported.leftOut);
+  } else {
+    ExportedOps exported = ExportOps(contents);
+    *io.out << FormatBatch(exported.ops);
+    leftOut = std::move(exported.leftOut);
+  }
+  for (const std::string& line : leftOut) ReportError(io, path, line + "; left out");
+  return leftOut.empty() ? kExitOk : kExitFailed;
 }
 
 int RunList(const CommandArgs& args, const ToolIo& io) {
