@@ -20,7 +20,8 @@ constexpr char kOverview[] =
     "  compact FILE                   rewrite FILE without free space\n"
     "  programs FILE [--json]         the program list as groups and programs\n"
     "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n"
-    "  export FILE --ops              an apply batch that rebuilds FILE's contents\n"
+    "  export FILE --ops|--rc         an apply batch that rebuilds FILE's contents, or an\n"
+    "                                 RC script of its key entries\n"
     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
     "  list FILE [APP]                application names, or the key names of APP\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
@@ -222,6 +223,7 @@ constexpr char kMap[] =
     "cannot be written.\n";
 constexpr char kExport[] =
     "usage: prftool export FILE --ops\n"
+    "       prftool export FILE --rc\n"
     "\n"
     "Write to standard output an apply batch (see: prftool help apply) that rebuilds the\n"
     "contents of FILE: every application and key in chain order, a set line for a value\n"
@@ -232,8 +234,15 @@ constexpr char kExport[] =
     "only ever finds the first), a name the engine cannot address, an application with\n"
     "no keys. FILE is read as dump reads it and never written.\n"
     "\n"
-    "Exit status: 0 written; 1 something was left out; 2 a bad command line, or FILE\n"
-    "missing, unreadable or damaged.\n";
+    "--rc writes instead an RC script for PROFGEN with the key entries of every\n"
+    "application outside the program list (VX_ProgramList000..999,\n"
+    "VX_INIFILEPROGAMLISTDATA, VX_Autostart, VX_Autoopen), in chain order, with the\n"
+    "replace mode on, so that profgen NEW SCRIPT stores the same values. Left out and\n"
+    "named, besides the above: a value that is not text with one final NUL, and a field\n"
+    "longer than PROFGEN keeps (application 59 bytes, key 254, text 1022).\n"
+    "\n"
+    "Exit status: 0 written; 1 something was left out; 2 a bad command line (neither or\n"
+    "both of --ops and --rc), or FILE missing, unreadable or damaged.\n";
 
 constexpr char kDiff[] =
     "usage: prftool diff A B [--json | --ops] [--bytes]\n"

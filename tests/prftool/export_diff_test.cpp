@@ -103,7 +103,8 @@ TEST(Diff, ExitStatusesAndLines) {
       {{"diff", a, b, "--json", "--ops"}, "prftool: diff: --ops and --json exclude"},
       {{"diff", a, b, "--bytes", "--ops"}, "prftool: diff: --ops and --bytes exclude"},
       {{"diff", a, b, "--hex"}, "prftool: diff: unknown option --hex"},
-      {{"export", a}, "prftool: export: --ops is needed"},
+      {{"export", a}, "prftool: export: give one of --ops and --rc"},
+      {{"export", a, "--ops", "--rc"}, "prftool: export: give one of --ops and --rc"},
       {{"export", dir.File("missing.ini"), "--ops"}, "prftool: " + dir.File("missing.ini")},
       {{"list", dir.File("missing.ini")}, "prftool: " + dir.File("missing.ini")},
   };
