@@ -64,7 +64,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list help)
+  local subcommands=(dump check get set delete apply repair compact programs map export diff list load help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -114,7 +114,7 @@ _profkit_prftool() {
         _profkit_prftool_names "$prog" "$cur" "${positional[0]}" || _profkit_files "$cur"
       fi
       ;;
-    apply | diff)
+    apply | diff | load)
       [[ $n -le 1 ]] && _profkit_files "$cur"
       ;;
     repair | compact)

@@ -51,6 +51,7 @@ constexpr Subcommand kSubcommands[] = {
      .takesOps = true,
      .takesBytes = true},
     {"list", RunList, 1, 2, false, false},
+    {"load", RunLoad, 1, 2, false, false},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {

@@ -34,6 +34,7 @@ int RunMap(const CommandArgs& args, const ToolIo& io);
 int RunExport(const CommandArgs& args, const ToolIo& io);
 int RunList(const CommandArgs& args, const ToolIo& io);
 int RunDiff(const CommandArgs& args, const ToolIo& io);
+int RunLoad(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

@@ -24,6 +24,7 @@ constexpr char kOverview[] =
     "                                 RC script of its key entries\n"
     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
     "  list FILE [APP]                application names, or the key names of APP\n"
+    "  load FILE [JSON]               write the contents of a dump --json document\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
     "\n"
@@ -221,6 +222,7 @@ constexpr char kMap[] =
     "\n"
     "Exit status: 0 printed; 2 a bad command line, FILE missing or unreadable, or OUT\n"
     "cannot be written.\n";
+
 constexpr char kExport[] =
     "usage: prftool export FILE --ops\n"
     "       prftool export FILE --rc\n"
@@ -284,6 +286,23 @@ constexpr char kList[] =
     "Exit status: 0 printed; 1 no application APP; 2 a bad command line, or FILE missing,\n"
     "unreadable or damaged.\n";
 
+constexpr char kLoad[] =
+    "usage: prftool load FILE [JSON]\n"
+    "\n"
+    "Read a document written by dump --json from the file JSON, or from standard input\n"
+    "when JSON is absent or \"-\", and store every key it holds into FILE (created when\n"
+    "missing) through the profile engine, in the document's order, as one atomic unit:\n"
+    "all of it or nothing. Keys of FILE the document does not name stay as they are.\n"
+    "The bytes come from nameHex and hex; name, length, nul and text, where present,\n"
+    "must agree with them. The document is read and checked whole first: JSON that does\n"
+    "not parse (reported with its line and column), a document of another form, or\n"
+    "content the engine cannot store (a name repeated in its chain, a name or value\n"
+    "beyond the limits, an application without keys) writes nothing.\n"
+    "\n"
+    "Exit status: 0 stored; 1 the engine failed the write (nothing of it is in FILE); 2 a\n"
+    "bad command line or document, JSON unreadable, or FILE cannot be opened or is\n"
+    "damaged.\n";
+
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
     "\n"
@@ -305,7 +324,7 @@ std::string SubcommandHelp(std::string_view subcommand) {
                {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
                {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
                {"map", kMap},       {"export", kExport},   {"diff", kDiff},
-               {"list", kList},     {"help", kHelp}};
+               {"list", kList},     {"load", kLoad},       {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }

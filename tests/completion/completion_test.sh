@@ -101,6 +101,8 @@ expect 'Wallpaper' "$PRFTOOL" delete desk.ini Desktop W
 expect 'Window' "$PRFTOOL" set desk.ini 'PM Colors' ''
 expect '' "$PRFTOOL" list desk.ini Desktop ''
 expect 'desk.ini' "$PRFTOOL" diff notes.txt de
+expect 'list|load' prftool l
+expect 'notes.txt' prftool load desk.ini no
 expect 'notes.txt' prftool apply desk.ini no
 expect '--atomic' prftool apply --a
 expect 'notes.txt' prftool apply --atomic desk.ini no

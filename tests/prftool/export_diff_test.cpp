@@ -141,6 +141,73 @@ TEST(Diff, BytesTellEqualContentsFromIdenticalFiles) {
   EXPECT_NE(run.out.find("\"identical\": false"), std::string::npos) << run.out;
 }
 
+TEST(Load, DumpJsonLoadedIntoANewFileGivesTheSameDump) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    TempDir dir;
+    const std::string a = dir.File("a.ini"), b = dir.File("b.ini"), json = dir.File("a.json");
+    MakeProfile(seed, a);
+    const ToolRun dump = RunTool({"dump", a, "--json"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    // Through standard input and through a file.
+    const ToolRun load = seed % 2 ? RunTool({"load", b}, dump.out)
+                                  : (WriteFile(json, dump.out), RunTool({"load", b, json}));
+    ASSERT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(load.err, "");
+    EXPECT_EQ(RunTool({"dump", b, "--json"}).out, dump.out) << "seed " << seed;
+    EXPECT_EQ(RunTool({"dump", b}).out, RunTool({"dump", a}).out) << "seed " << seed;
+  }
+}
+
+TEST(Load, BadDocumentsWriteNothing) {
+  TempDir dir;
+  const std::string p = dir.File("p.ini");
+  ASSERT_EQ(RunTool({"set", p, "Desktop", "Wallpaper", "x"}).status, 0);
+  const std::string before = ReadFile(p);
+  const std::string head = R"({"format": "prftool-dump", "version": 1, "applications": [)";
+  const struct {
+    std::string json;
+    std::string err;
+  } cases[] = {
+      {"{\n\"format\": [1,,2]}",
+       "prftool: standard input: line 2, column 14: syntax error while parsing value - "
+       "unexpected ','; expected '[', '{', or a literal; nothing written\n"},
+      // The second key is fine as JSON but repeats the first one's name: not even the
+      // first is written.
+      {head + R"({"nameHex": "41", "keys": [{"nameHex": "6b", "hex": "00"},
+                                            {"nameHex": "6b", "hex": "01"}]}]})",
+       "prftool: standard input: application \"A\" key \"k\": repeats an earlier key's name\n"
+       "prftool: standard input: cannot be stored as it stands; nothing written\n"},
+      {head + R"({"nameHex": "41", "keys": []}]})",
+       "prftool: standard input: application \"A\": holds no keys\n"
+       "prftool: standard input: cannot be stored as it stands; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& target : {p, dir.File("new.ini")}) {
+      const ToolRun run = RunTool({"load", target}, c.json);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ReadFile(p), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.ini")));
+  }
+  const ToolRun missing = RunTool({"load", p, dir.File("none.json")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("prftool: " + dir.File("none.json") + ": ", 0), 0u) << missing.err;
+}
+
+TEST(Load, KeepsTheKeysTheDocumentDoesNotName) {
+  TempDir dir;
+  const std::string p = dir.File("p.ini"), q = dir.File("q.ini");
+  ASSERT_EQ(RunTool({"apply", p}, "set\tDesktop\tWallpaper\told\nset\tDesktop\tTile\t1\n").status,
+            0);
+  ASSERT_EQ(RunTool({"apply", q}, "set\tDesktop\tWallpaper\tnew\nset\tFonts\tSize\t10\n").status,
+            0);
+  const ToolRun load = RunTool({"load", p}, RunTool({"dump", q, "--json"}).out);
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(RunTool({"dump", p}).out,
+            "[Desktop]\nWallpaper = \"new\"\nTile = \"1\"\n[Fonts]\nSize = \"10\"\n");
+}
+
 TEST(List, NamesOneALineEscaped) {
   TempDir dir;
   const std::string p = dir.File("p.ini");
