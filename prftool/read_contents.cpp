@@ -6,18 +6,19 @@
 
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
                           std::string* bytes) {
-  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
+  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
+  const std::string name = InputName(path);
   if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
+    ReportError(io, name, file.reason);
     return false;
   }
   if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
+    ReportError(io, name, newer);
     return false;
   }
   const WalkResult walk = ReadProfileContents(file.bytes, contents);
   if (!walk.ok) {
-    ReportError(io, path,
+    ReportError(io, name,
                 "not a readable profile: " + walk.reason + " (offset " +
                     std::to_string(walk.offset) + "; prftool check says more)");
     return false;

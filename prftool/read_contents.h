@@ -1,7 +1,8 @@
 // Reading a profile's contents for the commands that compare or copy them (export, diff,
-// list): the file read as recovery leaves it (file_bytes.h, JournalMode::kRecover), the
-// newer format refused, the chains walked (profile_walk.h). The file is never created and
-// never written apart from a journal's recovery.
+// list): the file read as recovery leaves it, or standard input for the path "-"
+// (file_bytes.h, ReadProfileInput with JournalMode::kRecover), the newer format refused,
+// the chains walked (profile_walk.h). The file is never created and never written apart
+// from a journal's recovery.
 #pragma once
 
 #include <string>
@@ -9,7 +10,8 @@
 #include "prftool/profile_contents.h"
 #include "prftool/tool_cli.h"
 
-// On failure reports "prftool: PATH: reason" on io.err and returns false. bytes, when not
+// On failure reports "prftool: NAME: reason" on io.err (NAME as InputName gives it) and
+// returns false. bytes, when not
 // null, receives the file's bytes as recovery leaves them.
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
                           std::string* bytes = nullptr);

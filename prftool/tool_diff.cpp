@@ -6,6 +6,7 @@
 
 #include "prftool/diff_format.h"
 #include "prftool/export_ops.h"
+#include "prftool/file_bytes.h"
 #include "prftool/profile_diff.h"
 #include "prftool/read_contents.h"
 #include "prftool/tool_commands.h"
@@ -19,6 +20,10 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   }
   const std::string& pathA = args.positional[0];
   const std::string& pathB = args.positional[1];
+  if (pathA == "-" && pathB == "-") {
+    ReportError(io, "", "diff: standard input (\"-\") can be only one of A and B");
+    return kExitTrouble;
+  }
   ProfileContents a, b;
   std::string bytesA, bytesB;
   if (!ReadContentsOrReport(pathA, io, &a, &bytesA) ||
@@ -34,7 +39,7 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
     bool leftOut = false;
     for (EditOp& op : DiffOps(changes)) {
       if (const std::string reason = CheckEditOp(op); !reason.empty()) {
-        ReportError(io, pathB, "cannot be written as an edit, left out: " + reason);
+        ReportError(io, InputName(pathB), "cannot be written as an edit, left out: " + reason);
         leftOut = true;
         continue;
       }

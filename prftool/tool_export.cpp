@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "prftool/export_ops.h"
+#include "prftool/file_bytes.h"
 #include "prftool/rc_export.h"
 #include "prftool/read_contents.h"
 #include "prftool/text_escape.h"
@@ -29,7 +30,7 @@ int RunExport(const CommandArgs& args, const ToolIo& io) {
     *io.out << FormatBatch(exported.ops);
     leftOut = std::move(exported.leftOut);
   }
-  for (const std::string& line : leftOut) ReportError(io, path, line + "; left out");
+  for (const std::string& line : leftOut) ReportError(io, InputName(path), line + "; left out");
   return leftOut.empty() ? kExitOk : kExitFailed;
 }
 
@@ -55,6 +56,6 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
     *io.out << out;
     return kExitOk;
   }
-  ReportError(io, path, "no application \"" + CEscape(appName, {.quote = true}) + "\"");
+  ReportError(io, InputName(path), "no application \"" + CEscape(appName, {.quote = true}) + "\"");
   return kExitFailed;
 }

@@ -90,6 +90,16 @@ TEST(Diff, ExitStatusesAndLines) {
             "set\tDesktop\tWallpaper\tC:\\\\ZEL\\\\RED.BMP\n"
             "data\tDesktop\tTile\t01\n"
             "delapp\tPM_Fonts\n");
+  // "-" reads one profile from standard input.
+  ToolRun piped = RunTool({"diff", "-", b}, ReadFile(a));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, diff.out);
+  piped = RunTool({"export", "-", "--ops"}, ReadFile(a));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, RunTool({"export", a, "--ops"}).out);
+  piped = RunTool({"list", "-"}, "short");
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err.rfind("prftool: standard input: ", 0), 0u) << piped.err;
   const ToolRun json = RunTool({"diff", "--json", a, a});
   EXPECT_EQ(json.status, 0);
   EXPECT_NE(json.out.find("\"equal\": true"), std::string::npos) << json.out;
@@ -100,6 +110,7 @@ TEST(Diff, ExitStatusesAndLines) {
   } troubles[] = {
       {{"diff", a, dir.File("missing.ini")}, "prftool: " + dir.File("missing.ini") + ": "},
       {{"diff", a}, "prftool: diff: wrong number of arguments"},
+      {{"diff", "-", "-"}, "prftool: diff: standard input (\"-\") can be only one of A and B"},
       {{"diff", a, b, "--json", "--ops"}, "prftool: diff: --ops and --json exclude"},
       {{"diff", a, b, "--bytes", "--ops"}, "prftool: diff: --ops and --bytes exclude"},
       {{"diff", a, b, "--hex"}, "prftool: diff: unknown option --hex"},
