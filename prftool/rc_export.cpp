@@ -35,7 +35,7 @@ bool IsProgramListApp(std::string_view app) {
   return app == "VX_INIFILEPROGAMLISTDATA" || app == "VX_Autostart" || app == "VX_Autoopen";
 }
 
-RcExport ExportRc(const ProfileContents& contents) {
+RcExport ExportRc(const ProfileContents& contents, std::string_view definitions) {
   RcExport result;
   ProfileContents keyEntries;
   for (const ProfileApp& app : contents) {
@@ -44,8 +44,9 @@ RcExport ExportRc(const ProfileContents& contents) {
   // The same names as a batch can carry, then the RC format's own limits.
   const ExportedOps exported = ExportOps(keyEntries);
   result.leftOut = exported.leftOut;
-  result.script =
-      "STRINGTABLE\nREPLACEMODE\n\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\n";
+  result.script = "STRINGTABLE\nREPLACEMODE\n";
+  result.script += definitions;
+  result.script += "\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\n";
   for (const EditOp& op : exported.ops) {
     const std::string what = "application " + Quoted(op.app) + " key " + Quoted(op.key);
     if (op.kind != EditKind::kSetText) {

@@ -34,4 +34,6 @@ struct RcExport {
 // True for the applications that hold the program list.
 bool IsProgramListApp(std::string_view app);
 
-RcExport ExportRc(const ProfileContents& contents);
+// definitions, when not empty, are definition records (rc_group.h) that form the
+// script's first section, before its end record.
+RcExport ExportRc(const ProfileContents& contents, std::string_view definitions = {});

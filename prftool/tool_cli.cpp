@@ -150,6 +150,14 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.ops = true;
     } else if (!optionsEnded && a == "--rc" && command->takesRc) {
       parsed.rc = true;
+    } else if (!optionsEnded && a == "--group" && command->takesRc) {
+      // The title is the next argument, whatever it holds.
+      if (i + 1 == args.size()) {
+        return UsageError(io, command->name,
+                          std::string(command->name) + ": --group needs a TITLE");
+      }
+      parsed.group = args[++i];
+      parsed.hasGroup = true;
     } else if (!optionsEnded && a == "--bytes" && command->takesBytes) {
       parsed.bytes = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {

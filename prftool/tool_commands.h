@@ -13,12 +13,14 @@ struct CommandArgs {
   std::vector<std::string> positional;  // after the subcommand, options removed
   bool json = false;
   bool hex = false;
-  bool atomic = false;  // apply: the whole batch as one unit
-  std::string output;   // repair: -o OUT
-  std::string svg;      // map: --svg OUT
-  bool ops = false;     // export, diff: print an apply batch
-  bool bytes = false;   // diff: compare the bytes too
-  bool rc = false;      // export: print an RC script
+  bool atomic = false;    // apply: the whole batch as one unit
+  std::string output;     // repair: -o OUT
+  std::string svg;        // map: --svg OUT
+  bool ops = false;       // export, diff: print an apply batch
+  bool bytes = false;     // diff: compare the bytes too
+  bool rc = false;        // export: print an RC script
+  bool hasGroup = false;  // export --rc: with one program group's definitions
+  std::string group;      // its title
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

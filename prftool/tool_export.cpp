@@ -8,6 +8,7 @@
 #include "prftool/export_ops.h"
 #include "prftool/file_bytes.h"
 #include "prftool/rc_export.h"
+#include "prftool/rc_group.h"
 #include "prftool/read_contents.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_commands.h"
@@ -17,14 +18,28 @@ int RunExport(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "", "export: give one of --ops and --rc (see: prftool help export)");
     return kExitTrouble;
   }
+  if (args.hasGroup && !args.rc) {
+    ReportError(io, "", "export: --group goes with --rc (see: prftool help export)");
+    return kExitTrouble;
+  }
   const std::string& path = args.positional[0];
   ProfileContents contents;
   if (!ReadContentsOrReport(path, io, &contents)) return kExitTrouble;
   std::vector<std::string> leftOut;
   if (args.rc) {
-    RcExport exported = ExportRc(contents);
+    RcGroup group;
+    if (args.hasGroup) {
+      group = ExportRcGroup(contents, args.group);
+      if (!group.found) {
+        ReportError(io, InputName(path),
+                    "no program group \"" + CEscape(args.group, {.quote = true}) + "\"");
+        return kExitTrouble;
+      }
+    }
+    RcExport exported = ExportRc(contents, group.records);
     *io.out << exported.script;
-    leftOut = std::move(exported.leftOut);
+    leftOut = std::move(group.leftOut);
+    leftOut.insert(leftOut.end(), exported.leftOut.begin(), exported.leftOut.end());
   } else {
     ExportedOps exported = ExportOps(contents);
     *io.out << FormatBatch(exported.ops);

@@ -126,4 +126,80 @@ TEST(ExportRc, ProfgenOverTheScriptStoresTheSameValues) {
   }
 }
 
+ProgramResult Profgen(const std::vector<std::string>& args) {
+  return RunBuiltProgram(std::string(PROFKIT_BIN_DIR) + "/profgen", args, {});
+}
+
+// A group of programs of every kind and window state, and a second group.
+constexpr char kGroupScript[] =
+    "STRINGTABLE\n"
+    "\"Tools\", \"PROG_VX,SHE_VISIBLE\", \"\", \"Editor\", \"/n\", \"C:\\ZEL\\EDIT.EXE\", "
+    "\"C:\\WORK\", \"\", \"EDIT.ICO\", \"10 10 400 300 XYF_NORMAL\"\n"
+    "\"Tools\", \"PROG_WINDOWABLEVIO SHE_INVISIBLE\", \"\", \"Say \"\"hi\"\"\", \"\", \"CMD.EXE\", "
+    "\"\", \"\", \"\", \"-5 0 0 7 XYF_MINIMIZED\"\n"
+    "\"Tools\", \"PROG_DEFAULT SHE_RESERVED\", \"\", \"Keep\", \"\", \"K.EXE\", \"\", \"\", \"\", "
+    "\"0 0 0 0 XYF_NOAUTOCLOSE\"\n"
+    "\"Tools\", \"PROG_WINDOWEDVDM SHE_VISIBLE\", \"\", \"Hidden\", \"\", \"H.COM\", \"\", \"\", "
+    "\"\", \"1 2 3 4 XYF_INVISIBLE\"\n"
+    "\"Tools\", \"PROG_VDM SHE_VISIBLE\", \"\", \"Big\", \"\", \"B.COM\", \"\", \"\", \"\", "
+    "\"0 0 0 0 XYF_MAXIMIZED\"\n"
+    "\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\n"
+    "\"Desktop\", \"Wallpaper\", \"C:\\ZEL\\BLUE.BMP\"\n"
+    "\"\", \"\", \"\"\n";
+
+TEST(ExportRcGroup, ProfgenOverTheScriptRebuildsTheGroupByteForByte) {
+  TempDir dir;
+  const std::string original = dir.File("a.ini"), script = dir.File("a.rc");
+  WriteFile(script, kGroupScript);
+  ASSERT_EQ(Profgen({original, script}).exitStatus, 0);
+  const ToolRun rc = RunTool({"export", original, "--rc", "--group", "Tools"});
+  ASSERT_EQ(rc.status, 0) << rc.err;
+  EXPECT_EQ(rc.err, "");
+  const std::string exported = dir.File("b.rc"), rebuilt = dir.File("b.ini");
+  WriteFile(exported, rc.out);
+  const ProgramResult run = Profgen({rebuilt, exported});
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const ToolRun diff = RunTool({"diff", "--bytes", original, rebuilt});
+  EXPECT_EQ(diff.status, 0) << diff.out << "\n" << rc.out;
+  EXPECT_EQ(diff.out, "bytes: identical\n");
+}
+
+TEST(ExportRcGroup, NamesTheProgramsItLeavesOutAndRefusesAMissingGroup) {
+  TempDir dir;
+  const std::string file = dir.File("a.ini"), script = dir.File("a.rc");
+  WriteFile(script, kGroupScript);
+  ASSERT_EQ(Profgen({file, script}).exitStatus, 0);
+  // Program 2's category becomes 10, a program category without a keyword.
+  const ToolRun get = RunTool({"get", file, "VX_ProgramList001", "PibEntry002", "--hex"});
+  ASSERT_EQ(get.status, 0) << get.err;
+  std::string hex = get.out.substr(0, get.out.size() - 1);
+  hex.replace(28, 2, "0a");
+  ASSERT_EQ(RunTool({"set", file, "VX_ProgramList001", "PibEntry002", "--hex", hex}).status, 0);
+  const ToolRun rc = RunTool({"export", file, "--rc", "--group", "Tools"});
+  EXPECT_EQ(rc.status, 1);
+  EXPECT_EQ(rc.err, "prftool: " + file +
+                        ": group \"Tools\" program \"Say \\\"hi\\\"\": category 10 has no keyword; "
+                        "left out\n");
+  EXPECT_EQ(rc.out.find("Say"), std::string::npos);
+  EXPECT_NE(rc.out.find("\"Tools\", \"PROG_VDM SHE_VISIBLE\", \"\", \"Big\""), std::string::npos);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } troubles[] = {
+      {{"export", file, "--rc", "--group", "tools"},
+       "prftool: " + file + ": no program group \"tools\"\n"},
+      {{"export", file, "--ops", "--group", "Tools"},
+       "prftool: export: --group goes with --rc (see: prftool help export)\n"},
+      {{"export", file, "--rc", "--group"},
+       "prftool: export: --group needs a TITLE (see: prftool help export)\n"},
+  };
+  for (const auto& t : troubles) {
+    const ToolRun run = RunTool(t.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, t.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 }  // namespace
