@@ -91,7 +91,7 @@ _profkit_prftool() {
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
       repair) options+=(-o) ;;
-      export) options+=(--ops --rc) ;;
+      export) options+=(--ops --rc --group) ;;
       diff) options+=(--json --ops) ;;
     esac
     _profkit_words "$cur" "${options[@]}"

@@ -20,8 +20,8 @@ constexpr char kOverview[] =
     "  compact FILE                   rewrite FILE without free space\n"
     "  programs FILE [--json]         the program list as groups and programs\n"
     "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n"
-    "  export FILE --ops|--rc         an apply batch that rebuilds FILE's contents, or an\n"
-    "                                 RC script of its key entries\n"
+    "  export FILE --ops|--rc [--group TITLE]  an apply batch that rebuilds FILE's\n"
+    "                                 contents, or an RC script of its key entries\n"
     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
     "  list FILE [APP]                application names, or the key names of APP\n"
     "  load FILE [JSON]               write the contents of a dump --json document\n"
@@ -226,7 +226,7 @@ constexpr char kMap[] =
 
 constexpr char kExport[] =
     "usage: prftool export FILE --ops\n"
-    "       prftool export FILE --rc\n"
+    "       prftool export FILE --rc [--group TITLE]\n"
     "\n"
     "Write to standard output an apply batch (see: prftool help apply) that rebuilds the\n"
     "contents of FILE: every application and key in chain order, a set line for a value\n"
@@ -243,6 +243,13 @@ constexpr char kExport[] =
     "replace mode on, so that profgen NEW SCRIPT stores the same values. Left out and\n"
     "named, besides the above: a value that is not text with one final NUL, and a field\n"
     "longer than PROFGEN keeps (application 59 bytes, key 254, text 1022).\n"
+    "--group TITLE adds the program group of that title (byte for byte) as the script's\n"
+    "definition records, one per program in the group's order, so that profgen rebuilds\n"
+    "the group. Left out and named: a program whose category or visibility has no\n"
+    "keyword, that holds a string list, whose title, textD or textB is over 59 bytes or\n"
+    "textA or textC over 259, or whose window flags no state keyword gives; all of them\n"
+    "when the title is over 59 bytes or has a blank at either end. No such group is\n"
+    "exit status 2.\n"
     "\n"
     "Exit status: 0 written; 1 something was left out; 2 a bad command line (neither or\n"
     "both of --ops and --rc), or FILE missing, unreadable or damaged.\n";
