@@ -1,5 +1,5 @@
-# make          build the five programs into build/bin (needs a C++20 compiler, CMake and the
-#               header-only nlohmann-json3-dev)
+# make          build the five programs into build/bin (needs a C++20 compiler and CMake;
+#               prftool load reads JSON when the header-only nlohmann-json3-dev is there)
 # make test     build and run every test, then again under ASan and UBSan (build-asan/);
 #               needs GoogleTest as well
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
