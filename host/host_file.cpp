@@ -5,8 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -286,99 +286,102 @@ HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached) {
   return HOST_OK;
 }
 
-HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got) {
-  if (got != nullptr) *got = 0;
+namespace {
+
+// The common start of a read or write: the handle looked up, the call counted by the seam,
+// a failing fault answered, a short one halving length. Null (with *error) when the call
+// ends here.
+OpenFile* StartTransfer(HostFile file, HostFaultOp op, uint32_t* length, bool* shortened,
+                        HostError* error) {
   OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  auto fault = NextCall(HostFaultOp::kRead);
-  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  if (fault == HostFaultKind::kShort) length /= 2;
+  if (f == nullptr) {
+    *error = HOST_INVALID_HANDLE;
+    return nullptr;
+  }
+  const auto fault = NextCall(op);
+  if (fault == HostFaultKind::kFail) {
+    *error = HOST_GEN_FAILURE;
+    return nullptr;
+  }
+  *shortened = fault == HostFaultKind::kShort;
+  if (*shortened) *length /= 2;
+  return f;
+}
+
+// Moves length bytes with step(done), one read or write system call at byte done, retrying
+// EINTR; *moved receives the count. A step that moves nothing ends a read (end of file).
+template <typename Step>
+HostError MoveBytes(uint32_t length, uint32_t* moved, bool endsAtZero, Step step) {
   uint32_t done = 0;
-  auto* out = static_cast<uint8_t*>(buffer);
   while (done < length) {
-    ssize_t n = ::read(f->fd, out + done, length - done);
+    const ssize_t n = step(done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (got != nullptr) *got = done;
+      if (moved != nullptr) *moved = done;
       return LastError();
     }
-    if (n == 0) break;
+    if (n == 0 && endsAtZero) break;
     done += static_cast<uint32_t>(n);
   }
-  if (got != nullptr) *got = done;
+  if (moved != nullptr) *moved = done;
   return HOST_OK;
+}
+
+}  // namespace
+
+HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got) {
+  if (got != nullptr) *got = 0;
+  bool shortened = false;
+  HostError error = HOST_OK;
+  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &shortened, &error);
+  if (f == nullptr) return error;
+  auto* out = static_cast<uint8_t*>(buffer);
+  return MoveBytes(length, got, true,
+                   [&](uint32_t done) { return ::read(f->fd, out + done, length - done); });
 }
 
 HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written) {
   if (written != nullptr) *written = 0;
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  auto fault = NextCall(HostFaultOp::kWrite);
-  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  if (fault == HostFaultKind::kShort) length /= 2;
-  uint32_t done = 0;
+  bool shortened = false;
+  HostError error = HOST_OK;
+  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &shortened, &error);
+  if (f == nullptr) return error;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  while (done < length) {
-    ssize_t n = ::write(f->fd, in + done, length - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (written != nullptr) *written = done;
-      return LastError();
-    }
-    done += static_cast<uint32_t>(n);
-  }
+  uint32_t done = 0;
+  error = MoveBytes(length, &done, false,
+                    [&](uint32_t at) { return ::write(f->fd, in + at, length - at); });
   if (written != nullptr) *written = done;
+  if (error != HOST_OK) return error;
   // With write-through on, a write is complete only once it is on the device: a failed
   // sync is the write's failure, even though the bytes were handed over.
   if (f->writeThrough && done > 0 && !SyncData(f->fd)) return LastError();
   return HOST_OK;
 }
 
-HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length,
-                     uint32_t* got) {
+HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
   if (got != nullptr) *got = 0;
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  auto fault = NextCall(HostFaultOp::kRead);
-  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  if (fault == HostFaultKind::kShort) length /= 2;
-  uint32_t done = 0;
+  bool shortened = false;
+  HostError error = HOST_OK;
+  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &shortened, &error);
+  if (f == nullptr) return error;
   auto* out = static_cast<uint8_t*>(buffer);
-  while (done < length) {
-    ssize_t n = ::pread(f->fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (got != nullptr) *got = done;
-      return LastError();
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
-  }
-  if (got != nullptr) *got = done;
-  return HOST_OK;
+  return MoveBytes(length, got, true, [&](uint32_t done) {
+    return ::pread(f->fd, out + done, length - done, static_cast<off_t>(offset + done));
+  });
 }
 
 HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
                       uint32_t* written) {
   if (written != nullptr) *written = 0;
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  auto fault = NextCall(HostFaultOp::kWrite);
-  if (fault == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  const bool shortened = fault == HostFaultKind::kShort;
-  if (shortened) length /= 2;
-  uint32_t done = 0;
+  bool shortened = false;
+  HostError error = HOST_OK;
+  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &shortened, &error);
+  if (f == nullptr) return error;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  while (done < length) {
-    ssize_t n = ::pwrite(f->fd, in + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (written != nullptr) *written = done;
-      return LastError();
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  if (written != nullptr) *written = done;
+  error = MoveBytes(length, written, false, [&](uint32_t done) {
+    return ::pwrite(f->fd, in + done, length - done, static_cast<off_t>(offset + done));
+  });
+  if (error != HOST_OK) return error;
   // A shortened write stands for a disk that filled up part way.
   return shortened ? HOST_DISK_FULL : HOST_OK;
 }
