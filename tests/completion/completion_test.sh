@@ -59,14 +59,14 @@ expect() {
     prev="$w"
   done
   COMP_POINT=${#COMP_LINE}
-  local command spec function got
+  local command registration function got
   command="$(basename "$1")"
-  spec="$(complete -p "$command")" || {
+  registration="$(complete -p "$command")" || {
     echo "FAIL: no completion for $command"
     failures=$((failures + 1))
     return
   }
-  function="$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$spec")"
+  function="$(sed -n 's/.*-F \([^ ]*\).*/\1/p' <<<"$registration")"
   COMPREPLY=()
   "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   got="$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd'|')"

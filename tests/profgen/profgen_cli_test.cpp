@@ -290,7 +290,7 @@ TEST(ProfgenSwitchTest, SlashLedArgumentIsASwitchOnlyWithoutAFurtherSlash) {
 }
 
 // --help and --version are answered only as the sole argument, on standard output, with
-// status 0; in any other place they are what the Part says they are, and a profile named
+// status 0; in any other place they are ordinary arguments (a profile or script name), and a profile named
 // "--help" is not created.
 TEST(ProfgenCliPlainTest, HelpAndVersionOnlyAlone) {
   TempDir dir;
