@@ -40,19 +40,23 @@ bool FileExists(const char* path) {
          (attributes & HOST_ATTR_DIRECTORY) == 0;
 }
 
-FileBytes ReadFileBytes(const char* path) {
-  FileBytes result;
+namespace {
+
+// Opens path read-only, without deny-write, for reading it whole; a directory (and, with
+// regularOnly, a pipe or device) is refused. HOST_NO_FILE with result's error and reason
+// set when it cannot be had.
+HostFile OpenForReading(const char* path, bool regularOnly, FileBytes* result) {
   uint32_t attributes = 0;
   if (HostQueryAttributes(path, &attributes) == HOST_OK &&
       (attributes & HOST_ATTR_DIRECTORY) != 0) {
-    result.error = HOST_ACCESS_DENIED;
-    result.reason = "is a directory";
-    return result;
+    result->error = HOST_ACCESS_DENIED;
+    result->reason = "is a directory";
+    return HOST_NO_FILE;
   }
-  if (HostIsSpecialFile(path)) {
-    result.error = HOST_ACCESS_DENIED;
-    result.reason = "not a regular file";
-    return result;
+  if (regularOnly && HostIsSpecialFile(path)) {
+    result->error = HOST_ACCESS_DENIED;
+    result->reason = "not a regular file";
+    return HOST_NO_FILE;
   }
   HostOpenOptions options;
   options.access = HostAccess::kReadOnly;
@@ -60,18 +64,27 @@ FileBytes ReadFileBytes(const char* path) {
   options.denyWrite = false;
   const HostOpenResult opened = HostOpen(path, options);
   if (opened.error != HOST_OK) {
-    result.error = opened.error;
-    result.reason = HostErrorText(opened.error);
-    return result;
+    result->error = opened.error;
+    result->reason = HostErrorText(opened.error);
+    return HOST_NO_FILE;
   }
+  return opened.handle;
+}
+
+}  // namespace
+
+FileBytes ReadFileBytes(const char* path) {
+  FileBytes result;
+  const HostFile handle = OpenForReading(path, true, &result);
+  if (handle == HOST_NO_FILE) return result;
   uint64_t size = 0;
-  HostError error = HostFileSize(opened.handle, &size);
+  HostError error = HostFileSize(handle, &size);
   if (error == HOST_OK && size > kMaxFileBytes) {
     error = HOST_INVALID_PARAMETER;
     result.reason = "larger than 4 GiB";
   }
   uint32_t reached = 0;
-  if (error == HOST_OK) error = HostSeek(opened.handle, 0, &reached);
+  if (error == HOST_OK) error = HostSeek(handle, 0, &reached);
   if (error == HOST_OK) {
     result.bytes.resize(size);
     uint64_t done = 0;
@@ -79,7 +92,7 @@ FileBytes ReadFileBytes(const char* path) {
       const uint64_t left = size - done;
       const uint32_t chunk = left > (1u << 20) ? (1u << 20) : static_cast<uint32_t>(left);
       uint32_t got = 0;
-      error = HostRead(opened.handle, result.bytes.data() + done, chunk, &got);
+      error = HostRead(handle, result.bytes.data() + done, chunk, &got);
       if (error == HOST_OK && got == 0) {
         // The file shrank while being read: keep what is there.
         result.bytes.resize(done);
@@ -88,7 +101,7 @@ FileBytes ReadFileBytes(const char* path) {
       done += got;
     }
   }
-  HostClose(opened.handle);
+  HostClose(handle);
   if (error != HOST_OK) {
     result.error = error;
     if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
@@ -99,23 +112,8 @@ FileBytes ReadFileBytes(const char* path) {
 
 FileBytes ReadStreamBytes(const char* path) {
   FileBytes result;
-  uint32_t attributes = 0;
-  if (HostQueryAttributes(path, &attributes) == HOST_OK &&
-      (attributes & HOST_ATTR_DIRECTORY) != 0) {
-    result.error = HOST_ACCESS_DENIED;
-    result.reason = "is a directory";
-    return result;
-  }
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
-  if (opened.error != HOST_OK) {
-    result.error = opened.error;
-    result.reason = HostErrorText(opened.error);
-    return result;
-  }
+  const HostFile handle = OpenForReading(path, false, &result);
+  if (handle == HOST_NO_FILE) return result;
   constexpr uint32_t kChunk = 1u << 16;
   HostError error = HOST_OK;
   for (;;) {
@@ -127,11 +125,11 @@ FileBytes ReadStreamBytes(const char* path) {
     const size_t done = result.bytes.size();
     result.bytes.resize(done + kChunk);
     uint32_t got = 0;
-    error = HostRead(opened.handle, result.bytes.data() + done, kChunk, &got);
+    error = HostRead(handle, result.bytes.data() + done, kChunk, &got);
     result.bytes.resize(done + got);
     if (error != HOST_OK || got == 0) break;
   }
-  HostClose(opened.handle);
+  HostClose(handle);
   if (error != HOST_OK) {
     result.error = error;
     if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
