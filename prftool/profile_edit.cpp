@@ -76,8 +76,8 @@ std::string EngineReason(const char* what) {
   if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
   // A unit that could not reach the file says which step failed and why.
   if (code == PRF_WRITE_FAILED && Store().unitFailure != nullptr) {
-    text += ": " + std::string(Store().unitFailure) + ": " +
-            HostErrorName(Store().unitFailureError);
+    text +=
+        ": " + std::string(Store().unitFailure) + ": " + HostErrorName(Store().unitFailureError);
   }
   return std::string(what) + ": " + text;
 }
@@ -124,8 +124,7 @@ std::string DamageReason(const CheckReport& report) {
 // Reads the file and runs the structural checker over it; true when sound. Otherwise
 // *damaged tells whether the checker found problems (*reason: how many, and the first) or
 // the file could not be read or is too short to be a profile (*reason: why).
-bool FileIsSound(const std::string& path, std::string* reason, bool* damaged,
-                 uint32_t handle = 0) {
+bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, uint32_t handle = 0) {
   *damaged = false;
   // An open profile is checked in the engine's memory, without reading the file again.
   CheckReport held;
@@ -264,6 +263,34 @@ EditResult EndEditUnit(EditSession* session, bool commit) {
     return Fail(EngineReason("commit"));
   }
   return Ok();
+}
+
+std::vector<EditOp> DataOpsOf(const ProfileContents& contents) {
+  std::vector<EditOp> ops;
+  for (const ProfileApp& app : contents) {
+    for (const ProfileKey& key : app.keys) {
+      EditOp op;
+      op.kind = EditKind::kSetData;
+      op.app = app.name;
+      op.key = key.name;
+      op.value = key.value;
+      ops.push_back(std::move(op));
+    }
+  }
+  return ops;
+}
+
+EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt) {
+  BeginEditUnit(session);
+  *failedAt = ops.size();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    EditResult result = ApplyEdit(session, ops[i]);
+    if (result.ok) continue;
+    *failedAt = i;
+    EndEditUnit(session, false);
+    return result;
+  }
+  return EndEditUnit(session, true);
 }
 
 EditResult CloseEditSession(EditSession* session) {

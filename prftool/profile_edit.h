@@ -27,8 +27,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "prftool/edit_op.h"
+#include "prftool/profile_contents.h"
 #include "profile/service/profile_unit.h"
 
 enum class OpenMode { kCreateMissing, kExistingOnly };
@@ -51,4 +53,11 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op);
 EditResult CheckEditSession(const EditSession& session);
 void BeginEditUnit(EditSession* session);
 EditResult EndEditUnit(EditSession* session, bool commit);
+
+// Runs ops in order as one unit: all reach the file, or, from the first that fails, none
+// does. *failedAt receives the index of the op that failed (ops.size() when none did); the
+// result is that op's failure, else the commit's.
+// One data op a key, in chain order: the edits that write contents into a new profile.
+std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
+EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
 EditResult CloseEditSession(EditSession* session);

@@ -77,21 +77,9 @@ std::string Fill(const std::string& temp, const ProfileContents& contents) {
   EditSession session;
   EditResult result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
   if (!result.ok) return result.reason;
-  BeginEditUnit(&session);
-  std::string failure;
-  for (const ProfileApp& app : contents) {
-    for (const ProfileKey& key : app.keys) {
-      EditOp op;
-      op.kind = EditKind::kSetData;
-      op.app = app.name;
-      op.key = key.name;
-      op.value = key.value;
-      result = ApplyEdit(&session, op);
-      if (!result.ok && failure.empty()) failure = result.reason;
-    }
-  }
-  result = EndEditUnit(&session, failure.empty());
-  if (failure.empty() && !result.ok) failure = result.reason;
+  size_t failedAt = 0;
+  result = ApplyAsOneUnit(&session, DataOpsOf(contents), &failedAt);
+  std::string failure = result.ok ? std::string() : result.reason;
   result = CloseEditSession(&session);
   if (failure.empty() && !result.ok) failure = result.reason;
   if (!failure.empty()) return failure;

@@ -53,26 +53,16 @@ std::string WriteSalvage(const std::string& out, const ProfileContents& contents
   EditSession session;
   EditResult result = OpenEditSession(out, OpenMode::kCreateMissing, &session);
   if (!result.ok) return result.reason;
-  BeginEditUnit(&session);
+  const std::vector<EditOp> ops = DataOpsOf(contents);
+  size_t failedAt = 0;
+  result = ApplyAsOneUnit(&session, ops, &failedAt);
   std::string failure;
-  for (const ProfileApp& app : contents) {
-    for (const ProfileKey& key : app.keys) {
-      EditOp op;
-      op.kind = EditKind::kSetData;
-      op.app = app.name;
-      op.key = key.name;
-      op.value = key.value;
-      result = ApplyEdit(&session, op);
-      if (!result.ok) {
-        failure =
-            "application " + Quoted(app.name) + " key " + Quoted(key.name) + ": " + result.reason;
-        break;
-      }
-    }
-    if (!failure.empty()) break;
+  if (failedAt < ops.size()) {
+    failure = "application " + Quoted(ops[failedAt].app) + " key " + Quoted(ops[failedAt].key) +
+              ": " + result.reason;
+  } else if (!result.ok) {
+    failure = result.reason;
   }
-  result = EndEditUnit(&session, failure.empty());
-  if (failure.empty() && !result.ok) failure = result.reason;
   result = CloseEditSession(&session);
   if (failure.empty() && !result.ok) failure = result.reason;
   if (!failure.empty()) return failure;
