@@ -4,10 +4,7 @@
 #include "prftool/profile_walk.h"
 #include "prftool/tool_commands.h"
 
-bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
-                          std::string* bytes) {
-  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
-  const std::string name = InputName(path);
+bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io) {
   if (file.error != HOST_OK) {
     ReportError(io, name, file.reason);
     return false;
@@ -16,6 +13,14 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
     ReportError(io, name, newer);
     return false;
   }
+  return true;
+}
+
+bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
+                          std::string* bytes) {
+  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
+  const std::string name = InputName(path);
+  if (!UsableOrReport(file, name, io)) return false;
   const WalkResult walk = ReadProfileContents(file.bytes, contents);
   if (!walk.ok) {
     ReportError(io, name,

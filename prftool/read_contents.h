@@ -7,11 +7,17 @@
 
 #include <string>
 
+#include "prftool/file_bytes.h"
 #include "prftool/profile_contents.h"
 #include "prftool/tool_cli.h"
 
 // On failure reports "prftool: NAME: reason" on io.err (NAME as InputName gives it) and
 // returns false. bytes, when not
 // null, receives the file's bytes as recovery leaves them.
+// The checks every reader of a profile makes after reading it: the read succeeded and the
+// file is not in the newer format. On failure reports "prftool: NAME: reason" and returns
+// false.
+bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io);
+
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
                           std::string* bytes = nullptr);

@@ -6,6 +6,7 @@
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
 #include "prftool/heap_map.h"
+#include "prftool/read_contents.h"
 #include "prftool/tool_commands.h"
 
 namespace {
@@ -37,14 +38,7 @@ int RunMap(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
-  if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
-    return kExitTrouble;
-  }
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
-    return kExitTrouble;
-  }
+  if (!UsableOrReport(file, path, io)) return kExitTrouble;
   const std::vector<HeapRange> ranges = MapHeap(file.bytes);
   if (!args.svg.empty()) {
     if (const std::string why = WriteWhole(args.svg, HeapSvg(ranges, file.bytes.size()));

@@ -5,19 +5,13 @@
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
 #include "prftool/program_list_view.h"
+#include "prftool/read_contents.h"
 #include "prftool/tool_commands.h"
 
 int RunPrograms(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
-  if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
-    return kExitTrouble;
-  }
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
-    return kExitTrouble;
-  }
+  if (!UsableOrReport(file, path, io)) return kExitTrouble;
   ProfileContents contents;
   const WalkResult walk = ReadProfileContents(file.bytes, &contents);
   if (!walk.ok) {

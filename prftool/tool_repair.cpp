@@ -15,6 +15,7 @@
 #include "prftool/file_bytes.h"
 #include "prftool/profile_edit.h"
 #include "prftool/profile_salvage.h"
+#include "prftool/read_contents.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_commands.h"
 #include "profile/store/store_check.h"
@@ -90,14 +91,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
-  if (file.error != HOST_OK) {
-    ReportError(io, path, file.reason);
-    return kExitTrouble;
-  }
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
-    return kExitTrouble;
-  }
+  if (!UsableOrReport(file, path, io)) return kExitTrouble;
   SalvageResult salvage = SalvageProfile(file.bytes);
   if (!salvage.readable) {
     ReportError(io, path,
