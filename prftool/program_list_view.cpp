@@ -4,7 +4,11 @@
 
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
-#include "proglist/program_list_model.h"
+#include "proglist/description_record.h"
+#include "proglist/list_entry.h"
+#include "proglist/program_category.h"
+#include "proglist/program_list_names.h"
+#include "proglist/window_spec.h"
 
 namespace {
 

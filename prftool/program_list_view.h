@@ -1,6 +1,7 @@
 // The program list of a profile as a user thinks of it: groups, their programs and what
 // each program runs, decoded from the profile's contents with the program list's own record
-// codecs (proglist/program_list_model.h), never a second copy of the layouts.
+// codecs (proglist/list_entry.h, proglist/description_record.h), never a second copy of the
+// layouts.
 //
 // ReadProgramListView reads only the contents it is given (dump's reading of the file). The
 // root list "VX_ProgramList000"/"ProgramEntry" names the groups in order; each group's list

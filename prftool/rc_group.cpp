@@ -4,8 +4,9 @@
 
 #include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
+#include "proglist/list_entry.h"
 #include "proglist/program_info.h"
-#include "proglist/program_list_model.h"
+#include "proglist/program_list_names.h"
 
 namespace {
 

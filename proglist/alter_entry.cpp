@@ -5,6 +5,7 @@
 #include <string>
 
 #include "profile/service/profile_service.h"
+#include "proglist/program_category.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
@@ -27,25 +28,17 @@ HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
   if (uint16_t rc = GroupProtection(a->profile, h, &isProtected); rc != PRF_OK) return rc;
 
   const bool isGroup = EntryNumberOf(h) == 0;
-  char app[GROUP_APP_NAME_SIZE];
-  GroupAppName(isGroup ? 0 : GroupNumberOf(h), app);
-  uint32_t size = 0;
-  QueryListSize(a->profile, app, &size);  // a missing list reads as empty
-  HostBlock list;
-  const HandlerStatus load = LoadListStatus(LoadList(a->profile, app, size, 0, &list));
-  if (load != PRF_OK) return load;
-  const size_t count = size / LIST_ENTRY_SIZE;
-  const int found = FindEntry(list.data(), count, h);
+  StoredList list(a->profile, isGroup ? 0 : GroupNumberOf(h));  // a missing list reads as empty
+  if (HandlerStatus rc = LoadListStatus(list.Read()); rc != PRF_OK) return rc;
+  const int found = list.Find(h);
   if (found < 0) return PRF_PL_NO_ENTRY;
   const auto i = static_cast<size_t>(found);
-  for (size_t j = 0; j < count; ++j) {
-    if (j != i && TitlesEqual(ListEntryTitle(ListEntryAt(list.data(), j)), t)) {
-      return PRF_PL_DUPLICATE_TITLE;
-    }
+  for (size_t j = 0; j < list.Count(); ++j) {
+    if (j != i && TitlesEqual(ListEntryTitle(list.Entry(j)), t)) return PRF_PL_DUPLICATE_TITLE;
   }
 
-  uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
-  const std::string oldTitle(ListEntryTitle(e), ListEntryTitleLength(e));
+  const uint8_t* stored = list.Entry(i);
+  const std::string oldTitle(ListEntryTitle(stored), ListEntryTitleLength(stored));
   if (!isGroup) {
     if (isProtected) return PRF_PL_PROTECTED;
     if (!IsProgramCategory(info->category)) return PRF_PL_BAD_CATEGORY;
@@ -57,21 +50,21 @@ HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
   }
 
   // The new title and its NUL over the old one; the bytes after that NUL keep their values.
-  e[4] = info->category;
-  e[5] = info->visibility;
-  std::memcpy(e + LIST_TITLE_OFFSET, t, std::strlen(t) + 1);
-  if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(), size) == 0) {
-    return FAILED_WITHOUT_CODE;
-  }
+  ListEntry e = DecodeListEntry(stored);
+  e.category = info->category;
+  e.visibility = info->visibility;
+  std::memcpy(e.title, t, std::strlen(t) + 1);
+  EncodeListEntry(e, list.Entry(i));
+  if (!list.Store(list.Length())) return FAILED_WITHOUT_CODE;
 
   if (isGroup) return PRF_OK;
   char key[PIB_KEY_NAME_SIZE];
   PibKeyName(EntryNumberOf(h), key);
   uint32_t recordSize = 0;
-  if (QueryProfileSize(a->profile, app, key, &recordSize) == 0) return PRF_PL_NO_ENTRY;
+  if (QueryProfileSize(a->profile, list.App(), key, &recordSize) == 0) return PRF_PL_NO_ENTRY;
   ProgramInfo renamed = *info;
   renamed.title = t;
-  return WriteProgramInfo(a->profile, app, key, renamed);
+  return WriteProgramInfo(a->profile, list.App(), key, renamed);
 }
 
 }  // namespace

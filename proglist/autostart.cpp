@@ -27,15 +27,12 @@ bool ObtainSmallBlock(HostBlock* block, size_t size) {
 // The title of group in the user profile's root list; "" when there is no such list, it is
 // shorter than one entry, or the group is not in it.
 std::string GroupTitleOf(uint16_t group) {
-  char root[GROUP_APP_NAME_SIZE];
-  GroupAppName(0, root);
-  uint32_t size = 0;
-  if (!QueryListSize(gAutostartProfile, root, &size) || size < LIST_ENTRY_SIZE) return "";
-  HostBlock list;
-  if (LoadList(gAutostartProfile, root, size, 0, &list) != ListLoad::kOk) return "";
-  int i = FindEntry(list.data(), size / LIST_ENTRY_SIZE, MakeEntryHandle(group, 0));
+  StoredList root(gAutostartProfile, 0);
+  if (!root.Exists() || root.Length() < LIST_ENTRY_SIZE) return "";
+  if (root.Read() != ListLoad::kOk) return "";
+  int i = root.Find(MakeEntryHandle(group, 0));
   if (i < 0) return "";
-  const uint8_t* e = ListEntryAt(list.data(), static_cast<size_t>(i));
+  const uint8_t* e = root.Entry(static_cast<size_t>(i));
   return std::string(ListEntryTitle(e), ListEntryTitleLength(e));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "profile/service/profile_service.h"
+#include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
@@ -18,20 +19,16 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
 
   ScopedProgramListLock lock;
   if (!lock.Take()) return PRF_PL_LOCK_FAILED;
-  char app[GROUP_APP_NAME_SIZE];
-  GroupAppName(GroupNumberOf(h), app);
-  uint32_t size = 0;
-  if (!QueryListSize(a->profile, app, &size) || size == 0) return PRF_PL_BAD_HANDLE;
-  HostBlock list;
-  const HandlerStatus load = LoadListStatus(LoadList(a->profile, app, size, 0, &list));
-  if (load != PRF_OK) return load;
-  const size_t count = size / LIST_ENTRY_SIZE;
-  const int found = FindEntry(list.data(), count, h);
+  StoredList list(a->profile, GroupNumberOf(h));
+  if (!list.Exists() || list.Length() == 0) return PRF_PL_BAD_HANDLE;
+  if (HandlerStatus rc = LoadListStatus(list.Read()); rc != PRF_OK) return rc;
+  const size_t count = list.Count();
+  const int found = list.Find(h);
   if (found < 0) return PRF_PL_BAD_HANDLE;
   const auto i = static_cast<size_t>(found);
   if (isProtected) return PRF_PL_PROTECTED;
-  uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
-  if (e[4] == PROG_GROUP) return PRF_PL_BAD_HANDLE;
+  uint8_t* e = list.Entry(i);
+  if (ListEntryCategory(e) == PROG_GROUP) return PRF_PL_BAD_HANDLE;
 
   RenameProgramAutostart(GroupNumberOf(h),
                          std::string(ListEntryTitle(e), ListEntryTitleLength(e)).c_str(), nullptr);
@@ -43,16 +40,16 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
   std::memmove(e, e + LIST_ENTRY_SIZE, after);
   const auto shortened = static_cast<uint32_t>((count - 1) * LIST_ENTRY_SIZE);
   if (shortened != 0) {
-    if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(), shortened) == 0) {
-      return FAILED_WITHOUT_CODE;
-    }
+    if (!list.Store(shortened)) return FAILED_WITHOUT_CODE;
     char key[PIB_KEY_NAME_SIZE];
     PibKeyName(EntryNumberOf(h), key);
-    if (WriteProfileData(a->profile, app, key, nullptr, 0) == 0) return FAILED_WITHOUT_CODE;
+    if (WriteProfileData(a->profile, list.App(), key, nullptr, 0) == 0) return FAILED_WITHOUT_CODE;
     return PRF_OK;
   }
   // Its last program: the application as a whole, description record included.
-  if (WriteProfileData(a->profile, app, nullptr, nullptr, 0) == 0) return FAILED_WITHOUT_CODE;
+  if (WriteProfileData(a->profile, list.App(), nullptr, nullptr, 0) == 0) {
+    return FAILED_WITHOUT_CODE;
+  }
   return PRF_OK;
 }
 

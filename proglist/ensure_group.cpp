@@ -2,8 +2,8 @@
 // list with the next free group number.
 #include <cstring>
 
-#include "common/le_bytes.h"
 #include "profile/service/profile_service.h"
+#include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
@@ -20,13 +20,9 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   ScopedProgramListLock lock;
   if (!lock.Take()) return PRF_PL_LOCK_FAILED;
 
-  char root[GROUP_APP_NAME_SIZE];
-  GroupAppName(0, root);
-  uint32_t size = 0;
-  QueryListSize(a->profile, root, &size);  // a missing root list: the first group
-  const bool room = size <= ROOT_LIST_ROOM;
-  HostBlock list;
-  switch (LoadList(a->profile, root, size, room ? LIST_ENTRY_SIZE : 0, &list)) {
+  StoredList root(a->profile, 0);  // a missing root list: the first group
+  const bool room = root.Length() <= ROOT_LIST_ROOM;
+  switch (root.Read(room ? LIST_ENTRY_SIZE : 0)) {
     case ListLoad::kNoMemory:
       return HOST_NOT_ENOUGH_MEMORY;  // the allocator's own code
     case ListLoad::kReadFailed:
@@ -34,29 +30,26 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
     case ListLoad::kOk:
       break;
   }
-  const size_t count = size / LIST_ENTRY_SIZE;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = ListEntryAt(list.data(), i);
-    if (TitlesEqual(ListEntryTitle(e), x)) {
-      *handle = ListEntryHandle(e);
+  for (size_t i = 0; i < root.Count(); ++i) {
+    if (TitlesEqual(ListEntryTitle(root.Entry(i)), x)) {
+      *handle = ListEntryHandle(root.Entry(i));
       return PRF_OK;
     }
   }
   if (!room) return PRF_NO_SPACE;
 
-  const EntryHandle h = NextGroupHandle(list.data(), count);
   // After the last whole entry: a tail shorter than an entry (a list length that is not a
   // multiple of 67) is no entry for any reader, and an entry placed after it would be read
   // out of step. The tail is dropped.
-  const auto whole = static_cast<uint32_t>(count * LIST_ENTRY_SIZE);
-  uint8_t* e = list.data() + whole;
-  std::memset(e, 0, LIST_ENTRY_SIZE);
-  PutU32(e, h);
-  e[4] = PROG_GROUP;
-  e[5] = a->attribute;
-  std::memcpy(e + LIST_TITLE_OFFSET, x, LIST_TITLE_SIZE);
-  if (WriteProfileData(a->profile, root, PROGRAM_LIST_KEY, list.data(),
-                       whole + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
+  const EntryHandle h = NextGroupHandle(root.Entries(), root.Count());
+  ListEntry e;
+  e.entryNumber = EntryNumberOf(h);
+  e.groupNumber = GroupNumberOf(h);
+  e.category = PROG_GROUP;
+  e.visibility = a->attribute;
+  std::memcpy(e.title, x, LIST_TITLE_SIZE);
+  EncodeListEntry(e, root.Appended());
+  if (!root.Store(root.WholeLength() + static_cast<uint32_t>(LIST_ENTRY_SIZE))) {
     return FAILED_WITHOUT_CODE;
   }
   *handle = h;

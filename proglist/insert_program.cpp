@@ -1,9 +1,7 @@
 // RQ_INSERT_PROGRAM (35): a new program at the end of its group's list, then its
 // description record, as one unit: a failed record write takes the list entry back too.
-#include <cstring>
-
-#include "common/le_bytes.h"
 #include "profile/service/profile_service.h"
+#include "proglist/program_category.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
@@ -24,63 +22,44 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   ScopedProgramListLock lock;
   if (!lock.Take()) return PRF_PL_LOCK_FAILED;
 
-  char root[GROUP_APP_NAME_SIZE];
-  GroupAppName(0, root);
-  uint32_t rootSize = 0;
-  if (!QueryListSize(a->profile, root, &rootSize) || rootSize == 0) return PRF_PL_BAD_GROUP;
-  HostBlock rootList;
-  const HandlerStatus rootLoad = LoadListStatus(LoadList(a->profile, root, rootSize, 0, &rootList));
-  if (rootLoad != PRF_OK) return rootLoad;
-  const size_t rootCount = rootSize / LIST_ENTRY_SIZE;
-  if (g == DEFAULT_GROUP_HANDLE && rootCount != 0) g = ListEntryHandle(rootList.data());
-  int gi = FindEntry(rootList.data(), rootCount, g);
+  StoredList root(a->profile, 0);
+  if (!root.Exists() || root.Length() == 0) return PRF_PL_BAD_GROUP;
+  if (HandlerStatus rc = LoadListStatus(root.Read()); rc != PRF_OK) return rc;
+  if (g == DEFAULT_GROUP_HANDLE && root.Count() != 0) g = ListEntryHandle(root.Entry(0));
+  int gi = root.Find(g);
   if (gi < 0) return PRF_PL_BAD_GROUP;
-  if (ListEntryAt(rootList.data(), static_cast<size_t>(gi))[5] & VISIBILITY_PROTECTED_BIT) {
+  if (ListEntryVisibility(root.Entry(static_cast<size_t>(gi))) & VISIBILITY_PROTECTED_BIT) {
     return PRF_PL_PROTECTED;
   }
 
   const uint16_t groupNumber = GroupNumberOf(g);
-  char app[GROUP_APP_NAME_SIZE];
-  GroupAppName(groupNumber, app);
-  uint32_t size = 0;
-  QueryListSize(a->profile, app, &size);  // a missing list: the group's first program
-  if (size > GROUP_LIST_ROOM) return PRF_NO_SPACE;
-  HostBlock list;
-  const HandlerStatus load =
-      LoadListStatus(LoadList(a->profile, app, size, LIST_ENTRY_SIZE, &list));
-  if (load != PRF_OK) return load;
-  const size_t count = size / LIST_ENTRY_SIZE;
-  const uint16_t n = FreeEntryNumber(list.data(), count);
+  StoredList list(a->profile, groupNumber);  // a missing list: the group's first program
+  if (list.Length() > GROUP_LIST_ROOM) return PRF_NO_SPACE;
+  if (HandlerStatus rc = LoadListStatus(list.Read(LIST_ENTRY_SIZE)); rc != PRF_OK) return rc;
+  const size_t count = list.Count();
+
   // The new entry goes right after the last whole entry: a stored list whose length is not
   // a multiple of 67 ends in a tail that no reader takes for an entry, and an entry placed
-  // after that tail would be read out of step. The tail is dropped.
-  const auto whole = static_cast<uint32_t>(count * LIST_ENTRY_SIZE);
-
-  // The block's bytes from whole on are overwritten by the new entry and the rest zeroed,
-  // so byte 66 and every title byte after the NUL are 0.
-  uint8_t* e = list.data() + whole;
-  std::memset(e, 0, LIST_ENTRY_SIZE);
-  PutU16(e, n);
-  PutU16(e + 2, groupNumber);
-  e[4] = info->category;
-  e[5] = info->visibility;
-  char* title = reinterpret_cast<char*>(e + LIST_TITLE_OFFSET);
-  NormaliseTitle(info->title, title);
+  // after that tail would be read out of step. The tail is dropped. Byte 66 and every title
+  // byte after the NUL are 0.
+  ListEntry e;
+  e.entryNumber = FreeEntryNumber(list.Entries(), count);
+  e.groupNumber = groupNumber;
+  e.category = info->category;
+  e.visibility = info->visibility;
+  NormaliseTitle(info->title, e.title);
   for (size_t i = 0; i < count; ++i) {
-    if (TitlesEqual(ListEntryTitle(ListEntryAt(list.data(), i)), title)) {
-      return PRF_PL_DUPLICATE_TITLE;
-    }
+    if (TitlesEqual(ListEntryTitle(list.Entry(i)), e.title)) return PRF_PL_DUPLICATE_TITLE;
   }
-  ZeroAfterNul(title, LIST_TITLE_SIZE);
-
-  if (WriteProfileData(a->profile, app, PROGRAM_LIST_KEY, list.data(),
-                       whole + static_cast<uint32_t>(LIST_ENTRY_SIZE)) == 0) {
+  ZeroAfterNul(e.title, LIST_TITLE_SIZE);
+  EncodeListEntry(e, list.Appended());
+  if (!list.Store(list.WholeLength() + static_cast<uint32_t>(LIST_ENTRY_SIZE))) {
     return FAILED_WITHOUT_CODE;
   }
   char key[PIB_KEY_NAME_SIZE];
-  PibKeyName(n, key);
-  if (uint16_t rc = WriteProgramInfo(a->profile, app, key, *info); rc != PRF_OK) return rc;
-  *handle = MakeEntryHandle(groupNumber, n);
+  PibKeyName(e.entryNumber, key);
+  if (uint16_t rc = WriteProgramInfo(a->profile, list.App(), key, *info); rc != PRF_OK) return rc;
+  *handle = e.Handle();
   return PRF_OK;
 }
 

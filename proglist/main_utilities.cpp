@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "host/host_memory.h"
+#include "proglist/program_category.h"
 #include "proglist/program_list.h"
-#include "proglist/program_list_model.h"
+#include "proglist/title_record.h"
 
 namespace {
 bool IsFixedGroupTitle(const char* title) {

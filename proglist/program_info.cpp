@@ -5,6 +5,7 @@
 #include "common/le_bytes.h"
 #include "host/host_memory.h"
 #include "profile/service/profile_service.h"
+#include "proglist/description_record.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Program description records: turning a stored record of either form (DiskPrgRecord, or
 // the older Pib190Record) into a ProgramInfo laid out in a caller's buffer, and a
-// ProgramInfo into a DiskPrgRecord stored under a key. Layouts: program_list_model.h.
+// ProgramInfo into a DiskPrgRecord stored under a key. Layouts: description_record.h (the
+// stored forms) and program_info_buffer.h (the buffer).
 //
 // Results are 0 or an error code (16-bit); callers treat every non-zero result as failure.
 // Profile access goes through the profile API (QueryProfileSize, QueryProfileData,
@@ -10,7 +11,7 @@
 
 #include <cstdint>
 
-#include "proglist/program_list_model.h"
+#include "proglist/program_info_buffer.h"
 
 // Answer of ReadProgramInfo when the key does not exist (in both modes).
 constexpr uint16_t PROGRAM_INFO_MISSING = 0xFFFF;

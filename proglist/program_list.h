@@ -30,7 +30,8 @@
 
 #include <cstdint>
 
-#include "proglist/program_list_model.h"
+#include "proglist/entry_handle.h"
+#include "proglist/program_info_buffer.h"
 
 // Installs the handlers of codes 34, 35, 36, 38 and 40. Idempotent.
 void InstallProgramListHandlers();

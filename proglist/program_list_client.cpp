@@ -2,6 +2,7 @@
 // handlers. A client checks and packs its arguments, builds the request in its own memory
 // and dispatches it without the service lock (the handler takes the program-list lock).
 #include "profile/service/profile_service.h"
+#include "proglist/list_entry.h"
 #include "proglist/program_list.h"
 #include "proglist/program_list_requests.h"
 

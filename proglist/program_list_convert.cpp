@@ -4,7 +4,8 @@
 #include "profile/service/profile_service.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list.h"
-#include "proglist/program_list_model.h"
+#include "proglist/program_list_names.h"
+#include "proglist/title_record.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
-// Helpers shared by the program-list handlers: reading entry lists, the default group and
-// group protection, title checks and normalisation, the error cell, and the maintenance of
-// autostart and auto-open references. Internal to the program-list layer.
+// Helpers shared by the program-list handlers: the outcome of reading an entry list
+// (stored_list.h reads them), the default group and group protection, title checks and
+// normalisation, the error cell, and the maintenance of autostart and auto-open references.
+// Internal to the program-list layer.
 #pragma once
 
 #include <cstdint>
 
-#include "host/host_memory.h"
 #include "profile/service/profile_unit.h"
-#include "proglist/program_list_model.h"
+#include "proglist/entry_handle.h"
+#include "proglist/stored_list.h"
 
 // Outcome of a handler's work: 0 (PRF_OK), an error code, or FAILED_WITHOUT_CODE. The last
 // is a profile call that failed inside the handler: the request fails, and its error code
@@ -19,16 +20,7 @@ constexpr HandlerStatus FAILED_WITHOUT_CODE = 0x10000;
 // bits; nothing for PRF_OK and FAILED_WITHOUT_CODE.
 void SetRequestError(uint32_t* errorCell, HandlerStatus status);
 
-// Size of app's "ProgramEntry" into *size. False (size 0) when the key is missing or the
-// query fails.
-bool QueryListSize(uint32_t profile, const char* app, uint32_t* size);
-
-enum class ListLoad { kOk, kNoMemory, kReadFailed };
-// Obtains *block with size + extra bytes (the extra ones zero) and reads the size bytes of
-// app's "ProgramEntry" into it (nothing read for size 0).
-ListLoad LoadList(uint32_t profile, const char* app, uint32_t size, uint32_t extra,
-                  HostBlock* block);
-// A handler's usual outcome of LoadList: PRF_OK, PRF_PL_NO_MEMORY, or a failed read as a
+// A handler's usual outcome of StoredList::Read: PRF_OK, PRF_PL_NO_MEMORY, or a failed read as a
 // failure without a code.
 HandlerStatus LoadListStatus(ListLoad load);
 

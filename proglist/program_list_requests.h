@@ -11,7 +11,8 @@
 #include <cstdint>
 
 #include "profile/service/profile_request.h"
-#include "proglist/program_list_model.h"
+#include "proglist/entry_handle.h"
+#include "proglist/program_info_buffer.h"
 
 // RQ_READ_TITLES (34), declared size 28. Result: bytes needed (bufferLength 0) or used.
 struct ReadTitlesArgs {

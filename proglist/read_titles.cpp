@@ -2,23 +2,20 @@
 // program, as TitleRecords followed by their texts in the caller's buffer.
 #include <cstring>
 
-#include "common/le_bytes.h"
 #include "profile/service/profile_service.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
+#include "proglist/title_record.h"
 
 namespace {
 
 constexpr uint32_t kSmallestBuffer = 17;  // one record and an empty title (its NUL)
 
-// Writes the record of entry at record and its title at buffer + titleAt.
+// Writes the record of entry at buffer + recordAt and its title at buffer + titleAt.
 void PutTitleRecord(uint8_t* buffer, uint32_t recordAt, uint32_t titleAt, const uint8_t* entry) {
-  uint8_t* r = buffer + recordAt;
-  PutU32(r, ListEntryHandle(entry));
-  r[4] = entry[4];
-  r[5] = entry[5];
-  PutU32(r + 12, titleAt);  // bytes 6-11 are not written
+  EncodeTitleRecord(ListEntryHandle(entry), ListEntryCategory(entry), ListEntryVisibility(entry),
+                    titleAt, buffer + recordAt);
   size_t n = ListEntryTitleLength(entry);
   std::memcpy(buffer + titleAt, ListEntryTitle(entry), n);
   buffer[titleAt + n] = 0;
@@ -41,17 +38,14 @@ HandlerStatus ReadTitlesWork(ReadTitlesArgs* a) {
 
   ScopedProgramListLock lock;
   if (!lock.Take()) return PRF_PL_LOCK_FAILED;
-  char app[GROUP_APP_NAME_SIZE];
-  GroupAppName(GroupNumberOf(h), app);
+  StoredList list(a->profile, GroupNumberOf(h));
 
   // A missing list: nothing to list. The error code would be the last-error hook's answer,
   // which is 0 here, so no error is recorded and the result stays 0.
-  uint32_t size = 0;
-  if (!QueryListSize(a->profile, app, &size)) return PRF_OK;
+  if (!list.Exists()) return PRF_OK;
   const bool oneProgram = EntryNumberOf(h) != 0;
   if (oneProgram) *a->countCell = 1;
-  HostBlock list;
-  switch (LoadList(a->profile, app, size, 0, &list)) {
+  switch (list.Read()) {
     case ListLoad::kNoMemory:
       return PRF_PL_NO_MEMORY;
     case ListLoad::kReadFailed:
@@ -59,12 +53,12 @@ HandlerStatus ReadTitlesWork(ReadTitlesArgs* a) {
     case ListLoad::kOk:
       break;
   }
-  const size_t count = size / LIST_ENTRY_SIZE;
+  const size_t count = list.Count();
 
   if (oneProgram) {
-    int i = FindEntry(list.data(), count, h);
+    int i = list.Find(h);
     if (i < 0) return PRF_PL_BAD_HANDLE;
-    const uint8_t* e = ListEntryAt(list.data(), static_cast<size_t>(i));
+    const uint8_t* e = list.Entry(static_cast<size_t>(i));
     *a->resultCell = RecordBytes(e);
     if (n == 0) return PRF_OK;
     if (*a->resultCell > n) return PRF_BUFFER_TOO_SMALL;
@@ -74,13 +68,13 @@ HandlerStatus ReadTitlesWork(ReadTitlesArgs* a) {
 
   *a->countCell = static_cast<uint32_t>(count);
   uint32_t needed = 0;
-  for (size_t i = 0; i < count; ++i) needed += RecordBytes(ListEntryAt(list.data(), i));
+  for (size_t i = 0; i < count; ++i) needed += RecordBytes(list.Entry(i));
   *a->resultCell = needed;
   if (n == 0) return PRF_OK;
   if (n < needed) return PRF_BUFFER_TOO_SMALL;
   uint32_t titleAt = static_cast<uint32_t>(count) * TITLE_RECORD_SIZE;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = ListEntryAt(list.data(), i);
+    const uint8_t* e = list.Entry(i);
     PutTitleRecord(a->buffer, static_cast<uint32_t>(i) * TITLE_RECORD_SIZE, titleAt, e);
     titleAt += static_cast<uint32_t>(ListEntryTitleLength(e)) + 1;
   }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "profile/service/profile_service.h"
+#include "proglist/description_record.h"
+#include "proglist/list_entry.h"
 #include "proglist/program_info.h"
 #include "support/bytes.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "profile/store/prf_errors.h"
+#include "proglist/description_record.h"
 #include "proglist/program_info.h"
 #include "support/bytes.h"
 

@@ -1,6 +1,6 @@
 // The data model on its own: names, numbering, categories, string lists, and the stored
 // layouts encoded and decoded byte for byte, with the refusals of malformed records.
-#include "proglist/program_list_model.h"
+#include "proglist/proglist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,6 @@
+#include "proglist/program_category.h"
+
+bool IsProgramCategory(uint8_t c) {
+  const auto s = static_cast<int8_t>(c);
+  return s >= 0 && s <= 20 && s != 5 && s != 6 && s != 8 && s != 9;
+}
