@@ -44,12 +44,12 @@ uint16_t FillFromDiskPrg(const uint8_t* record, uint32_t length, uint8_t* buffer
   DiskPrgRecord r;
   if (!DecodeDiskPrgRecord(record, length, &r)) return PRF_PL_BAD_FORMAT;
   // The length field (bytes 0-3) is the caller's and is left alone.
-  buffer[4] = r.category;
-  buffer[5] = r.visibility;
-  std::memset(buffer + 6, 0, 6);
+  buffer[PROGRAM_INFO_CATEGORY] = r.category;
+  buffer[PROGRAM_INFO_VISIBILITY] = r.visibility;
+  std::memset(buffer + PROGRAM_INFO_RESERVED, 0, PROGRAM_INFO_RESERVED_SIZE);
   ClearReferences(buffer);
   std::memcpy(buffer + PROGRAM_INFO_WINDOW, r.window, WINDOW_SPEC_SIZE);
-  std::memset(buffer + PROGRAM_INFO_WINDOW + WINDOW_SPEC_SIZE, 0, 10);
+  std::memset(buffer + PROGRAM_INFO_TAIL, 0, PROGRAM_INFO_TAIL_SIZE);
 
   struct {
     size_t slot;
@@ -74,8 +74,8 @@ uint16_t FillFromPib190(const uint8_t* record, uint32_t length, uint8_t* buffer,
   Pib190Record r;
   if (!DecodePib190Record(record, length, &r)) return PRF_PL_BAD_FORMAT;
   // Bytes 0-3, 6-11 and 54-63 are not written from an older record.
-  buffer[4] = r.category;
-  buffer[5] = r.visibility;
+  buffer[PROGRAM_INFO_CATEGORY] = r.category;
+  buffer[PROGRAM_INFO_VISIBILITY] = r.visibility;
   ClearReferences(buffer);
   WindowSpec w;
   w.flags = r.flags;

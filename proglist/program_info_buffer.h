@@ -23,7 +23,8 @@
 constexpr uint32_t PROGRAM_INFO_FIXED_SIZE = 64;
 constexpr size_t PROGRAM_INFO_CATEGORY = 4;
 constexpr size_t PROGRAM_INFO_VISIBILITY = 5;
-constexpr size_t PROGRAM_INFO_RESERVED = 6;  // 6 bytes
+constexpr size_t PROGRAM_INFO_RESERVED = 6;
+constexpr size_t PROGRAM_INFO_RESERVED_SIZE = 6;
 constexpr size_t PROGRAM_INFO_TITLE_REF = 12;
 constexpr size_t PROGRAM_INFO_TEXTA_REF = 16;
 constexpr size_t PROGRAM_INFO_TEXTB_REF = 20;
@@ -31,7 +32,8 @@ constexpr size_t PROGRAM_INFO_TEXTC_REF = 24;
 constexpr size_t PROGRAM_INFO_TEXTD_REF = 28;
 constexpr size_t PROGRAM_INFO_TEXTLIST_REF = 32;
 constexpr size_t PROGRAM_INFO_WINDOW = 36;
-constexpr size_t PROGRAM_INFO_TAIL = PROGRAM_INFO_WINDOW + WINDOW_SPEC_SIZE;  // 10 bytes
+constexpr size_t PROGRAM_INFO_TAIL = PROGRAM_INFO_WINDOW + WINDOW_SPEC_SIZE;  // reserved
+constexpr size_t PROGRAM_INFO_TAIL_SIZE = PROGRAM_INFO_FIXED_SIZE - PROGRAM_INFO_TAIL;
 
 struct ProgramInfo {
   uint32_t length = PROGRAM_INFO_FIXED_SIZE;  // the record's own size; the list ignores it

@@ -285,37 +285,29 @@ TEST_F(ProgramListTest, InsertCategoriesAndProtection) {
 }
 
 TEST_F(ProgramListTest, InsertGroupRefusals) {
+  // The first cases run before any group exists; "Main" and "Second" come before the rest.
   struct Case {
     const char* what;
-    EntryHandle group;
-    uint16_t error;
-  } const cases[] = {
-      {"no root list", 0x00010000, PRF_PL_BAD_GROUP},
-      {"no root list, default group", 0, PRF_PL_BAD_GROUP},
-      {"top level", TOP_LEVEL_HANDLE, PRF_PL_BAD_GROUP},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TEST_ResetErrorHookCalls();
-    EXPECT_EQ(AddProgram(c.group, "x"), 0u);
-    EXPECT_EQ(TakeCellCode(), c.error);
-  }
-  Group("Main");
-  Group("Second");
-  struct Case2 {
-    const char* what;
+    bool withGroups;
     EntryHandle group;
     EntryHandle result;
     uint16_t error;
-  } const cases2[] = {
-      {"group not in the root list", 0x00070000, 0, PRF_PL_BAD_GROUP},
-      {"a program handle as group", 0x00010001, 0, PRF_PL_BAD_GROUP},
-      {"top level", TOP_LEVEL_HANDLE, 0, PRF_PL_BAD_GROUP},
-      {"default: the first root entry", 0, 0x00010001, 0},
-      {"explicit second group", 0x00020000, 0x00020001, 0},
+  } const cases[] = {
+      {"no root list", false, 0x00010000, 0, PRF_PL_BAD_GROUP},
+      {"no root list, default group", false, 0, 0, PRF_PL_BAD_GROUP},
+      {"top level, no root list", false, TOP_LEVEL_HANDLE, 0, PRF_PL_BAD_GROUP},
+      {"group not in the root list", true, 0x00070000, 0, PRF_PL_BAD_GROUP},
+      {"a program handle as group", true, 0x00010001, 0, PRF_PL_BAD_GROUP},
+      {"top level", true, TOP_LEVEL_HANDLE, 0, PRF_PL_BAD_GROUP},
+      {"default: the first root entry", true, 0, 0x00010001, 0},
+      {"explicit second group", true, 0x00020000, 0x00020001, 0},
   };
-  for (const Case2& c : cases2) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.withGroups && RootList().empty()) {
+      ASSERT_EQ(Group("Main"), 0x00010000u);
+      ASSERT_EQ(Group("Second"), 0x00020000u);
+    }
     TEST_ResetErrorHookCalls();
     EXPECT_EQ(AddProgram(c.group, c.what), c.result);
     EXPECT_EQ(TakeCellCode(), c.error);
@@ -365,48 +357,28 @@ uint16_t StoredFlags(const Bytes& record) {
   return static_cast<uint16_t>(record[16] | (record[17] << 8));
 }
 
-TEST_F(ProgramListTest, InsertNormalisesTheWindowFlags) {
+// The window flags the two inserts store: InsertProgram keeps the flags of 0x9C1F and adds
+// 0x8000 for a position or size; InsertProgramCompact first recodes the state bits of the
+// low byte, then does the same. Both leave the stored flags in the caller's record.
+TEST_F(ProgramListTest, InsertsNormaliseTheWindowFlags) {
   EntryHandle g = Group("Main");
   struct Case {
+    bool compact;
     uint16_t flags;
     int16_t x, y, width, height;
     uint16_t stored;
   } const cases[] = {
-      {0x0020, 0, 0, 0, 0, 0x0000}, {0x0400, 10, 0, 0, 0, 0x8400}, {0xFFFF, 0, 0, 0, 0, 0x9C1F},
-      {0x0008, 0, 0, 0, 1, 0x8008}, {0x1000, 0, -5, 0, 0, 0x9000}, {0x8000, 0, 0, 0, 0, 0x8000},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    ProgramInfo info;
-    std::string title = "P" + std::to_string(n++);
-    info.title = title.c_str();
-    info.window.flags = c.flags;
-    info.window.x = c.x;
-    info.window.y = c.y;
-    info.window.width = c.width;
-    info.window.height = c.height;
-    EntryHandle h = InsertProgram(p, &info, g);
-    ASSERT_NE(h, 0u);
-    EXPECT_EQ(info.window.flags, c.stored) << "normalised in the caller's record";
-    EXPECT_EQ(StoredFlags(Value(GroupApp(1), PibKey(EntryNumberOf(h)))), c.stored);
-  }
-}
-
-TEST_F(ProgramListTest, InsertCompactRecodesStateBits) {
-  EntryHandle g = Group("Main");
-  struct Case {
-    uint16_t flags;
-    int16_t x, y, width, height;
-    uint16_t stored;
-  } const cases[] = {
-      {0x0008, 10, 0, 0, 0, 0x900A},  // no auto-close, normal, position
-      {0x0000, 0, 0, 0, 0, 0x1008},   // normal
-      {0x0001, 0, 0, 0, 0, 0x1010},   // invisible
-      {0x0002, 0, 0, 0, 0, 0x0808},   // maximized
-      {0x0006, 0, 0, 0, 0, 0x0808},   // maximized wins over minimized
-      {0x0004, 0, 0, 5, 0, 0x8409},   // minimized, size (0x8000 from the position rule)
-      {0xFF00, 0, 0, 0, 0, 0x1008},   // the old high byte is dropped
-      {0x000F, 1, 1, 1, 1, 0x8813},
+      {false, 0x0020, 0, 0, 0, 0, 0x0000},  {false, 0x0400, 10, 0, 0, 0, 0x8400},
+      {false, 0xFFFF, 0, 0, 0, 0, 0x9C1F},  {false, 0x0008, 0, 0, 0, 1, 0x8008},
+      {false, 0x1000, 0, -5, 0, 0, 0x9000}, {false, 0x8000, 0, 0, 0, 0, 0x8000},
+      {true, 0x0008, 10, 0, 0, 0, 0x900A},  // no auto-close, normal, position
+      {true, 0x0000, 0, 0, 0, 0, 0x1008},   // normal
+      {true, 0x0001, 0, 0, 0, 0, 0x1010},   // invisible
+      {true, 0x0002, 0, 0, 0, 0, 0x0808},   // maximized
+      {true, 0x0006, 0, 0, 0, 0, 0x0808},   // maximized wins over minimized
+      {true, 0x0004, 0, 0, 5, 0, 0x8409},   // minimized, size (0x8000 from the position rule)
+      {true, 0xFF00, 0, 0, 0, 0, 0x1008},   // the old high byte is dropped
+      {true, 0x000F, 1, 1, 1, 1, 0x8813},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -419,8 +391,9 @@ TEST_F(ProgramListTest, InsertCompactRecodesStateBits) {
     info.window.y = c.y;
     info.window.width = c.width;
     info.window.height = c.height;
-    EntryHandle h = InsertProgramCompact(p, &info, g);
+    EntryHandle h = c.compact ? InsertProgramCompact(p, &info, g) : InsertProgram(p, &info, g);
     ASSERT_NE(h, 0u);
+    EXPECT_EQ(info.window.flags, c.stored) << "normalised in the caller's record";
     EXPECT_EQ(StoredFlags(Value(GroupApp(1), PibKey(EntryNumberOf(h)))), c.stored);
   }
 }
