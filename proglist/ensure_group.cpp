@@ -38,9 +38,6 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   }
   if (!room) return PRF_NO_SPACE;
 
-  // After the last whole entry: a tail shorter than an entry (a list length that is not a
-  // multiple of 67) is no entry for any reader, and an entry placed after it would be read
-  // out of step. The tail is dropped.
   const EntryHandle h = NextGroupHandle(root.Entries(), root.Count());
   ListEntry e;
   e.entryNumber = EntryNumberOf(h);
@@ -48,10 +45,7 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
   e.category = PROG_GROUP;
   e.visibility = a->attribute;
   std::memcpy(e.title, x, LIST_TITLE_SIZE);
-  EncodeListEntry(e, root.Appended());
-  if (!root.Store(root.WholeLength() + static_cast<uint32_t>(LIST_ENTRY_SIZE))) {
-    return FAILED_WITHOUT_CODE;
-  }
+  if (!root.Append(e)) return FAILED_WITHOUT_CODE;
   *handle = h;
   return PRF_OK;
 }

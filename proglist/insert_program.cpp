@@ -38,9 +38,7 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
   if (HandlerStatus rc = LoadListStatus(list.Read(LIST_ENTRY_SIZE)); rc != PRF_OK) return rc;
   const size_t count = list.Count();
 
-  // The new entry goes right after the last whole entry: a stored list whose length is not
-  // a multiple of 67 ends in a tail that no reader takes for an entry, and an entry placed
-  // after that tail would be read out of step. The tail is dropped. Byte 66 and every title
+  // The new entry goes right after the last whole entry (Append). Byte 66 and every title
   // byte after the NUL are 0.
   ListEntry e;
   e.entryNumber = FreeEntryNumber(list.Entries(), count);
@@ -52,10 +50,7 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
     if (TitlesEqual(ListEntryTitle(list.Entry(i)), e.title)) return PRF_PL_DUPLICATE_TITLE;
   }
   ZeroAfterNul(e.title, LIST_TITLE_SIZE);
-  EncodeListEntry(e, list.Appended());
-  if (!list.Store(list.WholeLength() + static_cast<uint32_t>(LIST_ENTRY_SIZE))) {
-    return FAILED_WITHOUT_CODE;
-  }
+  if (!list.Append(e)) return FAILED_WITHOUT_CODE;
   char key[PIB_KEY_NAME_SIZE];
   PibKeyName(e.entryNumber, key);
   if (uint16_t rc = WriteProgramInfo(a->profile, list.App(), key, *info); rc != PRF_OK) return rc;

@@ -23,6 +23,11 @@ ListLoad StoredList::Read(uint32_t extra) {
   return ListLoad::kOk;
 }
 
+bool StoredList::Append(const ListEntry& e) {
+  EncodeListEntry(e, block_.data() + WholeLength());
+  return Store(WholeLength() + static_cast<uint32_t>(LIST_ENTRY_SIZE));
+}
+
 bool StoredList::Store(uint32_t length) const {
   return WriteProfileData(profile_, app_, PROGRAM_LIST_KEY, block_.data(), length) != 0;
 }

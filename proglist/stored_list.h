@@ -9,9 +9,8 @@
 //
 // Only whole entries count: Count() is the stored length / 67, and a tail shorter than an
 // entry (a stored length that is no multiple of 67) is never taken for one. Entry(i) for
-// i < Count() and Appended() (the extra bytes right after the last whole entry) lie inside
-// the block, whatever the stored bytes hold. Store writes the block's first length bytes
-// back as the list; the block is given back when the StoredList goes.
+// i < Count() lies inside the block, whatever the stored bytes hold. Store and Append write
+// the list back; the block is given back when the StoredList goes.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,8 @@ class StoredList {
  public:
   StoredList(uint32_t profile, uint16_t groupNumber);
 
-  // True when the size query answered (the key is there); Length() is then its size.
+  // True when the size query answered (the key is there). Length() is the stored length,
+  // 0 for a missing list.
   bool Exists() const { return exists_; }
   uint32_t Length() const { return length_; }
   const char* App() const { return app_; }
@@ -38,19 +38,22 @@ class StoredList {
 
   // After a successful Read.
   size_t Count() const { return length_ / LIST_ENTRY_SIZE; }
-  uint32_t WholeLength() const { return static_cast<uint32_t>(Count() * LIST_ENTRY_SIZE); }
   const uint8_t* Entries() const { return block_.data(); }
   uint8_t* Entry(size_t index) { return ListEntryAt(block_.data(), index); }
   const uint8_t* Entry(size_t index) const { return ListEntryAt(block_.data(), index); }
   // Index of the first entry with handle h, or -1 (FindEntry over the whole entries).
   int Find(EntryHandle h) const { return FindEntry(block_.data(), Count(), h); }
-  // The extra bytes of Read, right after the last whole entry.
-  uint8_t* Appended() { return block_.data() + WholeLength(); }
 
   // Writes the block's first length bytes as the list. False when the write fails.
   bool Store(uint32_t length) const;
+  // Writes the list with e after its last whole entry: a tail shorter than an entry is
+  // dropped, since an entry placed after it would be read out of step. False when the
+  // write fails. REQUIRES: Read was given extra >= LIST_ENTRY_SIZE.
+  bool Append(const ListEntry& e);
 
  private:
+  uint32_t WholeLength() const { return static_cast<uint32_t>(Count() * LIST_ENTRY_SIZE); }
+
   uint32_t profile_;
   char app_[GROUP_APP_NAME_SIZE];
   bool exists_ = false;
