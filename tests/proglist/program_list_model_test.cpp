@@ -1,13 +1,12 @@
 // The data model on its own: names, numbering, categories, string lists, and the stored
 // layouts encoded and decoded byte for byte, with the refusals of malformed records.
-#include "proglist/proglist.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "proglist/proglist.h"
 #include "support/bytes.h"
 
 namespace {
@@ -106,6 +105,9 @@ TEST(ProgramListLayouts, ListEntryBytes) {
   expected.resize(LIST_ENTRY_SIZE, 0);
   EXPECT_EQ(ToHex(b), ToHex(expected));
   EXPECT_EQ(ListEntryHandle(b.data()), 0x03040102u);
+  EXPECT_EQ(ListEntryNumber(b.data()), 0x0102u);
+  EXPECT_EQ(ListEntryCategory(b.data()), 7);
+  EXPECT_EQ(ListEntryVisibility(b.data()), 0x83);
   ListEntry back = DecodeListEntry(b.data());
   EXPECT_EQ(back.Handle(), 0x03040102u);
   EXPECT_EQ(back.category, 7);
