@@ -233,9 +233,8 @@ void RequireConverted(uint32_t p) {
 
 void FuzzOnProfile(const uint8_t* root, size_t rootLength, const uint8_t* group, size_t groupLength,
                    const uint8_t* record, size_t recordLength) {
-  TEST_ResetProfileService();
-  if (!ObtainRequestWorkArea()) return;
-  InitProfileService();
+  ResetProfileService();
+  if (!StartProfileEngine()) return;
   InstallProgramListHandlers();
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);
   const std::string path = FuzzPath();

@@ -80,10 +80,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 // A fresh profile service, as the driver's start-up leaves it, with no sync per write.
 void StartService() {
-  TEST_ResetProfileService();
-  InitNls(0, 0, &Service().nls);
-  Require(ObtainRequestWorkArea());
-  InitProfileService();
+  ResetProfileService();
+  Require(StartProfileEngine());
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);
 }
 
@@ -177,7 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartService();
   const uint32_t h = OpenProfile(0, profilePath.c_str());
   Require(h != 0);
-  Service().profileState = PROFILE_STATE_CURRENT;
   try {
     RunUpdateScript(h, scriptPath.c_str());
   } catch (const RunEnded& ended) {
@@ -185,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ended.message == MSG_NO_MEMORY);
   }
   try {
-    RunRcScript(h, scriptPath.c_str());
+    RunRcScript(h, PROFILE_STATE_CURRENT, scriptPath.c_str());
   } catch (const RunEnded& ended) {
     Require(ended.message == MSG_INI_ERROR || ended.message == MSG_RC_ERROR);
   }

@@ -1,6 +1,5 @@
 #include "prftool/profile_edit.h"
 
-#include "common/nls.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
@@ -12,19 +11,6 @@
 #include "profile/store/store_state.h"
 
 namespace {
-
-// The start-up PROFGEN's driver does before its first profile request: the national-
-// language information of the service, the request work area, the open-profile table.
-bool StartService(std::string* reason) {
-  static int started = 0;  // 0 not yet, 1 done, -1 failed
-  if (started == 0) {
-    InitNls(0, 0, &Service().nls);
-    started = ObtainRequestWorkArea() ? 1 : -1;
-    if (started == 1) InitProfileService();
-  }
-  if (started < 0) *reason = "not enough memory for the profile service";
-  return started > 0;
-}
 
 EditResult Fail(std::string reason) {
   EditResult r;
@@ -157,8 +143,8 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, ui
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
   session->handle = 0;
   session->path = path;
+  if (!StartProfileEngine()) return Fail("not enough memory for the profile service");
   std::string reason;
-  if (!StartService(&reason)) return Fail(reason);
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
     return Fail("no such file");
   }

@@ -1,6 +1,5 @@
 #include "profgen/profgen_driver.h"
 
-#include "common/nls.h"
 #include "host/host_env.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
@@ -17,13 +16,11 @@
 
 namespace {
 
-// Start-up: the process-wide national-language information (current country and code
-// page), the request work area, the profile service with the program-list requests.
+// Start-up: the profile engine (StartProfileEngine), then the program-list requests.
 void StartUp() {
-  InitNls(0, 0, &Service().nls);
-  if (!ObtainRequestWorkArea())
+  if (!StartProfileEngine()) {
     FailWith(MSG_NO_MEMORY, "not enough memory for the request work area");
-  InitProfileService();
+  }
   InstallProgramListHandlers();
 }
 
@@ -130,20 +127,19 @@ int RunProfgen(int argc, char** argv) {
   StartUp();
 
   // 4. Profile classification: open (or create) the profile and decide its state 1..5
-  //    (Service().profileState); state 1 ends the run with message 1.
+  //    (run.state); state 1 ends the run with message 1.
   const char* profile = run.arguments.profile;
   NoteProfileBefore(profile);
   ClearEngineReason();
   std::string unusable;
-  Service().profileState = ClassifyProfile(profile, &run.profile, &unusable);
-  if (Service().profileState == PROFILE_STATE_UNUSABLE) {
+  run.state = ClassifyProfile(profile, &run.profile, &unusable);
+  if (run.state == PROFILE_STATE_UNUSABLE) {
     FailWith(MSG_INI_ERROR, unusable.empty() ? UnusableReason(profile) : unusable);
   }
 
   // 5. State 3: the old program list is brought to the current format first.
   ClearEngineReason();
-  if (Service().profileState == PROFILE_STATE_OLD_PROGRAM_LIST &&
-      ConvertProgramList(run.profile) == 0) {
+  if (run.state == PROFILE_STATE_OLD_PROGRAM_LIST && ConvertProgramList(run.profile) == 0) {
     const std::string reason = EngineReason(profile);
     FailWith(MSG_INI_ERROR, std::string(profile) + ": cannot convert the old program list" +
                                 (reason.empty() ? std::string() : ": " + reason));
@@ -154,7 +150,8 @@ int RunProfgen(int argc, char** argv) {
   if (run.arguments.updateScript != nullptr) {
     RunUpdateScript(run.profile, run.arguments.updateScript);
   }
-  if (run.arguments.rcScript != nullptr) RunRcScript(run.profile, run.arguments.rcScript);
+  if (run.arguments.rcScript != nullptr)
+    RunRcScript(run.profile, run.state, run.arguments.rcScript);
 
   // 7. The version stamp; nothing without a release class. A stamp that cannot be written
   //    leaves the profile unmarked (later runs would treat it as not yet converted), so the

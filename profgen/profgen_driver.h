@@ -17,6 +17,9 @@ struct ProfgenRun {
   ProfgenArguments arguments;
   ReleaseClass release = ReleaseClass::kNone;
   uint32_t profile = 0;  // handle of the open profile, once opened
+  // The profile's state (profile_state.h: 1 unusable .. 5 current level), decided once by
+  // the classification; 0 until then.
+  uint16_t state = 0;
 };
 
 // Runs PROFGEN over argv (argv[0] is the program name) and returns the exit status; the

@@ -1,6 +1,6 @@
 // Classifying the profile file PROFGEN works on: open it (creating it when missing) and
 // decide, once for the whole run, which of five states it is in. The RC script reader and
-// the later phases consult the state (kept in Service().profileState).
+// the later phases consult the state (kept in the run, ProfgenRun::state).
 //
 //   1 unusable          the file's attributes cannot be queried for a reason other than
 //                       that it does not exist, or the service cannot open or create it

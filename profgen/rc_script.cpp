@@ -230,7 +230,7 @@ namespace {
 
 }  // namespace
 
-bool RunRcScript(uint32_t profile, const char* path) {
+bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
   HostFile script = HOST_NO_FILE;
   if (!OpenScript(path, &script)) {
     // A script that is empty or does not open does nothing; one that cannot be read is an
@@ -272,6 +272,6 @@ bool RunRcScript(uint32_t profile, const char* path) {
     HostClose(script);
     FailRead(path);
   }
-  if (Service().profileState != PROFILE_STATE_NEW_FILE) FixModuleLists(profile);
+  if (profileState != PROFILE_STATE_NEW_FILE) FixModuleLists(profile);
   return HostClose(script) == HOST_OK;
 }

@@ -36,8 +36,9 @@ constexpr size_t RC_DEFINITION_SIZES[RC_DEFINITION_FIELDS] = {60,  60,  80, 60, 
 constexpr size_t RC_KEY_FIELDS = 3;
 constexpr size_t RC_KEY_SIZES[RC_KEY_FIELDS] = {60, 255, 1023};
 
-// Runs the RC script at path over the open profile. True when the script was read and
-// closed; false when it did not open or was empty (nothing done), or its close failed.
-// The failures that matter end the command itself (messages 1 and 2).
-// REQUIRES: the program-list handlers are installed; Service().profileState is decided.
-bool RunRcScript(uint32_t profile, const char* path);
+// Runs the RC script at path over the open profile, whose state (profile_state.h) the
+// classification decided: a new file (PROFILE_STATE_NEW_FILE) gets no module-list fix-up.
+// True when the script was read and closed; false when it did not open or was empty
+// (nothing done), or its close failed. The failures that matter end the command itself
+// (messages 1 and 2). REQUIRES: the program-list handlers are installed.
+bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path);

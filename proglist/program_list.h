@@ -7,7 +7,7 @@
 //   DropProgram     RQ_DROP_PROGRAM    (38)  remove a program
 //   EnsureGroup     RQ_ENSURE_GROUP    (40)  find a group by title or create it
 //
-// Set-up: InstallProgramListHandlers() once after InitProfileService(); without it every
+// Set-up: InstallProgramListHandlers() once after StartProfileEngine(); without it every
 // client routine fails (the dispatcher reports PRF_UNKNOWN_REQUEST).
 //
 // Each client checks its arguments, builds its ProfileRequest and argument block in its own

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/nls.h"
 #include "profile/service/profile_service.h"
 
 int main(int argc, char** argv) {
@@ -16,9 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: engine_query_probe PROFILE APP KEY QUERIES\n");
     return 2;
   }
-  InitNls(0, 0, &Service().nls);
-  if (!ObtainRequestWorkArea()) return 1;
-  InitProfileService();
+  if (!StartProfileEngine()) return 1;
   const uint32_t h = OpenProfile(0, argv[1]);
   if (h == 0) return 1;
   const long queries = std::atol(argv[4]);

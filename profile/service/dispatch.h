@@ -8,7 +8,7 @@
 //
 // Handlers are installed at start-up, not linked in by name, so each layer adds its own:
 //   - the profile handlers (open, close, queries, writes) are installed by
-//     InstallProfileHandlers (profile_handlers.h), which InitProfileService calls;
+//     InstallProfileHandlers (profile_handlers.h), which StartProfileEngine calls;
 //   - the program-list handlers live in the program-list layer above this one, which
 //     installs them with SetProgramListHandler once the service is initialised.
 #pragma once

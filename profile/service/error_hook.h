@@ -43,14 +43,3 @@ constexpr size_t ERROR_HOOK_RECORD_LIMIT = 4096;
 std::vector<ErrorHookCall> ErrorHookRecord();
 uint64_t ErrorHookRecordCount();
 void ClearErrorHookRecord();
-
-// TEST ONLY: the names the tests use; the same record as above.
-inline std::vector<ErrorHookCall> TEST_ErrorHookCalls() {
-  return ErrorHookRecord();
-}
-inline uint64_t TEST_ErrorHookCallCount() {
-  return ErrorHookRecordCount();
-}
-inline void TEST_ResetErrorHookCalls() {
-  ClearErrorHookRecord();
-}

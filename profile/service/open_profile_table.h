@@ -1,7 +1,7 @@
 // The table of open profiles: which files the service has open, under which handle, with
 // the file image the store reads them through.
 //
-// Handles 1..count index the table; entry 0 exists from InitProfileService on and is never
+// Handles 1..count index the table; entry 0 exists from StartProfileEngine on and is never
 // handed out, so a handle of 0 names nothing. count only grows, up to PROFILE_TABLE_LIMIT;
 // an entry whose reference count is 0 is free and may be reused. The steps that fill,
 // validate and release entries belong to the open and close handlers.

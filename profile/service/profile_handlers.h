@@ -4,7 +4,7 @@
 // dispatch table (SetProfileHandler): RQ_OPEN_PROFILE and RQ_CLOSE_PROFILE (the handles
 // unit), RQ_QUERY_SIZE and RQ_QUERY_DATA (queries), RQ_WRITE_DATA (writes). A code whose
 // handler is not installed behaves as one without handler (error hook, PRF_UNKNOWN_REQUEST).
-// InitProfileService calls it; calling it again installs the same handlers again.
+// StartProfileEngine calls it; calling it again installs the same handlers again.
 #pragma once
 
 void InstallProfileHandlers();

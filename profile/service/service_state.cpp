@@ -11,19 +11,26 @@ ServiceState& Service() {
   return *state;
 }
 
-bool ObtainRequestWorkArea() {
-  ServiceState& s = Service();
-  if (!HostResizeBlock(s.workArea, REQUEST_WORK_AREA_START)) return false;
-  s.workAreaSize = REQUEST_WORK_AREA_START;
-  return true;
-}
+namespace {
 
-void InitProfileService() {
-  ServiceState& s = Service();
+void EmptyProfileTable(ServiceState& s) {
   for (OpenProfileEntry& entry : s.profiles.entries) entry = OpenProfileEntry{};
   s.profiles.count = 0;
   SelectCurrentEntry(nullptr);
+}
+
+}  // namespace
+
+bool StartProfileEngine() {
+  ServiceState& s = Service();
+  if (s.started) return true;
+  InitNls(0, 0, &s.nls);
+  if (!HostResizeBlock(s.workArea, REQUEST_WORK_AREA_START)) return false;
+  s.workAreaSize = REQUEST_WORK_AREA_START;
+  EmptyProfileTable(s);
   InstallProfileHandlers();
+  s.started = true;
+  return true;
 }
 
 void SetServiceOptions(uint32_t mask, uint16_t set) {
@@ -45,17 +52,15 @@ void SelectCurrentEntry(OpenProfileEntry* entry) {
   Store().current = entry != nullptr ? &entry->image : nullptr;
 }
 
-void TEST_ResetProfileService() {
+void ResetProfileService() {
   ServiceState& s = Service();
-  for (OpenProfileEntry& entry : s.profiles.entries) entry = OpenProfileEntry{};
-  s.profiles.count = 0;
+  EmptyProfileTable(s);
   s.nls = NlsInfo{};
   s.readyFlag = 1;
   s.lockHeld = false;
   s.workArea = HostBlock{};
   s.workAreaSize = 0;
-  s.profileState = 0;
-  SelectCurrentEntry(nullptr);
+  s.started = false;
   Store().statusWord = 0;
   Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
   Store().unitDepth = 0;
@@ -64,5 +69,5 @@ void TEST_ResetProfileService() {
   Store().undoBytes.clear();
   Store().unitImages.clear();
   Store().unitFreeSpaceKnown = false;
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
 }

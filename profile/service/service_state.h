@@ -5,9 +5,9 @@
 // option word and the current file image. SelectCurrentEntry keeps the service's current
 // entry and the store's current image together.
 //
-// Lifecycle: the driver obtains the request work area (ObtainRequestWorkArea), then calls
-// InitProfileService once. Nothing is torn down: the work area, the table and any open
-// profiles end with the process.
+// Lifecycle: every program, fuzz target and test fixture starts the engine with
+// StartProfileEngine before its first profile request. Nothing is torn down: the work area,
+// the table and any open profiles end with the process.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@
 constexpr uint32_t REQUEST_WORK_AREA_START = 16284;  // bytes the driver obtains at start
 
 struct ServiceState {
-  // Filled by the driver at start for the current country and code page; used to cut text
-  // on a character boundary.
+  // Filled at start-up for the current country and code page; used to cut text on a
+  // character boundary.
   NlsInfo nls;
   OpenProfileEntry* current = nullptr;  // entry of the running profile request
   OpenProfileTable profiles;
@@ -32,23 +32,26 @@ struct ServiceState {
   // workAreaSize; the size only grows once obtained (request_layout.h).
   HostBlock workArea;
   uint32_t workAreaSize = 0;
-  // PROFGEN's profile state (1 unusable .. 5 current level), decided once at start-up and
-  // read by its script reader; 0 until decided.
-  uint16_t profileState = 0;
+  bool started = false;  // StartProfileEngine succeeded
 };
 
 // The one instance of the process.
 ServiceState& Service();
 
-// Obtains the request work area with REQUEST_WORK_AREA_START bytes and records that size.
-// False when the block cannot be had (the area is then unchanged). Called once, before any
-// profile request.
-bool ObtainRequestWorkArea();
-
-// Creates the open-profile table with its one unused entry 0 and a count of 0, and installs
-// the profile handlers in the dispatcher. Called once by the driver after it obtained the
-// work area.
-void InitProfileService();
+// The engine's start-up, the one every program uses before its first profile request:
+//   1. the national-language information (Service().nls) for the current country and the
+//      process's code page (InitNls(0, 0), ZEL_CODEPAGE);
+//   2. the request work area, REQUEST_WORK_AREA_START bytes, its size recorded;
+//   3. the open-profile table with its one unused entry 0 and a count of 0, no current
+//      entry, and the profile handlers installed in the dispatcher.
+// The program-list requests are not part of it: a program that sends them installs their
+// handlers afterwards (InstallProgramListHandlers, proglist/program_list.h).
+// True once started. False when the work area cannot be had (not enough memory): the
+// engine is then not started (no work area, the table and the dispatcher as they were) and
+// a later call tries again. Once it
+// succeeded, a later call changes nothing and returns true, so that a tool opening one
+// profile after another keeps the ones it holds open.
+bool StartProfileEngine();
 
 // Sets (set != 0) or clears (set == 0) the bits of mask in the service option word; no other
 // bit changes. Only SERVICE_OPTION_WRITE_THROUGH (0x4000) is read, by the store's writes.
@@ -57,7 +60,10 @@ void SetServiceOptions(uint32_t mask, uint16_t set);
 // Makes entry (nullptr: none) the current entry, and its image the store's current image.
 void SelectCurrentEntry(OpenProfileEntry* entry);
 
-// TEST ONLY: puts the service and the store state back as a fresh process has them (no
+// ---- Test only: never called by a program. ----
+
+// Puts the service and the store state back as a fresh process has them (not started, no
 // work area, empty table, option word 0x4000, status word 0) and clears the error hook's
-// record. Files still open in the table are not closed. The dispatch table is kept.
-void TEST_ResetProfileService();
+// record, so that the next StartProfileEngine starts again. Files still open in the table
+// are not closed. The dispatch table is kept.
+void ResetProfileService();

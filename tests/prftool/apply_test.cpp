@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "common/nls.h"
 #include "dump_json.h"
 #include "prftool/profile_contents.h"
 #include "prftool/text_escape.h"
@@ -148,9 +147,7 @@ TEST(Apply, WritesTheBytesTheServiceWrites) {
       "delapp\tSecond\n";
   ASSERT_EQ(RunTool({"apply", viaTool}, batch).status, 0);
 
-  InitNls(0, 0, &Service().nls);
-  ASSERT_TRUE(ObtainRequestWorkArea());
-  InitProfileService();
+  ASSERT_TRUE(StartProfileEngine());
   const uint32_t h = OpenProfile(0, direct.c_str());
   ASSERT_NE(h, 0u);
   EXPECT_EQ(WriteProfileString(h, "App", "Key", "first value"), 1u);

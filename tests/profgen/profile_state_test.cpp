@@ -100,7 +100,6 @@ TEST_F(ClassifyProfileTest, DriverStampsANewProfileAndClosesItWithWriteThroughOn
   const int status = RunProfgen(3, argv);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "PROFGEN.EXE - Successful completion \n");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Service().profileState, PROFILE_STATE_NEW_FILE);
   // Off while the new file was built, on again for the close.
   EXPECT_EQ(Store().optionWord, SERVICE_OPTION_WRITE_THROUGH);
   for (const OpenProfileEntry& e : Service().profiles.entries) EXPECT_EQ(e.refCount, 0u);

@@ -145,9 +145,8 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
   // gets no memory end the run with message 1.
   FaultLoop({0, MSG_INI_ERROR}, MSG_INI_ERROR, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
-    Service().profileState = PROFILE_STATE_CURRENT;
     HostMemoryFaultArm(nth);
-    RunRcScript(h, rc.c_str());
+    RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str());
   });
 }
 
@@ -172,10 +171,7 @@ TEST_F(ScriptFaultTest, AScriptReadThatFailsEndsWithTheScriptsMessage) {
   } const cases[] = {
       {"update", MSG_UPDATE_ERROR, true, [&](uint32_t h) { RunUpdateScript(h, update.c_str()); }},
       {"rc", MSG_RC_ERROR, false,
-       [&](uint32_t h) {
-         Service().profileState = PROFILE_STATE_CURRENT;
-         RunRcScript(h, rc.c_str());
-       }},
+       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str()); }},
   };
   for (const Case& c : cases) {
     int failures = 0;
@@ -218,9 +214,8 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
         // An existing profile keeps write-through on: each key entry reaches the file alone.
         SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
         const uint32_t h = OpenProfile(0, ini.c_str());
-        Service().profileState = PROFILE_STATE_CURRENT;
         HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
-        RunRcScript(h, rc.c_str());
+        RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str());
       },
       &status);
   EXPECT_EQ(status, MSG_INI_ERROR);
@@ -245,7 +240,7 @@ TEST_F(ScriptFaultTest, HeldWritesOfANewProfileThatFailEndWithMessage1) {
   std::vector<char*> argv = {program.data(), profile.data(), script.data()};
   RUN_IN_CHILD(
       {
-        TEST_ResetProfileService();
+        ResetProfileService();
         HostFaultReset();
         // The first write is the new file's header, made at once; every later one fails.
         HostFaultArm(HostFaultOp::kWrite, 2, HostFaultKind::kFail, true);
@@ -276,7 +271,7 @@ TEST_F(ScriptFaultTest, StampThatCannotBeWrittenEndsWithMessage1) {
     int status = -1;
     RUN_IN_CHILD(
         {
-          TEST_ResetProfileService();
+          ResetProfileService();
           if (c.noSpace) {
             HostFaultSetFreeSpace(0);
           } else {
@@ -301,7 +296,7 @@ TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
   Script("u.txt", "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"\"");
   EnvGuard version("ZEL_VERSION", "20.10");
   FaultLoop({0, MSG_INI_ERROR, MSG_UPDATE_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
-    TEST_ResetProfileService();
+    ResetProfileService();
     std::string program = "profgen";
     std::string profile = ini;
     std::string rc = dir.File("s.rc");
@@ -338,10 +333,10 @@ TEST_F(ScriptFaultTest, AChangeThatFailsInTheHostEndsTheRunWithItsPhasesMessage)
   } const cases[] = {
       {"insert", MSG_INI_ERROR,
        insert + ":1:46: cannot add program \"C\" to the group \"G\" in " + ini,
-       [&](uint32_t h) { RunRcScript(h, insert.c_str()); }},
+       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, insert.c_str()); }},
       {"module list", MSG_INI_ERROR,
        ini + ": cannot write back the module list \"Load\" of application \"SYS_DLLS\"",
-       [&](uint32_t h) { RunRcScript(h, modules.c_str()); }},
+       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, modules.c_str()); }},
       {"group rename", MSG_UPDATE_ERROR, ini + ": cannot rename the group \"G\" to \"H\"",
        [&](uint32_t h) { RunUpdateScript(h, renameGroup.c_str()); }},
       {"program rename", MSG_UPDATE_ERROR,
@@ -371,7 +366,6 @@ TEST_F(ScriptFaultTest, AChangeThatFailsInTheHostEndsTheRunWithItsPhasesMessage)
             SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
             NoteProfileBefore(ini.c_str());
             const uint32_t h = OpenProfile(0, ini.c_str());
-            Service().profileState = PROFILE_STATE_CURRENT;
             HostFaultReset();
             if (fail) HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
             c.run(h);

@@ -111,7 +111,7 @@ class ProgramListTest : public ProfileFileTest {
   // Error cells passed to the hook since the last reset (word 0x6000), as their low 16 bits.
   static std::vector<uint16_t> CellCodes() {
     std::vector<uint16_t> codes;
-    for (const ErrorHookCall& c : TEST_ErrorHookCalls()) {
+    for (const ErrorHookCall& c : ErrorHookRecord()) {
       if (c.word == ERROR_CELL_WORD) codes.push_back(c.code);
     }
     return codes;
@@ -119,7 +119,7 @@ class ProgramListTest : public ProfileFileTest {
   // The one error-cell code of the last request (0 when none), then the record is cleared.
   static uint16_t TakeCellCode() {
     std::vector<uint16_t> codes = CellCodes();
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     return codes.empty() ? 0 : codes.back();
   }
 };

@@ -151,7 +151,7 @@ TEST(ProgramListFuzzReplay, EntryPointOverGeneratedInputs) {
       ++filled[IsDiskPrgRecord(record.data(), static_cast<uint32_t>(record.size())) ? 1 : 0];
     }
   }
-  TEST_ResetProfileService();
+  ResetProfileService();
   // The generator must reach the success paths of both forms, not only the refusals.
   EXPECT_GT(filled[0], 150);
   EXPECT_GT(filled[1], 150);

@@ -61,7 +61,7 @@ class ConvertTest : public ProgramListTest {
   static Bytes Text18(const char* text) { return Bytes(text, text + 18); }
   static std::vector<uint16_t> HookCodes() {
     std::vector<uint16_t> codes;
-    for (const ErrorHookCall& c : TEST_ErrorHookCalls()) codes.push_back(c.code);
+    for (const ErrorHookCall& c : ErrorHookRecord()) codes.push_back(c.code);
     return codes;
   }
 };
@@ -101,7 +101,7 @@ TEST_F(ConvertTest, ASecondRunStopsAtTheMarker) {
   OldProfile();
   ASSERT_EQ(ConvertProgramList(p), 1u);
   const Bytes after = FileBytes("p.ini");
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ConvertProgramList(p), 0u);
   EXPECT_EQ(HookCodes(), std::vector<uint16_t>{PRF_PL_ALREADY_CONVERTED});
   EXPECT_EQ(FileBytes("p.ini"), after);
@@ -159,7 +159,7 @@ TEST_F(ConvertTest, AProgramWithoutItsRecordStopsTheConversion) {
   Put(GroupApp(1), PROGRAM_LIST_KEY,
       Concat({EntryBytes(1, 1, 1, 0, "Editor"), EntryBytes(3, 1, 1, 0, "Lost"),
               EntryBytes(2, 1, 1, 0, "Shell")}));
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ConvertProgramList(p), 0u);
   EXPECT_EQ(ToHex(Value(GroupApp(1), "PibEntry001")), ToHex(kConvertedEditor))
       << "converted before the failure: stays converted";
@@ -192,7 +192,7 @@ TEST_F(ConvertTest, FailuresBeforeTheWalkLeaveNoMarker) {
 TEST_F(ConvertTest, AMarkerThatCannotBeWrittenFailsTheConversion) {
   Group("One");
   HostFaultSetFreeSpace(10);
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ConvertProgramList(p), 0u);
   HostFaultSetFreeSpace(std::nullopt);
   EXPECT_FALSE(Has(CONVERSION_MARKER_APP, CONVERSION_MARKER_KEY));

@@ -39,7 +39,7 @@ TEST_F(ProgramListTest, AGroupAddedToARootListWithATailIsFoundUnderItsHandle) {
 
 TEST_F(ProgramListTest, ARootListShorterThanOneEntryHoldsNoGroup) {
   Put(GroupApp(0), PROGRAM_LIST_KEY, Tail(30));
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ReadTitles(p, DEFAULT_GROUP_HANDLE, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_FILE_IO_FAILED) << "no default group";
   EXPECT_EQ(AddProgram(DEFAULT_GROUP_HANDLE, "x"), 0u);

@@ -111,7 +111,7 @@ TEST_F(ProgramListLockTest, ALockThatCannotBeTakenFailsEveryOperationAndWritesNo
   };
   for (const Op& op : ops) {
     SCOPED_TRACE(op.what);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     HostSignalFaultArm(1);
     EXPECT_EQ(op.run(), 0u);
     HostSignalFaultReset();
@@ -155,7 +155,7 @@ class MemoryFaultLoopTest : public ProgramListTest {
             const std::vector<uint16_t>& documented) {
     SCOPED_TRACE(what);
     Reopen();
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     Outcome clean{run(), FileBytes("p.ini"), CellCodes()};
     ASSERT_TRUE(clean.codes.empty());
     int failures = 0;
@@ -163,7 +163,7 @@ class MemoryFaultLoopTest : public ProgramListTest {
     for (uint32_t n = 1; n <= 12 && !reachedClean; ++n) {
       SCOPED_TRACE(n);
       Reopen();
-      TEST_ResetErrorHookCalls();
+      ClearErrorHookRecord();
       HostMemoryFaultArm(n);
       Outcome o{run(), {}, CellCodes()};
       HostMemoryFaultReset();

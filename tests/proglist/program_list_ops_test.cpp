@@ -57,12 +57,12 @@ TEST_F(ProgramListTest, EnsureGroupTitleTrimming) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     std::string t = c.title;
     EntryHandle h = EnsureGroup(p, t.data(), 0);
     if (c.kept.empty()) {
       EXPECT_EQ(h, 0u);
-      EXPECT_EQ(TEST_ErrorHookCalls(),
+      EXPECT_EQ(ErrorHookRecord(),
                 (std::vector<ErrorHookCall>{{PRF_SEVERITY_SEVERE, PRF_PL_BAD_TITLE, 0}}));
       continue;
     }
@@ -97,12 +97,12 @@ TEST_F(ProgramListTest, EnsureGroupRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     std::string t = c.title;
     if (c.profile == 0) HostSignalFaultArm(1);
     EXPECT_EQ(EnsureGroup(c.profile, t.data(), c.attribute), 0u);
     HostSignalFaultReset();
-    EXPECT_EQ(TEST_ErrorHookCalls(), std::vector<ErrorHookCall>{c.hooked});
+    EXPECT_EQ(ErrorHookRecord(), std::vector<ErrorHookCall>{c.hooked});
   }
   EXPECT_EQ(FileBytes("p.ini"), before);
 }
@@ -178,7 +178,7 @@ TEST_F(ProgramListTest, AFullRootListStillFindsButCreatesNothing) {
   }
   Put(GroupApp(0), PROGRAM_LIST_KEY, root);
   EXPECT_EQ(Group("G500"), MakeEntryHandle(500, 0));
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(Group("Another"), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_NO_SPACE);
   EXPECT_EQ(RootList().size(), root.size());
@@ -228,7 +228,7 @@ TEST_F(ProgramListTest, TitlesAreUniquePerGroupOnly) {
   EntryHandle g1 = Group("One");
   EntryHandle g2 = Group("Two");
   ASSERT_NE(AddProgram(g1, "Editor"), 0u);
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(AddProgram(g1, "Editor"), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_DUPLICATE_TITLE);
   EXPECT_EQ(GroupList(1).size(), LIST_ENTRY_SIZE) << "nothing written";
@@ -244,7 +244,7 @@ TEST_F(ProgramListTest, ALongTitleIsCutInTheListButNotInTheRecord) {
   Bytes record = Value(GroupApp(1), "PibEntry001");
   EXPECT_EQ(record.size(), 58u + 71u);
   // The list title cut to 60 still collides with a 65-byte title of the same start.
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(AddProgram(g, std::string(65, 't').c_str()), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_DUPLICATE_TITLE);
 }
@@ -275,7 +275,7 @@ TEST_F(ProgramListTest, InsertCategoriesAndProtection) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.category});
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     std::string title = "P" + std::to_string(n++);
     EntryHandle h = AddProgram(c.group, title.c_str(), c.category);
     EXPECT_EQ(TakeCellCode(), c.error);
@@ -308,7 +308,7 @@ TEST_F(ProgramListTest, InsertGroupRefusals) {
       ASSERT_EQ(Group("Main"), 0x00010000u);
       ASSERT_EQ(Group("Second"), 0x00020000u);
     }
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(AddProgram(c.group, c.what), c.result);
     EXPECT_EQ(TakeCellCode(), c.error);
   }
@@ -317,21 +317,21 @@ TEST_F(ProgramListTest, InsertGroupRefusals) {
 TEST_F(ProgramListTest, InsertTitleRefusals) {
   EntryHandle g = Group("Main");
   for (const char* t : {"a\\b", "a\nb", "a\tb", "a\bb", "a\rb", "a\fb"}) {
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(AddProgram(g, t), 0u);
     EXPECT_EQ(TakeCellCode(), PRF_PL_BAD_TITLE);
   }
   ProgramInfo noTitle;
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(InsertProgram(p, &noTitle, g), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_BAD_POINTER);
   EXPECT_EQ(InsertProgram(p, nullptr, g), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_BAD_POINTER);
   ProgramInfo info;
   info.title = "x";
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(InsertProgram(PROFILE_SYSTEM, &info, g), 0u);
-  EXPECT_EQ(TEST_ErrorHookCalls(),
+  EXPECT_EQ(ErrorHookRecord(),
             (std::vector<ErrorHookCall>{{PRF_SEVERITY_SEVERE, PRF_INVALID_HANDLE, 0}}));
   EXPECT_FALSE(HasApp(GroupApp(1)));
 }
@@ -346,7 +346,7 @@ TEST_F(ProgramListTest, AFullGroupListTakesNoMoreEntries) {
   }
   Put(GroupApp(1), PROGRAM_LIST_KEY, list);
   EXPECT_EQ(AddProgram(g, "Last"), MakeEntryHandle(1, 976));
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(AddProgram(g, "Too many"), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_NO_SPACE);
   EXPECT_EQ(GroupList(1).size(), 976u * LIST_ENTRY_SIZE);
@@ -440,7 +440,7 @@ TEST_F(ProgramListTest, ReadTitlesBufferChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     Bytes buffer(200, 0xAA);
     uint32_t count = 77;
     EXPECT_EQ(
@@ -464,7 +464,7 @@ TEST_F(ProgramListTest, ReadTitlesOfOneEmptyTitleFitsSeventeenBytes) {
   for (EntryHandle h : {g, EntryHandle(0x00010001)}) {
     SCOPED_TRACE(h);
     Bytes buffer(17, 0xAA);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(ReadTitles(p, h, buffer.data(), 17, &count), 17u);
     EXPECT_EQ(TakeCellCode(), 0);
     EXPECT_EQ(count, 1u);
@@ -474,7 +474,7 @@ TEST_F(ProgramListTest, ReadTitlesOfOneEmptyTitleFitsSeventeenBytes) {
 
 TEST_F(ProgramListTest, ReadTitlesOfGroupsProgramsAndTheDefaultGroup) {
   uint32_t count = 5;
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ReadTitles(p, DEFAULT_GROUP_HANDLE, nullptr, 0, &count), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_FILE_IO_FAILED) << "no default group";
   EXPECT_EQ(ReadTitles(p, TOP_LEVEL_HANDLE, nullptr, 0, &count), 0u);
@@ -499,16 +499,16 @@ TEST_F(ProgramListTest, ReadTitlesOfGroupsProgramsAndTheDefaultGroup) {
   Bytes one(22, 0xAA);
   EXPECT_EQ(ReadTitles(p, 0x00010002, one.data(), 22, &count), 22u);
   EXPECT_EQ(ToHex(one), ToHex(HexBytes("02000100 01 00 AAAAAAAAAAAA 10000000 5368656C6C00")));
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ReadTitles(p, 0x00020003, nullptr, 0, &count), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_BAD_HANDLE);
   EXPECT_EQ(count, 1u) << "set before the entry was looked for";
   EXPECT_EQ(ReadTitles(p, 0x00030001, nullptr, 0, &count), 0u) << "no such group list";
   EXPECT_EQ(TakeCellCode(), 0);
 
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(ReadTitles(PROFILE_SYSTEM, TOP_LEVEL_HANDLE, nullptr, 0, &count), 0u);
-  EXPECT_EQ(TEST_ErrorHookCalls(),
+  EXPECT_EQ(ErrorHookRecord(),
             (std::vector<ErrorHookCall>{{PRF_SEVERITY_SEVERE, PRF_INVALID_HANDLE, 0}}));
   EXPECT_EQ(ReadTitles(0, TOP_LEVEL_HANDLE, nullptr, 0, &count), 0u)
       << "handle 0 is the user profile, which is bound to no file";
@@ -538,7 +538,7 @@ TEST_F(ProgramListTest, AlterAProgramKeepsItsPlaceAndRewritesItsRecord) {
   EXPECT_EQ(record[14], 2);
   EXPECT_EQ(record[15], 1);
 
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   info = Described("a", 2);
   EXPECT_EQ(AlterEntry(p, 0x00010002, &info), 0u);
   EXPECT_EQ(TakeCellCode(), PRF_PL_DUPLICATE_TITLE);
@@ -594,7 +594,7 @@ TEST_F(ProgramListTest, AlterRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(AlterEntry(p, c.handle, &c.info), c.result);
     EXPECT_EQ(TakeCellCode(), c.error);
   }
@@ -655,14 +655,14 @@ TEST_F(ProgramListTest, DropRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(DropProgram(p, c.handle), 0u);
     EXPECT_EQ(TakeCellCode(), c.error);
   }
   EXPECT_EQ(GroupList(1), list);
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(DropProgram(PROFILE_SYSTEM, 0x00010001), 0u);
-  EXPECT_EQ(TEST_ErrorHookCalls(),
+  EXPECT_EQ(ErrorHookRecord(),
             (std::vector<ErrorHookCall>{{PRF_SEVERITY_SEVERE, PRF_INVALID_HANDLE, 0}}));
 }
 
@@ -730,11 +730,11 @@ TEST_F(ProgramListTest, WithoutItsHandlersAClientFailsAsAnUnknownRequest) {
   const uint16_t codes[] = {RQ_READ_TITLES, RQ_INSERT_PROGRAM, RQ_ALTER_ENTRY, RQ_DROP_PROGRAM,
                             RQ_ENSURE_GROUP};
   for (uint16_t c : codes) SetProgramListHandler(c, nullptr);
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   std::string title = "Main";
   EXPECT_EQ(EnsureGroup(p, title.data(), 0), 0u) << "the result the client preset";
   EXPECT_EQ(ReadTitles(p, TOP_LEVEL_HANDLE, nullptr, 0, nullptr), 0u);
-  EXPECT_EQ(TEST_ErrorHookCalls(),
+  EXPECT_EQ(ErrorHookRecord(),
             (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_UNKNOWN_REQUEST, 0},
                                         {PRF_SEVERITY_ERROR, PRF_UNKNOWN_REQUEST, 0}}));
   InstallProgramListHandlers();

@@ -67,7 +67,7 @@ class DispatchTest : public ServiceTest {
 TEST_F(DispatchTest, CodesWithoutHandlerReachOnlyTheHook) {
   for (uint32_t code : {37u, 56u, 0u, 33u, 39u, 41u, 50u, 0xFFFFu, 0x10025u}) {
     SCOPED_TRACE(testing::Message() << "code " << code);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     // A result cell preset by the sender, as the program-list clients do.
     uint8_t cells[6] = {0, 0, 0xAB, 0xCD, 0xEF, 0x01};
     ProfileRequest request{16, code, cells};

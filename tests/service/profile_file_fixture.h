@@ -7,8 +7,8 @@
 #include <string>
 
 #include "host/host_fault.h"
-#include "support/bytes.h"
 #include "service_fixture.h"
+#include "support/bytes.h"
 #include "support/temp_dir.h"
 
 class ProfileFileTest : public ServiceTest {
@@ -38,7 +38,7 @@ class ProfileFileTest : public ServiceTest {
   // Error codes passed to the hook since the last reset, in order.
   static std::vector<uint16_t> HookedCodes() {
     std::vector<uint16_t> codes;
-    for (const ErrorHookCall& c : TEST_ErrorHookCalls()) codes.push_back(c.code);
+    for (const ErrorHookCall& c : ErrorHookRecord()) codes.push_back(c.code);
     return codes;
   }
 };

@@ -249,7 +249,7 @@ TEST_F(ProfileHandlesTest, NamesUpTo1023BytesAreCarriedWhole) {
   // One byte more is refused before a request is sent; nothing is created.
   const std::string longer = path.substr(0, path.size() - 4) + "x.ini";
   ASSERT_EQ(longer.size(), 1024u);
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(OpenProfile(0, longer.c_str()), 0u);
   EXPECT_EQ(HookedCodes(), std::vector<uint16_t>{PRF_INVALID_PARAMETER});
   EXPECT_FALSE(std::filesystem::exists(longer));

@@ -310,7 +310,7 @@ TEST_F(ProfileQueryTest, NullCellsAndBuffersAreRefused) {
   Put("App", "Key", "v");
   char buffer[4];
   uint32_t length = sizeof buffer;
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(QueryProfileData(h, "App", "Key", nullptr, &length), 0u);
   EXPECT_EQ(QueryProfileData(h, "App", "Key", buffer, nullptr), 0u);
   EXPECT_EQ(QueryProfileSize(h, "App", "Key", nullptr), 0u);
@@ -325,7 +325,7 @@ TEST_F(ProfileQueryTest, QueryProfileStringOfAList) {
   EXPECT_EQ(QueryProfileString(h, nullptr, nullptr, "dflt", buffer, sizeof buffer), 3u);
   EXPECT_EQ(std::string(buffer, 4), std::string("A1\0\0", 4));
   // A list that does not fit fails; the default is not used for lists.
-  TEST_ResetErrorHookCalls();
+  ClearErrorHookRecord();
   EXPECT_EQ(QueryProfileString(h, nullptr, nullptr, "dflt", buffer, 3), 0u);
   EXPECT_EQ(HookedCodes(), std::vector<uint16_t>{PRF_BUFFER_TOO_SMALL});
 }

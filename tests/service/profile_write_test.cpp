@@ -122,7 +122,7 @@ TEST_F(ProfileWriteTest, FreeSpaceMustExceedTheValue) {
     WriteProfileData(h, "App", nullptr, nullptr, 0);
     const Bytes before = FileBytes("w.ini");
     HostFaultSetFreeSpace(c.free);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(WriteProfileData(h, "App", "Key", value.data(), c.length), c.result);
     HostFaultSetFreeSpace(std::nullopt);
     if (c.result == 0) {
@@ -150,7 +150,7 @@ TEST_F(ProfileWriteTest, HandlesNamingNoProfileAreRefused) {
   const Bytes before = FileBytes("w.ini");
   for (uint32_t handle : {PROFILE_ANY, PROFILE_USER, PROFILE_SYSTEM, h + 1}) {
     SCOPED_TRACE(handle);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(WriteProfileString(handle, "App", "Key", "new"), 0u);  // refused by the check
     EXPECT_EQ(HookedCodes(), (std::vector<uint16_t>{PRF_INVALID_HANDLE, PRF_WRITE_FAILED}));
     EXPECT_EQ(WriteProfileString(handle, "App", "Key", nullptr), 0u);  // by the handler
@@ -166,7 +166,7 @@ TEST_F(ProfileWriteTest, ValuesLongerThan65535BytesAreRefused) {
   const Bytes before = FileBytes("w.ini");
   for (uint32_t length : {65536u, 65539u, 70000u}) {
     SCOPED_TRACE(length);
-    TEST_ResetErrorHookCalls();
+    ClearErrorHookRecord();
     EXPECT_EQ(WriteProfileData(h, "App", "Key", big.data(), length), 0u);
     EXPECT_EQ(HookedCodes(), std::vector<uint16_t>{PRF_INVALID_PARAMETER});
     EXPECT_EQ(FileBytes("w.ini"), before);

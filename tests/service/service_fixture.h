@@ -1,5 +1,5 @@
-// A fresh profile service for one test: state reset, the work area obtained at its start
-// size, no memory fault armed, the error hook's record empty.
+// A fresh profile service for one test: state reset and the engine started as a program
+// starts it (StartProfileEngine), no memory fault armed, the error hook's record empty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,14 +11,13 @@ class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HostMemoryFaultReset();
-    TEST_ResetProfileService();
-    ASSERT_TRUE(ObtainRequestWorkArea());
-    InitProfileService();
+    ResetProfileService();
+    ASSERT_TRUE(StartProfileEngine());
   }
   void TearDown() override {
     HostMemoryFaultReset();
-    TEST_ResetProfileService();
+    ResetProfileService();
   }
 
-  static std::vector<ErrorHookCall> Hooked() { return TEST_ErrorHookCalls(); }
+  static std::vector<ErrorHookCall> Hooked() { return ErrorHookRecord(); }
 };

@@ -1,11 +1,13 @@
-// Service start-up, the option word, the lock and the error hook's record.
+// The engine's start-up, the option word, the lock and the error hook's record.
 #include "profile/service/service_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "common/nls.h"
 #include "service_fixture.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -19,7 +21,28 @@ TEST_F(ServiceTest, StartsWithWriteThroughOnAndAnEmptyTable) {
   EXPECT_EQ(Service().profiles.entries.size(), 61u);  // entry 0 and 60 handles
 }
 
-TEST_F(ServiceTest, InitProfileServiceEmptiesAUsedTable) {
+// The national-language information comes from the process's code page at start-up.
+TEST_F(ServiceTest, StartTakesTheCodePageOfTheProcess) {
+  const struct {
+    const char* codePage;
+    uint16_t doubleByte;
+  } cases[] = {{"850", 0}, {"932", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    EnvGuard page("ZEL_CODEPAGE", c.codePage);
+    ResetProfileService();
+    ASSERT_TRUE(StartProfileEngine());
+    NlsInfo want;
+    InitNls(0, 0, &want);
+    EXPECT_EQ(Service().nls.codePage, want.codePage);
+    EXPECT_EQ(Service().nls.doubleByte != 0, c.doubleByte != 0);
+    EXPECT_EQ(std::memcmp(Service().nls.leadRanges, want.leadRanges, sizeof want.leadRanges), 0);
+  }
+}
+
+// What a fixture relies on between tests: a table a test left in use is empty again after
+// the reset and the next start.
+TEST_F(ServiceTest, ResetAndStartEmptyAUsedTable) {
   OpenProfileEntry& e = Service().profiles.entries[2];
   e.refCount = 1;
   e.fileHandle = 7;
@@ -27,7 +50,8 @@ TEST_F(ServiceTest, InitProfileServiceEmptiesAUsedTable) {
   e.image.imageLength = 20;
   Service().profiles.count = 2;
   SelectCurrentEntry(&e);
-  InitProfileService();
+  ResetProfileService();
+  ASSERT_TRUE(StartProfileEngine());
   EXPECT_EQ(Service().profiles.count, 0u);
   EXPECT_EQ(Service().current, nullptr);
   EXPECT_EQ(Store().current, nullptr);
@@ -35,6 +59,30 @@ TEST_F(ServiceTest, InitProfileServiceEmptiesAUsedTable) {
   EXPECT_EQ(e.fileHandle, HOST_NO_FILE);
   EXPECT_EQ(e.fileName[0], '\0');
   EXPECT_EQ(e.image.imageLength, 0u);
+}
+
+// A tool starts the engine before each profile it opens: starting again keeps the profiles
+// already open, the current entry and a work area that has grown since.
+TEST_F(ServiceTest, StartingAgainKeepsWhatIsOpen) {
+  OpenProfileEntry& e = Service().profiles.entries[1];
+  e.refCount = 1;
+  e.fileHandle = 7;
+  std::strcpy(e.fileName, "x.ini");
+  Service().profiles.count = 1;
+  SelectCurrentEntry(&e);
+  ASSERT_TRUE(HostResizeBlock(Service().workArea, 20000));
+  Service().workAreaSize = 20000;
+  EXPECT_TRUE(StartProfileEngine());
+  EXPECT_EQ(Service().profiles.count, 1u);
+  EXPECT_EQ(Service().current, &e);
+  EXPECT_EQ(Store().current, &e.image);
+  EXPECT_EQ(e.refCount, 1u);
+  EXPECT_EQ(e.fileHandle, 7u);
+  EXPECT_STREQ(e.fileName, "x.ini");
+  EXPECT_EQ(Service().workAreaSize, 20000u);
+  EXPECT_EQ(Service().workArea.size(), 20000u);
+  e = OpenProfileEntry{};  // nothing of it is a real file
+  SelectCurrentEntry(nullptr);
 }
 
 TEST_F(ServiceTest, CurrentEntryAndStoreImageMoveTogether) {
@@ -46,14 +94,16 @@ TEST_F(ServiceTest, CurrentEntryAndStoreImageMoveTogether) {
   EXPECT_EQ(Store().current, nullptr);
 }
 
+// No memory for the work area: nothing is started, and the next start tries again.
 TEST_F(ServiceTest, WorkAreaFailureAtStartLeavesNoArea) {
-  TEST_ResetProfileService();
+  ResetProfileService();
   HostMemoryFaultArm(1);
-  EXPECT_FALSE(ObtainRequestWorkArea());
+  EXPECT_FALSE(StartProfileEngine());
   EXPECT_EQ(Service().workAreaSize, 0u);
   EXPECT_TRUE(Service().workArea.empty());
-  EXPECT_TRUE(ObtainRequestWorkArea());
+  EXPECT_TRUE(StartProfileEngine());
   EXPECT_EQ(Service().workAreaSize, 16284u);
+  EXPECT_EQ(Service().workArea.size(), 16284u);
 }
 
 struct OptionCase {
@@ -108,10 +158,10 @@ TEST_F(ServiceTest, ErrorHookRecordsBothShapesAndIsBounded) {
   EXPECT_EQ(Hooked(), (std::vector<ErrorHookCall>{{12, 4373, 0}, {4, 0x110F, 0x6000}}));
   for (int i = 0; i < 5000; ++i) ErrorHook(4, PRF_NO_SPACE);
   EXPECT_EQ(Hooked().size(), ERROR_HOOK_RECORD_LIMIT);
-  EXPECT_EQ(TEST_ErrorHookCallCount(), 5002u);
-  TEST_ResetErrorHookCalls();
+  EXPECT_EQ(ErrorHookRecordCount(), 5002u);
+  ClearErrorHookRecord();
   EXPECT_TRUE(Hooked().empty());
-  EXPECT_EQ(TEST_ErrorHookCallCount(), 0u);
+  EXPECT_EQ(ErrorHookRecordCount(), 0u);
 }
 
 TEST_F(ServiceTest, ReadingTheErrorRecordChangesNothing) {
@@ -134,10 +184,14 @@ TEST_F(ServiceTest, ReadingTheErrorRecordChangesNothing) {
   EXPECT_EQ(Store().statusWord, PRF_INVALID_HANDLE);
   EXPECT_EQ(Store().optionWord, optionWord);
   EXPECT_EQ(Service().workAreaSize, 16284u);
-  // The same request gives the same result after a read and a clear.
+  // The same requests give the same results after a read and a clear, and the record holds
+  // what they announce as it did the first time: the refusal of the missing buffer only.
   EXPECT_EQ(QueryProfileSize(PROFILE_USER, "a", "k", &size), 0u);
   EXPECT_EQ(size, 0u);
-  EXPECT_EQ(TEST_ErrorHookCalls(), ErrorHookRecord());  // the test names read the same record
+  EXPECT_EQ(QueryProfileSize(1, "a", "k", nullptr), 0u);
+  EXPECT_EQ(ErrorHookRecord(),
+            (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_INVALID_PARAMETER, 0}}));
+  EXPECT_EQ(ErrorHookRecordCount(), 1u);
 }
 
 }  // namespace
