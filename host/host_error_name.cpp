@@ -30,7 +30,7 @@ constexpr NamedError kNames[] = {
 
 }  // namespace
 
-const char* HostErrorName(HostError error) {
+std::string HostErrorName(HostError error) {
   for (const NamedError& n : kNames) {
     if (n.code == error) return n.name;
   }

@@ -1,11 +1,12 @@
 // Host error codes in words: the one table every program uses when it tells a user why a
-// host operation failed. Diagnostics name the reason, never the number, so that a user
-// needs no code list to read them.
+// host operation failed, so that one failure reads the same from every tool. Diagnostics
+// name the reason, never the number, so that a user needs no code list to read them.
 #pragma once
+
+#include <string>
 
 #include "host/host_error.h"
 
 // A short lower-case text for a host error code ("no such file", "permission denied",
 // "disk full", ...); "general failure" for 31 and for any code without a text of its own.
-// The text lives as long as the program.
-const char* HostErrorName(HostError error);
+std::string HostErrorName(HostError error);

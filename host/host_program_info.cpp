@@ -27,7 +27,7 @@ int AnswerInfoRequest(int argc, char** argv, const ProgramInfoText& info) {
       std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   if (written) return 0;
   std::fprintf(stderr, "%s: standard output: cannot write: %s\n", info.name,
-               HostErrorName(HostErrorFromErrno(errno)));
+               HostErrorName(HostErrorFromErrno(errno)).c_str());
   return 2;
 }
 
@@ -37,6 +37,6 @@ int FinishStandardOutput(const char* name, int status) {
   if (flushed && std::ferror(stdout) == 0) return status;
   const int err = errno != 0 ? errno : EIO;
   std::fprintf(stderr, "%s: standard output: cannot write: %s\n", name,
-               HostErrorName(HostErrorFromErrno(err)));
+               HostErrorName(HostErrorFromErrno(err)).c_str());
   return status == 0 ? 2 : status;
 }

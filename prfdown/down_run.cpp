@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string Describe(HostError err) {
-  return HostErrorName(err);
-}
-
 std::string Hex32(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
@@ -57,7 +53,7 @@ std::string FormatReason(const ConvertReport& r) {
 
 std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length,
                           const std::string& temp) {
-  std::string code = Describe(err);
+  std::string code = HostErrorName(err);
   switch (r.step) {
     case ReplaceStep::kNone:
       break;
@@ -113,7 +109,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   inputMode.writeThrough = true;
   HostOpenResult opened = HostOpen(path.c_str(), inputMode);
   if (opened.error != HOST_OK) {
-    return Fail(path, opened.error, "cannot open: " + Describe(opened.error));
+    return Fail(path, opened.error, "cannot open: " + HostErrorName(opened.error));
   }
   h.input = opened.handle;
 
@@ -129,8 +125,9 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   }
   opened = HostOpen(tempName.c_str(), tempMode);
   if (opened.error != HOST_OK) {
-    return Fail(path, opened.error,
-                "cannot create the temporary file " + tempName + ": " + Describe(opened.error));
+    return Fail(
+        path, opened.error,
+        "cannot create the temporary file " + tempName + ": " + HostErrorName(opened.error));
   }
   h.temp = opened.handle;
   h.tempCreated = true;
@@ -142,7 +139,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
 
   uint64_t size = 0;
   HostError err = HostFileSize(h.input, &size);
-  if (err != HOST_OK) return Fail(path, err, "cannot query the size: " + Describe(err));
+  if (err != HOST_OK) return Fail(path, err, "cannot query the size: " + HostErrorName(err));
   if (size == 0) return Fail(path, DOWN_BAD_FORMAT, "not in the newer profile format: empty file");
   // The classic format addresses at most 4 GB; so does one host read.
   if (size > 0xFFFFFFFFu) {
@@ -160,7 +157,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   if (!HostAllocateRawBlock(block, windowSize + outputSize)) {
     return Fail(path, HOST_NOT_ENOUGH_MEMORY,
                 "cannot hold " + std::to_string(windowSize + outputSize) +
-                    " bytes for the conversion: " + Describe(HOST_NOT_ENOUGH_MEMORY));
+                    " bytes for the conversion: " + HostErrorName(HOST_NOT_ENOUGH_MEMORY));
   }
   const HostFile input = h.input;
   const HostFile temp = h.temp;
@@ -184,7 +181,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   // anywhere in the input comes first, then a fault of the input, then a failed write.
   if (!converted) DrainInput(&window);
   if (window.error != HOST_OK) {
-    return Fail(path, window.error, "cannot read: " + Describe(window.error));
+    return Fail(path, window.error, "cannot read: " + HostErrorName(window.error));
   }
   // Converting part of a file would lose the rest without a word.
   if (window.shortRead) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "host/host_error_name.h"
 #include "prftool/file_bytes.h"
 
 FileBlocks::~FileBlocks() {
@@ -30,7 +31,7 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
   const HostOpenResult opened = HostOpen(path, options);
   if (opened.error != HOST_OK) {
     file->error = opened.error;
-    file->reason = HostErrorText(opened.error);
+    file->reason = HostErrorName(opened.error);
     return;
   }
   file->handle = opened.handle;
@@ -47,7 +48,7 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
   }
   if (error != HOST_OK) {
     file->error = error;
-    file->reason = "read failed: " + HostErrorText(error);
+    file->reason = "read failed: " + HostErrorName(error);
   }
 }
 
@@ -71,7 +72,7 @@ bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size) {
   }
   if (error != HOST_OK) {
     file->error = error;
-    file->reason = "read failed: " + HostErrorText(error);
+    file->reason = "read failed: " + HostErrorName(error);
     return false;
   }
   return true;

@@ -5,10 +5,6 @@
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 
-std::string HostErrorText(HostError error) {
-  return HostErrorName(error);
-}
-
 FileBytes ReadProfileInput(const std::string& path, std::istream& in, JournalMode mode) {
   if (path != "-") return ReadProfileBytes(path.c_str(), mode);
   FileBytes result;
@@ -65,7 +61,7 @@ HostFile OpenForReading(const char* path, bool regularOnly, FileBytes* result) {
   const HostOpenResult opened = HostOpen(path, options);
   if (opened.error != HOST_OK) {
     result->error = opened.error;
-    result->reason = HostErrorText(opened.error);
+    result->reason = HostErrorName(opened.error);
     return HOST_NO_FILE;
   }
   return opened.handle;
@@ -104,7 +100,7 @@ FileBytes ReadFileBytes(const char* path) {
   HostClose(handle);
   if (error != HOST_OK) {
     result.error = error;
-    if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
+    if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
     result.bytes.clear();
   }
   return result;
@@ -132,7 +128,7 @@ FileBytes ReadStreamBytes(const char* path) {
   HostClose(handle);
   if (error != HOST_OK) {
     result.error = error;
-    if (result.reason.empty()) result.reason = "read failed: " + HostErrorText(error);
+    if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
     result.bytes.clear();
   }
   return result;

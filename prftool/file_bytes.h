@@ -65,6 +65,3 @@ std::string NewerFormatReason(std::string_view bytes);
 
 // True when the path names an existing file (not a directory).
 bool FileExists(const char* path);
-
-// A short text for a host error code ("no such file", "access denied", ...).
-std::string HostErrorText(HostError error);

@@ -84,9 +84,9 @@ std::string OpenFailure(const std::string& path) {
     if (present != HOST_OK) {
       return opened.error == HOST_FILE_NOT_FOUND
                  ? "cannot be created"
-                 : "cannot be created: " + HostErrorText(opened.error);
+                 : "cannot be created: " + HostErrorName(opened.error);
     }
-    return "cannot be opened: " + HostErrorText(opened.error);
+    return "cannot be opened: " + HostErrorName(opened.error);
   }
   uint64_t size = 0;
   const HostError sized = HostFileSize(opened.handle, &size);
@@ -146,7 +146,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   if (!StartProfileEngine()) return Fail("not enough memory for the profile service");
   std::string reason;
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
-    return Fail("no such file");
+    return Fail(HostErrorName(HOST_FILE_NOT_FOUND));
   }
   // A pipe or a device holds no profile, and opening or reading one could block for ever.
   if (HostIsSpecialFile(path.c_str())) return Fail("not a regular file");
@@ -161,7 +161,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     const HostOpenResult probe = HostOpen(path.c_str(), writable);
     if (probe.error == HOST_OK) HostClose(probe.handle);
     if (probe.error == HOST_ACCESS_DENIED || probe.error == HOST_NETWORK_ACCESS_DENIED) {
-      return Fail("cannot be opened for writing: " + HostErrorText(probe.error));
+      return Fail("cannot be opened for writing: " + HostErrorName(probe.error));
     }
   }
   ClearErrorHookRecord();

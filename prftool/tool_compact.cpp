@@ -16,6 +16,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/edit_op.h"
 #include "prftool/file_bytes.h"
@@ -63,7 +64,7 @@ std::string CreateEmpty(const std::string& temp) {
   create.createPermissions = 0600;  // until it gets FILE's bits
   const HostOpenResult opened = HostOpen(temp.c_str(), create);
   if (opened.error == HOST_FILE_EXISTS) return "exists (left by a compact cut short?); remove it";
-  if (opened.error != HOST_OK) return "cannot be created: " + HostErrorText(opened.error);
+  if (opened.error != HOST_OK) return "cannot be created: " + HostErrorName(opened.error);
   uint8_t header[PROFILE_HEADER_SIZE];
   EncodeProfileHeader(ProfileHeader{PROFILE_SIGNATURE, 0, PROFILE_HEADER_SIZE, 0, 0}, header);
   uint32_t written = 0;
@@ -104,19 +105,19 @@ std::string Settle(const std::string& path, const std::string& temp) {
   read.access = HostAccess::kReadOnly;
   read.denyWrite = false;
   const HostOpenResult from = HostOpen(path.c_str(), read);
-  if (from.error != HOST_OK) return "cannot open " + path + ": " + HostErrorText(from.error);
+  if (from.error != HOST_OK) return "cannot open " + path + ": " + HostErrorName(from.error);
   HostOpenOptions write;
   write.denyWrite = false;
   const HostOpenResult to = HostOpen(temp.c_str(), write);
   if (to.error != HOST_OK) {
     HostClose(from.handle);
-    return "cannot be opened: " + HostErrorText(to.error);
+    return "cannot be opened: " + HostErrorName(to.error);
   }
   std::string failure;
   if (const HostError err = HostCopyModeAndOwner(from.handle, to.handle); err != HOST_OK) {
-    failure = "cannot take the mode and owner of " + path + ": " + HostErrorText(err);
+    failure = "cannot take the mode and owner of " + path + ": " + HostErrorName(err);
   } else if (const HostError flushed = HostFlush(to.handle); flushed != HOST_OK) {
-    failure = "cannot be synced: " + HostErrorText(flushed);
+    failure = "cannot be synced: " + HostErrorName(flushed);
   }
   HostClose(to.handle);
   HostClose(from.handle);
@@ -162,7 +163,7 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   if (failure.empty()) failure = Settle(path, temp);
   if (failure.empty()) {
     if (const HostError err = HostReplace(temp.c_str(), path.c_str()); err != HOST_OK) {
-      failure = "cannot be renamed over " + path + ": " + HostErrorText(err);
+      failure = "cannot be renamed over " + path + ": " + HostErrorName(err);
     }
   }
   if (!failure.empty()) {
@@ -177,7 +178,7 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   *io.out << "compacted " << path << ": " << file.bytes.size() << " bytes before, "
           << after.bytes.size() << " after\n";
   if (synced != HOST_OK) {
-    ReportError(io, path, "replaced, but its directory cannot be synced: " + HostErrorText(synced));
+    ReportError(io, path, "replaced, but its directory cannot be synced: " + HostErrorName(synced));
     return kExitFailed;
   }
   return kExitOk;

@@ -3,6 +3,7 @@
 // replacing what OUT held, and prints nothing.
 #include <ostream>
 
+#include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
 #include "prftool/heap_map.h"
@@ -16,7 +17,7 @@ std::string WriteWhole(const std::string& path, const std::string& bytes) {
   create.action = HostOpenAction::kOpenOrCreate;
   create.denyWrite = false;
   const HostOpenResult opened = HostOpen(path.c_str(), create);
-  if (opened.error != HOST_OK) return "cannot be created: " + HostErrorText(opened.error);
+  if (opened.error != HOST_OK) return "cannot be created: " + HostErrorName(opened.error);
   uint32_t written = 0;
   HostError err = HostSetSize(opened.handle, 0);
   if (err == HOST_OK) {
@@ -26,7 +27,7 @@ std::string WriteWhole(const std::string& path, const std::string& bytes) {
   const HostError closed = HostClose(opened.handle);
   if (err == HOST_OK && written != bytes.size()) err = HOST_DISK_FULL;
   if (err == HOST_OK) err = closed;
-  return err == HOST_OK ? "" : "cannot be written: " + HostErrorText(err);
+  return err == HOST_OK ? "" : "cannot be written: " + HostErrorName(err);
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ TEST(HostErrorTest, EveryCodeHasItsOwnName) {
       {95, "interrupted"},
       {112, "disk full"},
   };
-  for (const auto& n : kNamed) EXPECT_STREQ(HostErrorName(n.code), n.name) << n.code;
-  EXPECT_STREQ(HostErrorName(1), "general failure");
-  EXPECT_STREQ(HostErrorName(4866), "general failure");
+  for (const auto& n : kNamed) EXPECT_EQ(HostErrorName(n.code), n.name) << n.code;
+  EXPECT_EQ(HostErrorName(1), "general failure");
+  EXPECT_EQ(HostErrorName(4866), "general failure");
 }
 
 }  // namespace
