@@ -13,7 +13,6 @@
 
 namespace profkit {
 
-using profkit_internal::LastEngineCode;
 using profkit_internal::Throw;
 
 const char* Version() {
@@ -102,7 +101,7 @@ using namespace profkit;
 bool ApplyNow(Profile::State* state, const EditOp& op) {
   const EditResult r = ApplyEdit(&state->session, op);
   if (r.ok) return true;
-  const int code = LastEngineCode();
+  const int code = FailedRequestCode();
   // The edit layer refuses untouched only a delete of something that is not there.
   if (r.untouched) return false;
   std::string reason = r.reason;
@@ -184,7 +183,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   uint32_t size = 0;
   if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
     if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
-    Throw(LastEngineCode(), path, "get: the engine's query failed");
+    Throw(FailedRequestCode(), path, "get: the engine's query failed");
   }
   std::string value(size, '\0');
   if (size == 0) return value;
@@ -192,7 +191,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   ClearErrorHookRecord();
   if (QueryProfileData(h, op.app.c_str(), op.key.c_str(), value.data(), &length) == 0) {
     if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
-    Throw(LastEngineCode(), path, "get: the engine's query failed");
+    Throw(FailedRequestCode(), path, "get: the engine's query failed");
   }
   value.resize(length < size ? length : size);
   return value;
@@ -268,7 +267,7 @@ void Profile::Close() {
   if (!state_ || state_->session.handle == 0) return;
   ClearErrorHookRecord();
   const EditResult r = CloseEditSession(&state_->session);
-  if (!r.ok) Throw(LastEngineCode(), state_->session.path, r.reason);
+  if (!r.ok) Throw(FailedRequestCode(), state_->session.path, r.reason);
 }
 
 std::vector<Problem> CheckFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
+#include "profile/service/error_hook.h"
 
 namespace profkit {
 
@@ -50,7 +51,7 @@ void Transaction::Commit() {
     // A refusal that touched nothing is a delete of something gone already: what the
     // edit wanted.
     if (r.ok || r.untouched) continue;
-    const int code = profkit_internal::LastEngineCode();
+    const int code = FailedRequestCode();
     EndEditUnit(&s->session, false);
     profkit_internal::Throw(code, s->session.path,
                             r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
@@ -58,7 +59,7 @@ void Transaction::Commit() {
   }
   const EditResult end = EndEditUnit(&s->session, true);
   if (!end.ok) {
-    profkit_internal::Throw(profkit_internal::LastEngineCode(), s->session.path,
+    profkit_internal::Throw(FailedRequestCode(), s->session.path,
                             end.reason + " (transaction: nothing applied)");
   }
 }

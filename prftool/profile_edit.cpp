@@ -35,31 +35,12 @@ std::string Quoted(const std::string& name) {
   return "\"" + CEscape(name, {.quote = true}) + "\"";
 }
 
-// Why the request just made failed. A refusal before the request was sent (no free
-// space, no memory) shows only in the codes given to the error hook, the first of which is
-// the cause; a failure in the handler shows in the status word it left.
+// Why the request just made failed (FailedRequestCode), in the engine's words with the code.
 // Callers clear the hook's record right before the request.
 std::string EngineReason(const char* what) {
-  const std::vector<ErrorHookCall> calls = ErrorHookRecord();
-  const uint16_t code = calls.empty() ? Store().statusWord : calls.front().code;
-  static const struct {
-    uint16_t code;
-    const char* text;
-  } kTexts[] = {
-      {PRF_NO_SPACE, "not enough free space on the file system"},
-      {PRF_FILE_IO_FAILED, "a read of the file failed"},
-      {PRF_WRITE_FAILED, "a write to the file failed"},
-      {PRF_NO_MEMORY, "not enough memory"},
-      {PRF_NOT_FOUND, "not found"},
-      {PRF_INVALID_HANDLE, "the profile is not open"},
-      {PRF_INVALID_PARAMETER, "invalid argument"},
-      {PRF_OPEN_FAILED, "cannot be opened"},
-  };
-  std::string text = code == PRF_OK ? "refused" : "profile error";
-  for (const auto& t : kTexts) {
-    if (t.code == code) text = t.text;
-  }
-  if (code != PRF_OK) text += " (" + std::to_string(code) + ")";
+  const uint16_t code = FailedRequestCode();
+  std::string text = code == PRF_OK ? "refused" : EngineErrorName(code);
+  if (EngineErrorText(code) != nullptr) text += " (" + std::to_string(code) + ")";
   // A unit that could not reach the file says which step failed and why.
   if (code == PRF_WRITE_FAILED && Store().unitFailure != nullptr) {
     text +=

@@ -1,14 +1,12 @@
 // The reason, in words, why a request of PROFGEN's profile engine failed: the engine hands
 // back only plain results and announces its error codes through the error hook
 // (profile/service/error_hook.h), whose record PROFGEN reads after a failed phase. The
-// codes are named, never shown as numbers.
+// codes are named (EngineErrorName, profile/service/engine_error_name.h), never shown as
+// numbers.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-// Words for an engine error code (PRF_* and PRF_PL_*); "error N" for one without a text.
-std::string EngineErrorName(uint16_t code);
 
 // Forgets what the error hook recorded and clears the status word, so that the next
 // EngineReason speaks of what comes after this call. Neither changes a result.

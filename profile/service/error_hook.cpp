@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "profile/store/store_state.h"
+
 namespace {
 
 struct HookRecord {
@@ -45,4 +47,9 @@ uint64_t ErrorHookRecordCount() {
 }
 void ClearErrorHookRecord() {
   Record() = HookRecord{};
+}
+
+uint16_t FailedRequestCode() {
+  const HookRecord& r = Record();
+  return r.calls.empty() ? Store().statusWord : r.calls.front().code;
 }

@@ -43,3 +43,10 @@ constexpr size_t ERROR_HOOK_RECORD_LIMIT = 4096;
 std::vector<ErrorHookCall> ErrorHookRecord();
 uint64_t ErrorHookRecordCount();
 void ClearErrorHookRecord();
+
+// The code of the request that just failed, as a reader of the record takes it: the first
+// code given to the hook since the record was cleared (a refusal before the request was
+// sent, such as no free space or no memory, shows only there), else the status word the
+// request left (a profile handler's code reaches only the status word). PRF_OK when
+// neither holds a code. Callers clear the record right before the request.
+uint16_t FailedRequestCode();

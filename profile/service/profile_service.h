@@ -1,6 +1,7 @@
 // The profile service: the request frame and dispatcher, the service state and lock, the
-// error codes and the error hook, the table of open profiles and its handles, and the
-// profile API: open and close, queries, writes. The one header the layers above include.
+// error codes, their names and the error hook, the table of open profiles and its handles,
+// and the profile API: open and close, queries, writes. The one header the layers above
+// include.
 //
 // It re-exports the store's shared state (status word, service option word, current file
 // image; profile/store/store_state.h) and the error-code table (profile/store/prf_errors.h),
@@ -9,6 +10,7 @@
 
 #include "profile/service/disk_space.h"
 #include "profile/service/dispatch.h"
+#include "profile/service/engine_error_name.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/open_profile_table.h"
 #include "profile/service/profile_check.h"

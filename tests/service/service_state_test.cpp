@@ -1,9 +1,12 @@
-// The engine's start-up, the option word, the lock and the error hook's record.
+// The engine's start-up, the option word, the lock, the error hook's record and the words
+// for the codes it holds.
 #include "profile/service/service_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "common/nls.h"
 #include "service_fixture.h"
@@ -192,6 +195,66 @@ TEST_F(ServiceTest, ReadingTheErrorRecordChangesNothing) {
   EXPECT_EQ(ErrorHookRecord(),
             (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_INVALID_PARAMETER, 0}}));
   EXPECT_EQ(ErrorHookRecordCount(), 1u);
+}
+
+// The code a reader of the record takes for the request that just failed: the first one
+// the hook was given, else the status word the request left, else none.
+TEST_F(ServiceTest, FailedRequestCodeTakesTheFirstHookedCodeElseTheStatusWord) {
+  ClearErrorHookRecord();
+  Store().statusWord = PRF_OK;
+  EXPECT_EQ(FailedRequestCode(), PRF_OK);
+  EXPECT_EQ(CloseProfile(PROFILE_USER), 0u);  // the handler's code reaches only the status word
+  EXPECT_EQ(FailedRequestCode(), PRF_INVALID_HANDLE);
+  EXPECT_EQ(QueryProfileSize(1, "a", "k", nullptr), 0u);  // refused before it is sent
+  EXPECT_EQ(FailedRequestCode(), PRF_INVALID_PARAMETER);
+  ErrorHook(PRF_SEVERITY_ERROR, PRF_NO_SPACE);
+  EXPECT_EQ(FailedRequestCode(), PRF_INVALID_PARAMETER);  // the first call is the cause
+  ClearErrorHookRecord();
+  EXPECT_EQ(FailedRequestCode(), PRF_INVALID_HANDLE);  // the status word the close left
+}
+
+// Every code a request can fail with has words of its own, so that no two failures read
+// the same; a code without words is named by its number.
+TEST(EngineErrorNameTest, EveryCodeHasItsOwnWords) {
+  const uint16_t codes[] = {
+      PRF_NO_SPACE,
+      PRF_BUFFER_TOO_SMALL,
+      PRF_FREE_FAILED,
+      PRF_INVALID_HANDLE,
+      PRF_OPEN_FAILED,
+      PRF_FILE_IO_FAILED,
+      PRF_INVALID_PARAMETER,
+      PRF_NOT_FOUND,
+      PRF_NO_MEMORY,
+      PRF_WRITE_FAILED,
+      PRF_PL_BAD_FORMAT,
+      PRF_PL_BAD_GROUP,
+      PRF_PL_DUPLICATE_TITLE,
+      PRF_PL_BAD_TITLE,
+      PRF_PL_NO_ENTRY,
+      PRF_PL_BAD_HANDLE,
+      PRF_PL_EMPTY,
+      PRF_PL_NO_MEMORY,
+      PRF_PL_LOCK_FAILED,
+      PRF_PL_EMPTY_RECORD,
+      PRF_PL_READ_FAILED,
+      PRF_PL_WRITE_FAILED,
+      PRF_PL_BAD_POINTER,
+      PRF_PL_ALREADY_CONVERTED,
+      PRF_PL_CONVERSION_FAILED,
+      PRF_PL_PROTECTED,
+      PRF_PL_BAD_CATEGORY,
+  };
+  std::set<std::string> seen;
+  for (const uint16_t code : codes) {
+    ASSERT_NE(EngineErrorText(code), nullptr) << code;
+    EXPECT_EQ(EngineErrorName(code), EngineErrorText(code)) << code;
+    EXPECT_TRUE(seen.insert(EngineErrorText(code)).second) << code << " reads as another code";
+  }
+  EXPECT_EQ(EngineErrorText(PRF_OK), nullptr);
+  EXPECT_EQ(EngineErrorText(PRF_UNKNOWN_REQUEST), nullptr);
+  EXPECT_EQ(EngineErrorName(PRF_UNKNOWN_REQUEST), "error 4380");
+  EXPECT_EQ(EngineErrorName(1), "error 1");
 }
 
 }  // namespace
