@@ -17,7 +17,7 @@
 #include "profile/service/open_profile_table.h"
 #include "profile/store/store_state.h"
 
-constexpr uint32_t REQUEST_WORK_AREA_START = 16284;  // bytes the driver obtains at start
+constexpr uint32_t REQUEST_WORK_AREA_START = 16284;  // bytes StartProfileEngine obtains
 
 struct ServiceState {
   // Filled at start-up for the current country and code page; used to cut text on a
@@ -48,9 +48,9 @@ ServiceState& Service();
 // handlers afterwards (InstallProgramListHandlers, proglist/program_list.h).
 // True once started. False when the work area cannot be had (not enough memory): the
 // engine is then not started (no work area, the table and the dispatcher as they were) and
-// a later call tries again. Once it
-// succeeded, a later call changes nothing and returns true, so that a tool opening one
-// profile after another keeps the ones it holds open.
+// a later call tries again. Once it succeeded, a later call changes nothing and returns
+// true, so that a tool opening one profile after another keeps the ones it holds open (and
+// a work area that has grown keeps its size).
 bool StartProfileEngine();
 
 // Sets (set != 0) or clears (set == 0) the bits of mask in the service option word; no other
