@@ -60,9 +60,9 @@ std::string OpenFailure(const std::string& path) {
   probe.action = HostOpenAction::kOpenExisting;
   probe.denyWrite = true;  // meets the lock of another program that has it open for editing
   const HostOpenResult opened = HostOpen(path.c_str(), probe);
-  if (opened.error == HOST_SHARING_VIOLATION) return "cannot be opened: in use by another program";
   if (opened.error != HOST_OK) {
-    if (present != HOST_OK) {
+    // A lock met is another program's open file, whatever the attribute query said.
+    if (present != HOST_OK && opened.error != HOST_SHARING_VIOLATION) {
       return opened.error == HOST_FILE_NOT_FOUND
                  ? "cannot be created"
                  : "cannot be created: " + HostErrorName(opened.error);
