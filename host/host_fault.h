@@ -12,8 +12,10 @@
 
 // kLock: the deny-write lock an open takes, counted after the file is opened and before
 // the lock is asked for (a failed one fails the open with HOST_GEN_FAILURE).
-enum class HostFaultOp { kSeek, kRead, kWrite, kFlush, kSetSize, kRename, kDelete, kLock };
-constexpr int HOST_FAULT_OP_COUNT = 8;
+// kOpen: each attempt of HostOpen to open the path, counted before it (a failed one fails
+// the open with HOST_GEN_FAILURE, nothing opened or created).
+enum class HostFaultOp { kSeek, kRead, kWrite, kFlush, kSetSize, kRename, kDelete, kLock, kOpen };
+constexpr int HOST_FAULT_OP_COUNT = 9;
 
 enum class HostFaultKind {
   kFail,   // the call does nothing and returns HOST_GEN_FAILURE (a seek reports position 0)

@@ -122,6 +122,7 @@ namespace {
 
 // Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
 HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
+  if (NextCall(HostFaultOp::kOpen)) return HOST_GEN_FAILURE;
   int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
   int fd = -1;
   bool created = false;

@@ -13,9 +13,9 @@
 // read-only deny-write open that meets a read/write deny-write handle. Read-only opens
 // without deny-write are never refused for sharing.
 //
-// Every seek, read, write, rename (HostReplace included) and delete passes through the fault
-// seam (host_fault.h) so that tests can make the Nth one fail (or a read or write come up
-// short).
+// Every open, seek, read, write, sync, size change, rename (HostReplace included), delete and
+// deny-write lock passes through the fault seam (host_fault.h) so that tests can make the
+// Nth one fail (or a read or write come up short).
 #pragma once
 
 #include <cstdint>

@@ -5,13 +5,13 @@
 
 #include "host/host_error_name.h"
 #include "host/host_file.h"
-#include "host/host_memory.h"
+#include "prfdown/backup_restore.h"
 #include "prfdown/convert.h"
 #include "prfdown/down_names.h"
-#include "prfdown/input_window.h"
 #include "prfdown/newer_format.h"
-#include "prfdown/output_pieces.h"
 #include "prfdown/replace_file.h"
+#include "prfdown/stream_convert.h"
+#include "prfdown/temp_file.h"
 
 namespace {
 
@@ -66,10 +66,6 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length
     case ReplaceStep::kFlush:
       return "cannot put the temporary file " + temp + " on disk: " + code +
              "; the file is unchanged";
-    case ReplaceStep::kCloseTemp:
-      return "cannot close the temporary file " + temp + ": " + code + "; the file is unchanged";
-    case ReplaceStep::kCloseInput:
-      return "cannot close: " + code + "; the file is unchanged";
     case ReplaceStep::kRenameInput:
       return "cannot rename it to the backup " + r.backupName + ": " + code +
              "; the file is unchanged";
@@ -80,6 +76,10 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length
       return "converted, but cannot delete the backup " + r.backupName + ": " + code;
     case ReplaceStep::kSyncDirectory:
       return "converted, but cannot put the directory's new entries on disk: " + code;
+    case ReplaceStep::kCloseTemp:
+      return "converted, but cannot close the converted file: " + code;
+    case ReplaceStep::kCloseInput:
+      return "converted, but cannot close the original: " + code;
   }
   return code;
 }
@@ -97,39 +97,63 @@ struct Handles {
 };
 
 DownOutcome Fail(const std::string& path, int status, const std::string& reason) {
-  return DownOutcome{status, "prfdown: " + path + ": " + reason};
+  return DownOutcome{status, "prfdown: " + path + ": " + reason, ""};
 }
 
-DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::string& tempName,
-                     Handles& h) {
+// The input's deny-write handle: the one the backup's restoration left, else the input
+// opened now.
+DownOutcome OpenInput(const NlsInfo& nls, const std::string& path, Handles& h,
+                      std::string* notice) {
+  const RestoreResult restored = RestoreMissingFromBackup(nls, path, true);
+  switch (restored.outcome) {
+    case RestoreOutcome::kNone:
+      break;
+    case RestoreOutcome::kRestored:
+      *notice = "prfdown: " + path + ": " + restored.reason;
+      h.input = restored.handle;
+      return DownOutcome{};
+    case RestoreOutcome::kHeld:
+      return Fail(path, HOST_SHARING_VIOLATION, "cannot open: no such file; " + restored.reason);
+    case RestoreOutcome::kNotComplete:
+      return Fail(path, HOST_FILE_NOT_FOUND, "cannot open: no such file; " + restored.reason);
+    case RestoreOutcome::kFailed:
+      return Fail(path, restored.error, restored.reason);
+  }
   HostOpenOptions inputMode;
   inputMode.access = HostAccess::kReadWrite;
   inputMode.action = HostOpenAction::kOpenExisting;
   inputMode.denyWrite = true;
   inputMode.writeThrough = true;
-  HostOpenResult opened = HostOpen(path.c_str(), inputMode);
+  const HostOpenResult opened = HostOpen(path.c_str(), inputMode);
   if (opened.error != HOST_OK) {
     return Fail(path, opened.error, "cannot open: " + HostErrorName(opened.error));
   }
   h.input = opened.handle;
+  return DownOutcome{};
+}
 
-  // The same mode without write-through: ReplaceFile flushes the temporary file once, after
-  // its last write, before the input loses its name.
-  HostOpenOptions tempMode = inputMode;
-  tempMode.action = HostOpenAction::kCreateNew;
-  tempMode.writeThrough = false;
+DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::string& tempName,
+                     Handles& h, std::string* notice) {
+  if (DownOutcome opened = OpenInput(nls, path, h, notice); opened.status != DOWN_OK) {
+    return opened;
+  }
+
   // The temporary file becomes the input: it is created with the input's permissions, so
   // that a private profile does not become readable by others. Unknown, it is private.
-  if (HostFilePermissions(h.input, &tempMode.createPermissions) != HOST_OK) {
-    tempMode.createPermissions = 0600;
+  uint32_t permissions = 0600;
+  if (HostFilePermissions(h.input, &permissions) != HOST_OK) permissions = 0600;
+  const TempFileResult temp = CreateTempFile(tempName, permissions);
+  if (temp.error != HOST_OK) {
+    std::string reason =
+        "cannot create the temporary file " + tempName + ": " + HostErrorName(temp.error);
+    if (temp.held) reason += " (another conversion is using it)";
+    if (temp.staleKept) {
+      reason = "cannot remove the temporary file " + tempName +
+               " left by an interrupted conversion: " + HostErrorName(temp.error);
+    }
+    return Fail(path, temp.error, reason);
   }
-  opened = HostOpen(tempName.c_str(), tempMode);
-  if (opened.error != HOST_OK) {
-    return Fail(
-        path, opened.error,
-        "cannot create the temporary file " + tempName + ": " + HostErrorName(opened.error));
-  }
-  h.temp = opened.handle;
+  h.temp = temp.handle;
   h.tempCreated = true;
   // The umask took bits away from the mode asked for, and a new file belongs to whoever
   // runs the converter: the file that takes the input's place gets the input's mode and,
@@ -147,68 +171,47 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
                 "cannot convert: the file passes the 4 GB limit of the classic format");
   }
 
-  // The input is read once, front to back, in pieces.
-  HostAdviseSequential(h.input);
-  // One block holds the input window and the output buffer; both stay small whatever the
-  // size of the profile. Every byte is written before it is read, so it is not zero-filled.
-  const size_t windowSize = DOWN_READ_PIECE + CONVERT_MAX_NEED;
-  const size_t outputSize = 2 * size_t{REPLACE_WRITE_PIECE} + CONVERT_MAX_CLAIM;
-  HostRawBlock block;
-  if (!HostAllocateRawBlock(block, windowSize + outputSize)) {
+  const HostFile tempFile = h.temp;
+  const StreamResult run = StreamConvert(
+      nls, h.input, size, REPLACE_WRITE_PIECE,
+      [tempFile](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        return WriteTempPiece(tempFile, bytes, n, stored);
+      },
+      [tempFile](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
+        return PatchTemp(tempFile, offset, bytes, n, stored);
+      });
+  if (run.noMemory) {
     return Fail(path, HOST_NOT_ENOUGH_MEMORY,
-                "cannot hold " + std::to_string(windowSize + outputSize) +
+                "cannot hold " + std::to_string(run.blockSize) +
                     " bytes for the conversion: " + HostErrorName(HOST_NOT_ENOUGH_MEMORY));
   }
-  const HostFile input = h.input;
-  const HostFile temp = h.temp;
-  InputWindow window;
-  InitInputWindow(
-      &window, block.data(), windowSize, DOWN_READ_PIECE, size,
-      [input](uint8_t* room, uint32_t n, uint32_t* got) { return HostRead(input, room, n, got); });
-  OutputPieces output;
-  InitOutputPieces(
-      &output, block.data() + windowSize, outputSize, REPLACE_WRITE_PIECE,
-      [temp](const uint8_t* bytes, uint32_t n, uint32_t* stored) {
-        return WriteTempPiece(temp, bytes, n, stored);
-      },
-      [temp](uint64_t offset, const uint8_t* bytes, uint32_t n, uint32_t* stored) {
-        return PatchTemp(temp, offset, bytes, n, stored);
-      });
-
-  ConvertReport report;
-  const bool converted = ConvertStream(nls, &window, &output, &report);
   // What the run reports does not depend on where the reading stopped: a read failure
   // anywhere in the input comes first, then a fault of the input, then a failed write.
-  if (!converted) DrainInput(&window);
-  if (window.error != HOST_OK) {
-    return Fail(path, window.error, "cannot read: " + HostErrorName(window.error));
+  if (run.readError != HOST_OK) {
+    return Fail(path, run.readError, "cannot read: " + HostErrorName(run.readError));
   }
   // Converting part of a file would lose the rest without a word.
-  if (window.shortRead) {
+  if (run.shortRead) {
     return Fail(
         path, HOST_GEN_FAILURE,
-        "read only " + std::to_string(window.readEnd) + " of " + std::to_string(size) + " bytes");
+        "read only " + std::to_string(run.readEnd) + " of " + std::to_string(size) + " bytes");
   }
-  if (!converted) return Fail(path, DOWN_BAD_FORMAT, FormatReason(report));
-
-  const uint64_t length = OutputEnd(output);
-  if (!FinishOutput(&output)) {
+  if (!run.converted) return Fail(path, DOWN_BAD_FORMAT, FormatReason(run.report));
+  if (run.writeFailed) {
     ReplaceReport failed;
     failed.step = ReplaceStep::kWrite;
-    failed.written = output.written;
+    failed.written = run.written;
     // The host reported no error yet stored less: the disk took no more.
-    HostError err = output.writeError != HOST_OK ? output.writeError : HOST_DISK_FULL;
-    return Fail(path, err, ReplaceReason(err, failed, length, tempName));
+    err = run.writeError != HOST_OK ? run.writeError : HOST_DISK_FULL;
+    return Fail(path, err, ReplaceReason(err, failed, run.length, tempName));
   }
 
   ReplaceReport replace;
   err = ReplaceFile(nls, h.input, h.temp, path, tempName, &replace);
   // Once the input is the backup, the temporary file is the converted copy (or, after the
   // rename onto the input name, already the input).
-  h.keepTemp = replace.step == ReplaceStep::kRenameTemp ||
-               replace.step == ReplaceStep::kDeleteBackup ||
-               replace.step == ReplaceStep::kSyncDirectory;
-  if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, length, tempName));
+  h.keepTemp = replace.step != ReplaceStep::kFlush && replace.step != ReplaceStep::kRenameInput;
+  if (err != HOST_OK) return Fail(path, err, ReplaceReason(err, replace, run.length, tempName));
   return DownOutcome{};
 }
 
@@ -217,17 +220,14 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
 DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   const std::string tempName = DeriveSideName(nls, path, DOWN_TEMP_SUFFIX);
   Handles h;
-  DownOutcome outcome = RunSteps(nls, path, tempName, h);
+  std::string notice;
+  DownOutcome outcome = RunSteps(nls, path, tempName, h, &notice);
   // The input is unchanged under its name: the temporary file holds nothing that is not in
-  // it. Removed while the input is still held, so no other run meets it half gone.
-  if (outcome.status != DOWN_OK && h.tempCreated && !h.keepTemp) {
-    if (h.temp != HOST_NO_FILE) {
-      HostClose(h.temp);
-      h.temp = HOST_NO_FILE;
-    }
-    if (HostDelete(tempName.c_str()) != HOST_OK) {
-      outcome.message += "; the temporary file " + tempName + " stays behind";
-    }
+  // it. Removed while both are still held, so no other run meets it half gone.
+  if (outcome.status != DOWN_OK && h.tempCreated && !h.keepTemp &&
+      HostDelete(tempName.c_str()) != HOST_OK) {
+    outcome.message += "; the temporary file " + tempName + " stays behind";
   }
+  outcome.notice = notice;
   return outcome;
 }

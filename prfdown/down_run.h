@@ -2,13 +2,17 @@
 // in-process so that tests can drive the host's fault seams.
 //
 //   1. derive the temporary name (".!!!", down_names.h)
-//   2. open the input for reading and writing with deny-write sharing (it must exist), then
-//      create the temporary file (it must not exist)
-//   3. query the input's size and allocate one block of fixed size for an input window and
-//      an output buffer (a few MB, whatever the size of the profile)
-//   4. ConvertStream: read the input in pieces of DOWN_READ_PIECE bytes, check the magic and
-//      every record, and write the output to the temporary file in pieces as it is built
-//   5. ReplaceFile: flush, swap by renames, delete the backup, sync the directory
+//   2. when the input is missing and its backup (".@@@") holds a whole profile that no
+//      running conversion holds, put the backup back first (backup_restore.h) and say so
+//      in notice
+//   3. open the input for reading and writing with deny-write sharing (it must exist), then
+//      create the temporary file, held with deny-write sharing as well; one left at its
+//      name by a conversion that died is removed first, one held by a running conversion
+//      stops the run with 80 (temp_file.h)
+//   4. query the input's size and stream it through the converter (stream_convert.h), the
+//      output written to the temporary file in pieces as it is built
+//   5. ReplaceFile: flush, swap by renames with both files still held, delete the backup,
+//      sync the directory, close
 //
 // The whole input is read and checked before anything is renamed, and the status does not
 // depend on how far the conversion got: a failed or short read anywhere in the input comes
@@ -20,30 +24,31 @@
 // record, a name without its NUL, a name or value too long for the classic format, an empty or
 // oversized file).
 // Every failure that leaves the input unchanged under its name also removes the temporary
-// file this run created (a left-over one, which stops the run at its creation, is never
-// touched), so that a failed run does not make every later run fail; should that delete
-// fail, the line says the temporary file stays behind. The temporary file is kept only when
-// it holds the one complete converted copy (the rename onto the input name failed after the
-// input became the backup). Every failure comes with one line of text naming the file and
-// the reason; success with none. Both handles are closed before RunDown returns.
+// file this run created (while it is still held, so that no other run takes it for its
+// own), so that a failed run does not make every later run fail; should that delete fail,
+// the line says the temporary file stays behind (the next run removes it). The temporary
+// file is kept only when it holds the one complete converted copy (the rename onto the
+// input name failed after the input became the backup). Every failure comes with one line
+// of text naming the file and the reason; success with none. A put-back backup adds one
+// line of its own (notice), whatever follows. Both handles are closed before RunDown
+// returns.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "common/nls.h"
+#include "prfdown/stream_convert.h"
 
 // Exit statuses of our own; every other non-zero status is a host code (host_error.h).
 inline constexpr int DOWN_OK = 0;
 inline constexpr int DOWN_USAGE = 64;       // no file, or more than one, on the command line
 inline constexpr int DOWN_BAD_FORMAT = 65;  // not a convertible profile in the newer format
 
-// Bytes asked of one read of the input.
-inline constexpr uint32_t DOWN_READ_PIECE = uint32_t{1} << 20;
-
 struct DownOutcome {
   int status = DOWN_OK;
   std::string message;  // "prfdown: FILE: reason", empty on success
+  std::string notice;   // "prfdown: FILE: ..." when the backup was put back, else empty
 };
 
 DownOutcome RunDown(const NlsInfo& nls, const std::string& path);

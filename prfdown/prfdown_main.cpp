@@ -1,8 +1,9 @@
 // prfdown FILE: converts the profile FILE from the newer record-tagged format to the classic
 // format in place. The argument vector arrives split; exactly one file is named ("--" in
 // front of it lets it start with "-"). Prints nothing on success, one line on standard
-// error otherwise; the exit status is that of RunDown (down_run.h), or DOWN_USAGE for a
-// command line that names no file or more than one.
+// error otherwise (and one more, first, when it put back a file from its backup); the exit status
+// is that of RunDown (down_run.h), or DOWN_USAGE for a command line that names no file or more than
+// one.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   NlsInfo nls;
   InitNls(0, 0, &nls);
   DownOutcome outcome = RunDown(nls, argv[first]);
+  if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   // Host codes all fit a process status; anything that did not would wrap, perhaps to 0.
   return outcome.status >= 0 && outcome.status <= 255 ? outcome.status : 31;

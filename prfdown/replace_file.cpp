@@ -16,21 +16,21 @@ std::string DirectoryPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The input's directory, and the side files' one when the last "." put them elsewhere.
-HostError SyncDirectories(const std::string& inputName, const std::string& tempName) {
-  HostError err = HostSyncDirectoryOf(inputName.c_str());
-  if (err == HOST_OK && DirectoryPart(tempName) != DirectoryPart(inputName)) {
-    err = HostSyncDirectoryOf(tempName.c_str());
-  }
-  return err;
-}
-
 HostError Failed(ReplaceReport* report, ReplaceStep step, HostError err) {
   report->step = step;
   return err;
 }
 
 }  // namespace
+
+// The input's directory, and the side files' one when the last "." put them elsewhere.
+HostError SyncDirectories(const std::string& inputName, const std::string& sideName) {
+  HostError err = HostSyncDirectoryOf(inputName.c_str());
+  if (err == HOST_OK && DirectoryPart(sideName) != DirectoryPart(inputName)) {
+    err = HostSyncDirectoryOf(sideName.c_str());
+  }
+  return err;
+}
 
 HostError WriteTempPiece(HostFile temp, const uint8_t* bytes, uint32_t size, uint32_t* stored) {
   HostError err = HostWrite(temp, bytes, size, stored);
@@ -50,13 +50,10 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
   HostError err = HostFlush(temp);
   if (err != HOST_OK) return Failed(report, ReplaceStep::kFlush, err);
 
-  err = CloseHandle(temp);
-  if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseTemp, err);
-  err = CloseHandle(input);
-  if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseInput, err);
-
   report->backupName = DeriveSideName(nls, inputName, DOWN_BACKUP_SUFFIX);
 
+  // Both files stay locked through the swap: the input's lock goes with it to the backup
+  // name, the temporary file's with it to the input name.
   err = HostRename(inputName.c_str(), report->backupName.c_str());
   if (err != HOST_OK) return Failed(report, ReplaceStep::kRenameInput, err);
   // From here until the next rename succeeds, the original bears only the backup name.
@@ -69,5 +66,9 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
   err = SyncDirectories(inputName, tempName);
   if (deleted != HOST_OK) return Failed(report, ReplaceStep::kDeleteBackup, deleted);
   if (err != HOST_OK) return Failed(report, ReplaceStep::kSyncDirectory, err);
+  err = CloseHandle(temp);
+  if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseTemp, err);
+  err = CloseHandle(input);
+  if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseInput, err);
   return HOST_OK;
 }

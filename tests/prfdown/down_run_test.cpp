@@ -93,11 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InputMissing",
                     [](const TempTree& t) { std::filesystem::remove(t.File("user.ini")); }, false,
                     2, "cannot open: no such file", [] { return Files{}; }},
-        FailureCase{"TempLeftOver", [](const TempTree& t) { t.Put("user.!!!", Text("old")); },
-                    false, 80, "cannot create the temporary file",
-                    [] {
-                      return Files{{"user.ini", Original()}, {"user.!!!", Text("old")}};
-                    }},
+        // The lock on the new temporary file fails: the file it made goes again, so that
+        // the next run does not meet it.
+        FailureCase{"TempLockFails", [](const TempTree&) { Arm(HostFaultOp::kLock, 2); }, true, 31,
+                    "cannot create the temporary file", InputOnly},
+        FailureCase{"TempOpenFails", [](const TempTree&) { Arm(HostFaultOp::kOpen, 2); }, true, 31,
+                    "cannot create the temporary file", InputOnly},
         FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
                     "cannot hold", InputOnly},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
@@ -214,9 +215,8 @@ TEST_F(DownRun, ConvertedFileKeepsThePermissionsOfTheInput) {
   const bool root = ::geteuid() == 0;
   for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-                         fs::perms::owner_read | fs::perms::owner_write |
-                             fs::perms::group_read | fs::perms::group_write |
-                             fs::perms::others_read}) {
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::group_write | fs::perms::others_read}) {
     tree.Put("user.ini", Original());
     fs::permissions(tree.File("user.ini"), mode);
     if (root) {
@@ -284,10 +284,15 @@ TEST_F(DownRun, DotInADirectoryPutsTheSideFilesBesideIt) {
   EXPECT_EQ(tree.Files(), (Files{{"data.old/user", Converted()}}));
   // The renames touched both directories, and both were synced after the file's flush.
   EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u + 2u);
-  // The side files were data.!!! and data.@@@ in the parent: a left-over one stops the run.
+  // The side files were data.!!! and data.@@@ in the parent: one held by another run stops
+  // this one.
   tree.Put("data.old/user", Original());
-  tree.Put("data.!!!", {});
+  HostOpenOptions other;
+  other.action = HostOpenAction::kCreateNew;
+  const HostOpenResult held = HostOpen(tree.File("data.!!!").c_str(), other);
+  ASSERT_EQ(held.error, HOST_OK);
   EXPECT_EQ(Down("data.old/user").status, 80);
+  HostClose(held.handle);
 }
 
 TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {

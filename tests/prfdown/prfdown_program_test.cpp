@@ -151,12 +151,29 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        65,
        "prfdown: user.ini: not in the newer profile format: empty file\n",
        {{"user.ini", {}}}},
+      // Side files of a run that died: the temporary file no run holds is removed, a
+      // missing input is put back from a whole backup (one line says so), and the
+      // conversion goes on.
       {"TempLeftOver",
        {{"user.ini", Original()}, {"user.!!!", Text("x")}},
        {"user.ini"},
-       80,
-       "prfdown: user.ini: cannot create the temporary file user.!!!: file exists\n",
-       {{"user.ini", Original()}, {"user.!!!", Text("x")}}},
+       0,
+       "",
+       {{"user.ini", Classic()}}},
+      {"OnlyTheBackupLeft",
+       {{"user.@@@", Original()}, {"user.!!!", Classic()}},
+       {"user.ini"},
+       0,
+       "prfdown: user.ini: missing; put back from its backup user.@@@, left by an interrupted "
+       "conversion\n",
+       {{"user.ini", Classic()}}},
+      {"BackupNotAWholeProfile",
+       {{"user.@@@", Text("b")}},
+       {"user.ini"},
+       2,
+       "prfdown: user.ini: cannot open: no such file; its backup user.@@@ is not a whole "
+       "profile in the newer format and is left as it is\n",
+       {{"user.@@@", Text("b")}}},
       {"BadTag",
        {{"user.ini", badTag}},
        {"user.ini"},
@@ -189,6 +206,49 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(tree.Files(), c.after);
+  }
+}
+
+// A side file held by a running conversion (its deny-write lock, taken here as another
+// run takes it) is left alone: two runs over one name stay apart.
+TEST_F(Program, SideFilesHeldByAnotherRunStopTheRun) {
+  struct Case {
+    const char* name;
+    Files before;
+    const char* held;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"Temp",
+       {{"user.ini", Original()}, {"user.!!!", Text("x")}},
+       "user.!!!",
+       80,
+       "prfdown: user.ini: cannot create the temporary file user.!!!: file exists (another "
+       "conversion is using it)\n"},
+      {"Backup",
+       {{"user.@@@", Original()}},
+       "user.@@@",
+       32,
+       "prfdown: user.ini: cannot open: no such file; its backup user.@@@ is held by a "
+       "conversion under way\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.path);
+    std::filesystem::create_directory(tree.path);
+    for (const auto& [name, bytes] : c.before) tree.Put(name, bytes);
+    const int fd = ::open(tree.File(c.held).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    ProgramRun run = Run({"user.ini"});
+    ::close(fd);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(tree.Files(), c.before);
   }
 }
 
