@@ -5,10 +5,14 @@
 //   "N problems" or "sound", then the counts of applications, keys, free descriptors,
 //   free bytes and the bytes that belong to nothing, each in the singular for 1;
 //   after problems, a last line naming prftool repair.
+// A profile missing under its name whose backup a conversion cut short left whole is put
+// back first (prfdown/backup_restore.h), with one line on standard error saying so.
 #include <sys/stat.h>
 
 #include <ostream>
 
+#include "common/nls.h"
+#include "prfdown/backup_restore.h"
 #include "prftool/file_bytes.h"
 #include "prftool/tool_commands.h"
 #include "profile/store/store_check.h"
@@ -24,6 +28,15 @@ std::string Counted(uint64_t n, const char* one, const char* many) {
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
   const std::string path = InputName(args.positional[0]);
+  if (args.positional[0] != "-") {
+    NlsInfo nls;
+    InitNls(0, 0, &nls);
+    const RestoreResult restored = RestoreMissingFromBackup(nls, path, false);
+    if (restored.outcome == RestoreOutcome::kRestored ||
+        restored.outcome == RestoreOutcome::kFailed) {
+      ReportError(io, path, restored.reason);
+    }
+  }
   const FileBytes file = ReadProfileInput(args.positional[0], *io.in, JournalMode::kView);
   if (file.error != HOST_OK) {
     ReportError(io, path, file.reason);

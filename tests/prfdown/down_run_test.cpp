@@ -97,6 +97,21 @@ INSTANTIATE_TEST_SUITE_P(
         // the next run does not meet it.
         FailureCase{"TempLockFails", [](const TempTree&) { Arm(HostFaultOp::kLock, 2); }, true, 31,
                     "cannot create the temporary file", InputOnly},
+        // A temporary file no run holds is stale; one that cannot be removed stops the run.
+        FailureCase{"StaleTempCannotBeRemoved",
+                    [](const TempTree& t) {
+                      t.Put("user.!!!", Text("old"));
+                      Arm(HostFaultOp::kDelete, 1);
+                    },
+                    true, 31, "cannot remove the temporary file",
+                    [] {
+                      return Files{{"user.ini", Original()}, {"user.!!!", Text("old")}};
+                    }},
+        // Only a regular file is ever taken for a stale one.
+        FailureCase{
+            "DirectoryAtTheTempName",
+            [](const TempTree& t) { std::filesystem::create_directory(t.File("user.!!!")); }, false,
+            80, "cannot create the temporary file", InputOnly},
         FailureCase{"TempOpenFails", [](const TempTree&) { Arm(HostFaultOp::kOpen, 2); }, true, 31,
                     "cannot create the temporary file", InputOnly},
         FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,

@@ -252,6 +252,29 @@ TEST_F(Program, SideFilesHeldByAnotherRunStopTheRun) {
   }
 }
 
+// `prftool check` on a name a conversion cut short left missing puts the backup back first
+// and says so, then looks at the file (one in the newer format it names as such).
+TEST_F(Program, CheckPutsBackAProfileLeftOnlyAsItsBackup) {
+  if (!std::filesystem::exists(std::string(PROFKIT_BIN_DIR) + "/prftool")) {
+    GTEST_SKIP() << "prftool not built";
+  }
+  tree.Put("user.@@@", Original());
+  ProgramRun check = RunProgram(tree.path.string(), "prftool", {"check", "user.ini"});
+  EXPECT_EQ(check.err.rfind("prftool: user.ini: missing; put back from its backup user.@@@, left "
+                            "by an interrupted conversion\n",
+                            0),
+            0u)
+      << check.err;
+  EXPECT_NE(check.err.find("newer record-tagged format"), std::string::npos) << check.err;
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}}));
+  // Nothing to put back the second time: the same file, no line about a backup.
+  check = RunProgram(tree.path.string(), "prftool", {"check", "user.ini"});
+  EXPECT_EQ(check.err.find("backup"), std::string::npos) << check.err;
+  ProgramRun down = Run({"user.ini"});
+  EXPECT_EQ(down.status, 0) << down.err;
+  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}}));
+}
+
 TEST_F(Program, PathIsOneArgumentOfAnyLength) {
   // Blanks stay inside the one argument; no word splitting happens anywhere. "--" in front
   // of the name lets it start with a dash, "--help" included.
