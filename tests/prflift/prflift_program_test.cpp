@@ -133,8 +133,8 @@ TEST(PrfliftProgramTest, FailingConverterIsStatus7AndStopsFurtherCopies) {
   ClientDir c;
   WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kNewerLevel);
   WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
-  // A temporary file left by an earlier conversion: the converter refuses to overwrite it.
-  WriteBytes(c.zel + "/ZELINI.!!!", "left over");
+  // Something other than a file at the converter's temporary name: it refuses to touch it.
+  std::filesystem::create_directory(c.zel + "/ZELINI.!!!");
   std::string ini = ReadBytes(c.ini);
   std::string syini = ReadBytes(c.syini);
   ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
@@ -165,7 +165,7 @@ TEST(PrfliftProgramTest, FailingConverterOnSecondCopyKeepsTheFirstDone) {
   ClientDir c;
   WriteCopy(c.ini, kIniEntries, kNewerLevel);
   WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kNewerLevel);
-  WriteBytes(c.zel + "/ZELSYINI.!!!", "left over");
+  std::filesystem::create_directory(c.zel + "/ZELSYINI.!!!");
   ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
   EXPECT_EQ(r.exitStatus, 7);
   ExpectIniRewritten(c);
