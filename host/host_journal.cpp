@@ -1,5 +1,6 @@
 #include "host/host_journal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,15 +8,31 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '1'};
+constexpr char kMagic[8] = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '2'};
+constexpr char kMagicV1[8] = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '1'};
 
-uint64_t Fnv1a64(const uint8_t* p, size_t n) {
-  uint64_t h = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvStart = 0xcbf29ce484222325ull;
+
+// FNV-1a 64, continued from h over n more bytes.
+uint64_t Fnv1a64(const uint8_t* p, size_t n, uint64_t h = kFnvStart) {
   for (size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 0x100000001b3ull;
   }
   return h;
+}
+
+// The regions of the profile the unit's after-image covers, in checksum order: each range
+// cut at newLength, then the growth past the original length.
+template <typename Ranges, typename Visit>
+void ForEachAfterRegion(const Ranges& ranges, uint32_t originalLength, uint32_t newLength,
+                        Visit visit) {
+  for (const auto& r : ranges) {
+    const uint32_t offset = r.offset;
+    const uint32_t end = offset + r.length < newLength ? offset + r.length : newLength;
+    if (end > offset) visit(offset, end - offset);
+  }
+  if (newLength > originalLength) visit(originalLength, newLength - originalLength);
 }
 
 void PutU64(uint8_t* p, uint64_t v) {
@@ -70,9 +87,24 @@ uint8_t* JournalBuilder::AddRange(uint32_t offset, uint32_t length) {
   return bytes.data() + at + JOURNAL_RANGE_HEADER_SIZE;
 }
 
-void JournalBuilder::Finish() {
+void JournalBuilder::Finish(const uint8_t* after, uint32_t newLength) {
   PutProfileU32(bytes.data() + 28, ranges);
   PutProfileU32(bytes.data() + 32, payload);
+  PutProfileU32(bytes.data() + 36, newLength);
+  std::vector<JournalRange> list;
+  list.reserve(ranges);
+  for (size_t at = JOURNAL_HEADER_SIZE; at < bytes.size();) {
+    JournalRange r;
+    ReadProfileU32(bytes.data(), bytes.size(), at, &r.offset);
+    ReadProfileU32(bytes.data(), bytes.size(), at + 4, &r.length);
+    list.push_back(r);
+    at += JOURNAL_RANGE_HEADER_SIZE + r.length;
+  }
+  uint64_t h = kFnvStart;
+  ForEachAfterRegion(
+      list, GetU32(bytes.data() + 24), newLength,
+      [&](uint32_t offset, uint32_t length) { h = Fnv1a64(after + offset, length, h); });
+  PutU64(bytes.data() + 40, h);
   const size_t at = bytes.size();
   bytes.resize(at + JOURNAL_CHECKSUM_SIZE);
   PutU64(bytes.data() + at, Fnv1a64(bytes.data(), at));
@@ -88,15 +120,18 @@ JournalContents DecodeJournal(std::vector<uint8_t> raw, uint64_t device, uint64_
   JournalContents j;
   j.state = JournalState::kIncomplete;
   const size_t size = raw.size();
-  if (size < JOURNAL_HEADER_SIZE + JOURNAL_CHECKSUM_SIZE) return j;
   const uint8_t* p = raw.data();
-  if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return j;
+  if (size < 8) return j;
+  const bool second = std::memcmp(p, kMagic, sizeof kMagic) == 0;
+  if (!second && std::memcmp(p, kMagicV1, sizeof kMagicV1) != 0) return j;
+  const uint32_t header = second ? JOURNAL_HEADER_SIZE : JOURNAL_V1_HEADER_SIZE;
+  if (size < header + JOURNAL_CHECKSUM_SIZE) return j;
   const uint32_t count = GetU32(p + 28);
   const uint32_t payload = GetU32(p + 32);
   // Walk the ranges first: the counts say where the checksum stands. The journal file may
   // be longer than the journal (an older, longer one written before it).
   std::vector<JournalRange> ranges;
-  size_t at = JOURNAL_HEADER_SIZE;
+  size_t at = header;
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (size - at < JOURNAL_RANGE_HEADER_SIZE + JOURNAL_CHECKSUM_SIZE) return j;
@@ -121,10 +156,47 @@ JournalContents DecodeJournal(std::vector<uint8_t> raw, uint64_t device, uint64_
   }
   j.state = JournalState::kValid;
   j.originalLength = originalLength;
+  if (second) {
+    j.hasAfterImage = true;
+    j.newLength = GetU32(p + 36);
+    j.afterChecksum = GetU64(p + 40);
+  }
   j.ranges = std::move(ranges);
   j.raw = std::move(raw);
   return j;
 }
+
+namespace {
+
+// Whether the profile holds the after-image of a valid journal: it is newLength long and
+// the checksum of the regions the unit wrote holds. A read that fails is its error.
+HostError HoldsAfterImage(HostFile profile, const JournalContents& j, bool* holds) {
+  *holds = false;
+  uint64_t size = 0;
+  if (const HostError e = HostFileSize(profile, &size); e != HOST_OK) return e;
+  if (size != j.newLength) return HOST_OK;
+  uint64_t h = kFnvStart;
+  std::vector<uint8_t> piece(64 * 1024);
+  HostError error = HOST_OK;
+  bool whole = true;
+  ForEachAfterRegion(
+      j.ranges, j.originalLength, j.newLength, [&](uint32_t offset, uint32_t length) {
+        for (uint32_t done = 0; error == HOST_OK && whole && done < length;) {
+          const uint32_t ask =
+              std::min<uint32_t>(length - done, static_cast<uint32_t>(piece.size()));
+          uint32_t got = 0;
+          error = HostReadAt(profile, uint64_t{offset} + done, piece.data(), ask, &got);
+          if (error == HOST_OK && got != ask) whole = false;
+          h = Fnv1a64(piece.data(), got, h);
+          done += got;
+        }
+      });
+  if (error != HOST_OK) return error;
+  *holds = whole && h == j.afterChecksum;
+  return HOST_OK;
+}
+
+}  // namespace
 
 JournalContents ReadJournal(const std::string& profilePath, HostFile profile) {
   JournalContents none;
@@ -161,7 +233,16 @@ JournalContents ReadJournal(const std::string& profilePath, HostFile profile) {
     none.error = e;
     return none;
   }
-  return DecodeJournal(std::move(raw), device, inode);
+  JournalContents journal = DecodeJournal(std::move(raw), device, inode);
+  if (journal.state == JournalState::kValid && journal.hasAfterImage) {
+    bool completed = false;
+    if (const HostError e = HoldsAfterImage(profile, journal, &completed); e != HOST_OK) {
+      none.error = e;
+      return none;
+    }
+    if (completed) journal.state = JournalState::kCompleted;
+  }
+  return journal;
 }
 
 HostError RollBackProfile(HostFile profile, const JournalContents& journal) {

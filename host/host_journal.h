@@ -4,18 +4,28 @@
 //
 // Layout (little-endian; docs/format.md has the same table):
 //   offset size field
-//   0      8    magic "PRFJRNL1"; all zero once the journal has been invalidated
+//   0      8    magic "PRFJRNL2"; all zero once the journal has been invalidated
 //   8      8    device of the profile file the journal belongs to
 //   16     8    inode of that file
 //   24     4    originalLength: the profile's length before the unit
 //   28     4    rangeCount
 //   32     4    payloadBytes: the sum of the ranges' lengths
-//   36     4    reserved, 0
-//   40     ...  rangeCount times { offset u32, length u32, length bytes of the original file }
+//   36     4    newLength: the profile's length after the unit
+//   40     8    afterChecksum: FNV-1a 64 over the bytes the unit leaves in the file: for each
+//               range in order its bytes below newLength, then the bytes from
+//               originalLength to newLength when the unit grew the file
+//   48     ...  rangeCount times { offset u32, length u32, length bytes of the original file }
 //   end    8    checksum: FNV-1a 64 over every byte before it
 // A journal is valid only when every field above is consistent, the checksum holds and the
 // device and inode are those of the profile beside it. Anything else was never complete
 // (the profile was not touched by it) or belongs to a file that has since been replaced.
+// A valid journal whose profile already holds the unit's result (newLength long, the
+// after-image's checksum holding) outlived a unit that completed: a crash came before its
+// invalidation reached the disk. Recovery then only removes it, so that no unit that
+// reported success is ever rolled back, and no sync is spent per unit on the invalidation.
+//
+// Journals of the first layout (magic "PRFJRNL1": offset 36 reserved, ranges from 40 on, no
+// newLength or afterChecksum) are still read; a valid one is always rolled back.
 //
 // Contract: only a process holding the profile's write lock (an open with deny-write) may
 // roll a profile back or remove its journal; a reader without the lock may only lay the
@@ -30,7 +40,8 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 
-constexpr uint32_t JOURNAL_HEADER_SIZE = 40;
+constexpr uint32_t JOURNAL_HEADER_SIZE = 48;
+constexpr uint32_t JOURNAL_V1_HEADER_SIZE = 40;
 constexpr uint32_t JOURNAL_RANGE_HEADER_SIZE = 8;
 constexpr uint32_t JOURNAL_CHECKSUM_SIZE = 8;
 
@@ -46,8 +57,9 @@ struct JournalBuilder {
   void Start(uint64_t device, uint64_t inode, uint32_t originalLength);
   // Reserves a range and returns where its length bytes go.
   uint8_t* AddRange(uint32_t offset, uint32_t length);
-  // Fills in the counts and appends the checksum.
-  void Finish();
+  // Fills in the counts and the after-image (after: the profile's bytes as the unit leaves
+  // them, newLength of them) and appends the checksum.
+  void Finish(const uint8_t* after, uint32_t newLength);
 };
 
 struct JournalRange {
@@ -59,6 +71,7 @@ struct JournalRange {
 enum class JournalState {
   kNone,        // no journal beside the profile
   kValid,       // a complete journal of this file: the file must be rolled back
+  kCompleted,   // complete, and the file already holds the unit's result: only removed
   kIncomplete,  // torn, invalidated or inconsistent: the profile was never touched by it
   kForeign,     // complete, but made for another file that had this name before
   kUnreadable,  // there is a journal, but it could not be read (error says why)
@@ -68,14 +81,19 @@ struct JournalContents {
   JournalState state = JournalState::kNone;
   HostError error = HOST_OK;
   uint32_t originalLength = 0;
+  bool hasAfterImage = false;  // the second layout: newLength and afterChecksum hold
+  uint32_t newLength = 0;
+  uint64_t afterChecksum = 0;
   std::vector<JournalRange> ranges;
   std::vector<uint8_t> raw;
   uint64_t RestoredBytes() const;
 };
 
-// Decodes journal bytes for the profile file (device, inode).
+// Decodes journal bytes for the profile file (device, inode); never kCompleted, since the
+// profile's bytes are not looked at.
 JournalContents DecodeJournal(std::vector<uint8_t> raw, uint64_t device, uint64_t inode);
-// Reads and decodes the journal beside profilePath for the open profile file.
+// Reads and decodes the journal beside profilePath for the open profile file, and tells a
+// valid journal whose unit completed (kCompleted) by reading the profile's after-image.
 JournalContents ReadJournal(const std::string& profilePath, HostFile profile);
 
 // Writes the original bytes back, cuts the file to its original length and syncs it.
@@ -89,8 +107,8 @@ struct JournalRecovery {
 };
 
 // For the holder of the profile's write lock, right after its open: a valid journal is
-// rolled back into the file, then removed (with the directory synced); an incomplete or
-// foreign one is removed. On a failure the journal is kept for the next open.
+// rolled back into the file, then removed (with the directory synced); a completed,
+// incomplete or foreign one is removed. On a failure the journal is kept for the next open.
 JournalRecovery RecoverProfile(const std::string& profilePath, HostFile profile);
 
 // Lays a valid journal over bytes read from its profile: the view recovery will give.

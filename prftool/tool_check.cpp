@@ -67,6 +67,9 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
             << "rolls back " << Counted(j.bytes, "byte", "bytes") << " in "
             << Counted(j.ranges, "range", "ranges") << " and restores the length "
             << j.originalLength << "; checked as it will be then\n";
+  } else if (j.state == JournalState::kCompleted) {
+    *io.out << "journal " << journalName << ": left by an edit that completed (the file holds "
+            << "its result); the next open removes it\n";
   } else if (j.state == JournalState::kIncomplete) {
     *io.out << "journal " << journalName << ": incomplete, never applied to the file; the next "
             << "open removes it\n";

@@ -109,7 +109,9 @@ void BuildJournal(const FileImage& image, const std::vector<size_t>& records,
                   st.undoBytes.data() + rec.at + (a - lo), b - a);
     }
   }
-  journal->Finish();
+  // The unit's after-image, so that recovery can tell a unit that completed (its
+  // invalidation lost in a crash) from one cut short.
+  journal->Finish(image.data.data(), image.imageLength);
 }
 
 // Records why a unit could not be written (store_state.h), and answers false.

@@ -6,14 +6,19 @@
 // since the mark, in the image, and returns false; keep true returns true for an inner
 // unit, and for the outermost one writes its changes to the file:
 //   1. the original bytes of every range the unit changed below the file's old length are
-//      collected (with the old length and the file's identity) into a journal;
+//      collected (with the old length, the file's identity, the new length and a checksum
+//      of the bytes the unit leaves in those ranges and past the old length) into a
+//      journal;
 //   2. with write-through on (bit 0x4000 of the option word) and a journal path set, the
 //      journal is written beside the profile and synced (the journal file is created the
 //      first time and the directory synced with it);
 //   3. the changed ranges are written with positioned writes, the size set when it
 //      changed, and the file synced when write-through is on;
 //   4. the journal is invalidated (its magic cleared; synced only before the next unit
-//      that writes without a journal, and by the deletion at close).
+//      that writes without a journal, and by the deletion at close). A crash before that
+//      reaches the disk brings back a valid journal, but beside a file that holds the
+//      unit's result: recovery sees the new length and the checksum hold and only removes
+//      the journal (host_journal.h), so a unit that reported success stays.
 // When any step fails, the original bytes are written back and the old length restored,
 // so the file is as it was, the image is rolled back too, the status word is
 // PRF_WRITE_FAILED and the result false. If even that restoration fails, the journal stays

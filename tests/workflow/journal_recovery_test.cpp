@@ -14,8 +14,9 @@ namespace {
 
 class JournalTest : public WorkflowTest {
  protected:
-  // A profile "before", and the same file as a crash half way through a longer write left
-  // it ("torn": bytes changed and the file grown), with the journal that undoes it.
+  // A profile "before", the same file as a crash half way through a longer write left it
+  // ("torn": bytes changed and the file grown, but not yet as far as the edit meant), and
+  // one whose edit completed ("edited": a real edit's result).
   void SetUp() override {
     ini = Path("p.ini");
     ExpectQuiet(RunWithInput("prftool", {"apply", ini}, "set\tA\tk1\told\nset\tB\tb1\tkeep\n"));
@@ -23,24 +24,67 @@ class JournalTest : public WorkflowTest {
     torn = before;
     torn[4] ^= 0x5A;               // firstApp no longer points at A
     torn += std::string(64, 'x');  // and bytes past the old end
+    ExpectQuiet(Run("prftool", {"set", ini, "A", "k1", "a new value"}));
+    edited = ReadAll(ini);
+    Write("p.ini", before);
   }
 
-  enum class Kind { kValid, kTorn, kForeign };
+  // kValid: an edit cut short; kTorn: its journal torn (the checksum fails); kForeign: made
+  // for another file of this name; kFirstLayout: kValid in the journal's first layout
+  // (no after-image); kCompleted: the edit finished, its invalidation lost.
+  enum class Kind { kValid, kTorn, kForeign, kFirstLayout, kCompleted };
 
-  // Writes the torn file and a journal of the given kind beside it.
+  // Writes the file the kind of crash leaves and a journal of that kind beside it.
   void PlantJournal(Kind kind) {
-    Write("p.ini", torn);
+    const bool completed = kind == Kind::kCompleted;
+    Write("p.ini", completed ? edited : torn);
     struct stat st {};
     ASSERT_EQ(::stat(ini.c_str(), &st), 0);
-    JournalBuilder b;
-    b.Start(st.st_dev, kind == Kind::kForeign ? st.st_ino + 1 : st.st_ino,
-            static_cast<uint32_t>(before.size()));
-    uint8_t* at = b.AddRange(0, 20);
-    std::copy(before.begin(), before.begin() + 20, at);
-    b.Finish();
-    std::string bytes(b.bytes.begin(), b.bytes.end());
+    const uint64_t inode = kind == Kind::kForeign ? st.st_ino + 1 : st.st_ino;
+    const uint32_t length = static_cast<uint32_t>(before.size());
+    std::string bytes;
+    if (kind == Kind::kFirstLayout) {
+      bytes = FirstLayoutJournal(st.st_dev, inode, length, before.substr(0, 20));
+    } else {
+      JournalBuilder b;
+      b.Start(st.st_dev, inode, length);
+      // The edit's journal holds the whole original; the torn one its header.
+      const size_t range = completed ? before.size() : 20;
+      uint8_t* at = b.AddRange(0, static_cast<uint32_t>(range));
+      std::copy(before.begin(), before.begin() + static_cast<long>(range), at);
+      // The torn edit meant to write further than it got.
+      const std::string after = completed ? edited : torn + std::string(32, 'x');
+      b.Finish(reinterpret_cast<const uint8_t*>(after.data()), static_cast<uint32_t>(after.size()));
+      bytes.assign(b.bytes.begin(), b.bytes.end());
+    }
     if (kind == Kind::kTorn) bytes[bytes.size() - 1] ^= 1;  // the checksum fails
     Write("p.ini-journal", bytes);
+  }
+
+  // A journal of the first layout, as an earlier build wrote it: 40-byte header, the
+  // ranges, FNV-1a 64 over everything before it.
+  static std::string FirstLayoutJournal(uint64_t device, uint64_t inode, uint32_t length,
+                                        const std::string& header) {
+    std::string j = "PRFJRNL1";
+    const auto put = [&j](uint64_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) j += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(device, 8);
+    put(inode, 8);
+    put(length, 4);
+    put(1, 4);
+    put(header.size(), 4);
+    put(0, 4);
+    put(0, 4);
+    put(header.size(), 4);
+    j += header;
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : j) {
+      h ^= static_cast<uint8_t>(c);
+      h *= 0x100000001b3ull;
+    }
+    put(h, 8);
+    return j;
   }
 
   bool JournalLeft() const { return ::access((ini + "-journal").c_str(), F_OK) == 0; }
@@ -58,6 +102,7 @@ class JournalTest : public WorkflowTest {
   std::string ini;
   std::string before;
   std::string torn;
+  std::string edited;
 };
 
 TEST_F(JournalTest, AValidJournalIsRolledBackByEveryProgramBeforeItReads) {
@@ -88,15 +133,44 @@ TEST_F(JournalTest, AValidJournalIsRolledBackByEveryProgramBeforeItReads) {
     EXPECT_EQ(ReadAll(ini), expected);
     EXPECT_FALSE(JournalLeft());
   }
-  // The readers roll it back too, and then read what was there before.
+  // The readers roll it back too, and then read what was there before; so they do a
+  // journal of the first layout.
   Write("p.ini", before);
   const ProgramResult dump = Run("prftool", {"dump", ini});
-  PlantJournal(Kind::kValid);
-  const ProgramResult r = Run("prftool", {"dump", ini});
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(r.out, dump.out);
-  EXPECT_EQ(ReadAll(ini), before);
+  for (Kind kind : {Kind::kValid, Kind::kFirstLayout}) {
+    SCOPED_TRACE(kind == Kind::kValid ? "valid" : "first layout");
+    PlantJournal(kind);
+    const ProgramResult r = Run("prftool", {"dump", ini});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, dump.out);
+    EXPECT_EQ(ReadAll(ini), before);
+    EXPECT_FALSE(JournalLeft());
+  }
+}
+
+// A crash after an edit completed but before its journal's invalidation reached the disk
+// brings back a valid journal beside the edited file: the edit reported success, so the
+// journal is removed and the edit kept, never rolled back.
+TEST_F(JournalTest, AJournalOfAnEditThatCompletedIsRemovedAndTheEditKept) {
+  PlantJournal(Kind::kCompleted);
+  const ProgramResult check = Run("prftool", {"check", ini});
+  EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.rfind("journal " + ini +
+                                "-journal: left by an edit that completed (the file holds its "
+                                "result); the next open removes it\n",
+                            0),
+            0u)
+      << check.out;
+  EXPECT_TRUE(JournalLeft());
+  EXPECT_EQ(Run("prftool", {"get", ini, "A", "k1"}).out, "a new value");
   EXPECT_FALSE(JournalLeft());
+  EXPECT_EQ(ReadAll(ini), edited);
+  // The engine's open (a writer) removes it the same way.
+  PlantJournal(Kind::kCompleted);
+  ExpectQuiet(Run("prftool", {"set", ini, "B", "b2", "v"}));
+  EXPECT_FALSE(JournalLeft());
+  EXPECT_EQ(Run("prftool", {"get", ini, "A", "k1"}).out, "a new value");
+  EXPECT_EQ(Run("prftool", {"get", ini, "B", "b2"}).out, "v");
 }
 
 TEST_F(JournalTest, CheckNamesAWaitingJournalAndWritesNothing) {
