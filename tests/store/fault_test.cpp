@@ -3,6 +3,9 @@
 // run must fail with 5384 and leave the file byte for byte as it was (and sound); and the
 // same operation run again without a fault must give exactly the bytes of an unfaulted run.
 // Each operation runs on a small file and on one whose records lie past the first 64 KB.
+#include <optional>
+
+#include "host/host_journal.h"
 #include "tests/store/store_fixture.h"
 
 namespace {
@@ -47,6 +50,15 @@ Bytes BaseFile(const std::string& path, bool small) {
   std::remove(path.c_str());
   return b;
 }
+
+const struct {
+  const char* name;
+  Operation op;
+} kOperations[] = {
+    {"WriteNewKey", Operation::kWriteNewKey},   {"WriteLonger", Operation::kWriteLonger},
+    {"WriteShorter", Operation::kWriteShorter}, {"WriteNewApp", Operation::kWriteNewApp},
+    {"DeleteKey", Operation::kDeleteKey},       {"DeleteLastKey", Operation::kDeleteLastKey},
+    {"DeleteApp", Operation::kDeleteApp},       {"DeleteTail", Operation::kDeleteTail}};
 
 bool RunOperation(HostFile f, Operation op) {
   switch (op) {
@@ -126,16 +138,114 @@ TEST_P(FaultLoopTest, EveryFaultFailsTheCallAndLeavesTheFileAsItWas) {
   EXPECT_GT(n, 2u) << "the operation did no I/O of this kind";
 }
 
+// A machine crash at every host call of one unit, at its end and at every call of the
+// close: the disk as the crash leaves it (every byte written so far, nothing after), then
+// the recovery the next open makes. The file is the one before the unit or the one after
+// it, never anything else; the one after once the unit reported success. A crash may also
+// lose what was written but not yet synced: the journal's invalidation (its cleared magic,
+// never synced by the unit itself) is put back valid too, and recovery still keeps the
+// completed unit.
+struct CrashCase {
+  std::string name;
+  Operation op;
+  bool small;
+};
+
+class CrashLoopTest : public StoreTest, public testing::WithParamInterface<CrashCase> {};
+
+struct DiskState {
+  Bytes profile;
+  std::optional<Bytes> journal;
+  bool afterSuccess = false;  // taken once the unit had reported success
+};
+
+TEST_P(CrashLoopTest, RecoveryGivesTheFileBeforeOrAfterTheUnitAndAfterOnceItSucceeded) {
+  const CrashCase& c = GetParam();
+  const std::string path = Path("crash");
+  const std::string journalPath = JournalPathFor(path);
+  const Bytes base = BaseFile(path, c.small);
+  std::vector<DiskState> states;
+  bool succeeded = false;
+  const auto snapshot = [&] {
+    DiskState d;
+    d.profile = ReadWholeFile(path);
+    if (::access(journalPath.c_str(), F_OK) == 0) d.journal = ReadWholeFile(journalPath);
+    d.afterSuccess = succeeded;
+    states.push_back(std::move(d));
+  };
+  Bytes expected;
+  {
+    OpenStore s;
+    ASSERT_TRUE(s.OpenWith(path, base));
+    HostFaultReset();
+    HostFaultSetPause([&](HostFaultOp, uint32_t) { snapshot(); });
+    succeeded = RunOperation(s.handle, c.op);
+    ASSERT_TRUE(succeeded);
+    snapshot();
+    s.Close();
+    HostFaultReset();
+    expected = ReadWholeFile(path);
+  }
+  ASSERT_NE(expected, base);
+  const Bytes magic = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '2'};
+  int lostInvalidations = 0;
+  for (size_t i = 0; i < states.size(); ++i) {
+    std::vector<DiskState> variants = {states[i]};
+    const std::optional<Bytes>& j = states[i].journal;
+    if (j && j->size() >= magic.size() &&
+        std::all_of(j->begin(), j->begin() + 8, [](uint8_t b) { return b == 0; })) {
+      DiskState lost = states[i];
+      std::copy(magic.begin(), magic.end(), lost.journal->begin());
+      // Invalidated only after the unit's bytes were in the file and synced.
+      lost.afterSuccess = true;
+      variants.push_back(std::move(lost));
+      ++lostInvalidations;
+    }
+    for (const DiskState& d : variants) {
+      SCOPED_TRACE("crash at call " + std::to_string(i + 1) + " of " +
+                   std::to_string(states.size()) + (d.journal ? ", journal there" : "") +
+                   (d.afterSuccess ? ", after success" : ""));
+      // Written in place: the journal names the profile by its inode.
+      ASSERT_TRUE(WriteFileBytes(path, d.profile));
+      if (d.journal) {
+        ASSERT_TRUE(WriteFileBytes(journalPath, *d.journal));
+      } else {
+        std::remove(journalPath.c_str());
+      }
+      HostOpenOptions options;
+      const HostOpenResult opened = HostOpen(path.c_str(), options);
+      ASSERT_EQ(opened.error, HOST_OK);
+      const JournalRecovery r = RecoverProfile(path, opened.handle);
+      HostClose(opened.handle);
+      EXPECT_EQ(r.error, HOST_OK);
+      const Bytes after = ReadWholeFile(path);
+      if (d.afterSuccess) {
+        EXPECT_EQ(after, expected) << "a unit that reported success was rolled back";
+      } else {
+        EXPECT_TRUE(after == base || after == expected) << "neither before nor after the unit";
+      }
+      EXPECT_NE(::access(journalPath.c_str(), F_OK), 0) << "the journal stays";
+    }
+  }
+  EXPECT_GT(lostInvalidations, 0) << "the unit never invalidated its journal";
+  std::remove(path.c_str());
+}
+
+std::vector<CrashCase> AllCrashCases() {
+  std::vector<CrashCase> cases;
+  for (auto& o : kOperations) {
+    for (int small = 0; small < 2; ++small) {
+      cases.push_back({std::string(o.name) + (small ? "InFirst64K" : "Past64K"), o.op, small == 1});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashLoopTest, testing::ValuesIn(AllCrashCases()),
+                         [](const testing::TestParamInfo<CrashCase>& i) { return i.param.name; });
+
 std::vector<FaultCase> AllCases() {
   std::vector<FaultCase> cases;
-  const struct {
-    const char* name;
-    Operation op;
-  } ops[] = {
-      {"WriteNewKey", Operation::kWriteNewKey},   {"WriteLonger", Operation::kWriteLonger},
-      {"WriteShorter", Operation::kWriteShorter}, {"WriteNewApp", Operation::kWriteNewApp},
-      {"DeleteKey", Operation::kDeleteKey},       {"DeleteLastKey", Operation::kDeleteLastKey},
-      {"DeleteApp", Operation::kDeleteApp},       {"DeleteTail", Operation::kDeleteTail}};
   const struct {
     const char* name;
     HostFaultOp io;
@@ -144,7 +254,7 @@ std::vector<FaultCase> AllCases() {
              {"WriteShort", HostFaultOp::kWrite, HostFaultKind::kShort},
              {"SyncFail", HostFaultOp::kFlush, HostFaultKind::kFail},
              {"SetSizeFail", HostFaultOp::kSetSize, HostFaultKind::kFail}};
-  for (auto& o : ops) {
+  for (auto& o : kOperations) {
     for (auto& io : ios) {
       // Only a release at the end of the file cuts it; the writes grow it by writing.
       if (io.io == HostFaultOp::kSetSize && o.op != Operation::kDeleteTail) continue;
