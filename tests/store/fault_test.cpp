@@ -173,19 +173,18 @@ TEST_P(CrashLoopTest, RecoveryGivesTheFileBeforeOrAfterTheUnitAndAfterOnceItSucc
     d.afterSuccess = succeeded;
     states.push_back(std::move(d));
   };
-  Bytes expected;
-  {
-    OpenStore s;
-    ASSERT_TRUE(s.OpenWith(path, base));
-    HostFaultReset();
-    HostFaultSetPause([&](HostFaultOp, uint32_t) { snapshot(); });
-    succeeded = RunOperation(s.handle, c.op);
-    ASSERT_TRUE(succeeded);
-    snapshot();
-    s.Close();
-    HostFaultReset();
-    expected = ReadWholeFile(path);
-  }
+  // Kept until the end: the file must stay the same one (the journal names its inode), and
+  // the fixture removes it when it goes.
+  OpenStore s;
+  ASSERT_TRUE(s.OpenWith(path, base));
+  HostFaultReset();
+  HostFaultSetPause([&](HostFaultOp, uint32_t) { snapshot(); });
+  succeeded = RunOperation(s.handle, c.op);
+  ASSERT_TRUE(succeeded);
+  snapshot();
+  s.Close();
+  HostFaultReset();
+  const Bytes expected = ReadWholeFile(path);
   ASSERT_NE(expected, base);
   const Bytes magic = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '2'};
   int lostInvalidations = 0;
@@ -218,6 +217,7 @@ TEST_P(CrashLoopTest, RecoveryGivesTheFileBeforeOrAfterTheUnitAndAfterOnceItSucc
       const JournalRecovery r = RecoverProfile(path, opened.handle);
       HostClose(opened.handle);
       EXPECT_EQ(r.error, HOST_OK);
+      EXPECT_NE(r.found, JournalState::kForeign);
       const Bytes after = ReadWholeFile(path);
       if (d.afterSuccess) {
         EXPECT_EQ(after, expected) << "a unit that reported success was rolled back";
@@ -228,7 +228,6 @@ TEST_P(CrashLoopTest, RecoveryGivesTheFileBeforeOrAfterTheUnitAndAfterOnceItSucc
     }
   }
   EXPECT_GT(lostInvalidations, 0) << "the unit never invalidated its journal";
-  std::remove(path.c_str());
 }
 
 std::vector<CrashCase> AllCrashCases() {
