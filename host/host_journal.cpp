@@ -274,6 +274,7 @@ JournalRecovery RecoverProfile(const std::string& profilePath, HostFile profile)
   const std::string path = JournalPathFor(profilePath);
   result.error = HostDelete(path.c_str());
   if (result.error == HOST_FILE_NOT_FOUND) result.error = HOST_OK;
-  if (result.error == HOST_OK) HostSyncDirectoryOf(path.c_str());
+  // A deletion that a crash could undo would bring the journal back over later changes.
+  if (result.error == HOST_OK) result.error = HostSyncDirectoryOf(path.c_str());
   return result;
 }

@@ -108,7 +108,9 @@ struct JournalRecovery {
 
 // For the holder of the profile's write lock, right after its open: a valid journal is
 // rolled back into the file, then removed (with the directory synced); a completed,
-// incomplete or foreign one is removed. On a failure the journal is kept for the next open.
+// incomplete or foreign one is removed. On a failure the journal is kept for the next open
+// (a failed sync of the directory after the removal is a failure too: the removal may not
+// last).
 JournalRecovery RecoverProfile(const std::string& profilePath, HostFile profile);
 
 // Lays a valid journal over bytes read from its profile: the view recovery will give.
