@@ -141,7 +141,7 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
   // The temporary file becomes the input: it is created with the input's permissions, so
   // that a private profile does not become readable by others. Unknown, it is private.
   uint32_t permissions = 0600;
-  if (HostFilePermissions(h.input, &permissions) != HOST_OK) permissions = 0600;
+  (void)HostFilePermissions(h.input, &permissions);  // left as it is when unknown
   const TempFileResult temp = CreateTempFile(tempName, permissions);
   if (temp.error != HOST_OK) {
     std::string reason =
