@@ -15,7 +15,6 @@
 #include <string>
 
 #include "host/host_fault.h"
-#include "host/host_memory.h"
 #include "prfdown/convert.h"
 #include "prfdown/down_run.h"
 #include "temp_tree.h"
@@ -72,7 +71,6 @@ class DownFaultLoop : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(tree.path.empty());
     HostFaultReset();
-    HostMemoryFaultReset();
   }
   void TearDown() override { HostFaultReset(); }
 
