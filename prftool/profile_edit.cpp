@@ -119,6 +119,19 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, ui
   return false;
 }
 
+// Removes path when it holds no more than a profile's header.
+void RemoveIfEmpty(const std::string& path) {
+  HostOpenOptions lock;
+  lock.action = HostOpenAction::kOpenExisting;
+  const HostOpenResult held = HostOpen(path.c_str(), lock);
+  if (held.error != HOST_OK) return;
+  uint64_t size = 0;
+  if (HostFileSize(held.handle, &size) == HOST_OK && size <= PROFILE_HEADER_SIZE) {
+    HostDelete(path.c_str());
+  }
+  HostClose(held.handle);
+}
+
 }  // namespace
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
@@ -146,9 +159,17 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     }
   }
   ClearErrorHookRecord();
+  const bool existed = FileExists(path.c_str());
   const uint32_t handle = OpenProfile(0, path.c_str());
-  if (handle == 0) return Fail(OpenFailure(path));
+  if (handle == 0) {
+    std::string why = OpenFailure(path);
+    // The service makes a missing file before it takes its lock and writes its header: an
+    // open that failed on the way leaves an empty file, or a bare header, which is no one's.
+    if (!existed) RemoveIfEmpty(path);
+    return Fail(why);
+  }
   session->handle = handle;
+  session->created = !existed;
 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
@@ -258,6 +279,11 @@ EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, 
     return result;
   }
   return EndEditUnit(session, true);
+}
+
+EditResult DiscardEditSession(EditSession* session) {
+  if (session->handle != 0 && session->created) HostDelete(session->path.c_str());
+  return CloseEditSession(session);
 }
 
 EditResult CloseEditSession(EditSession* session) {
