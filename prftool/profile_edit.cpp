@@ -119,19 +119,6 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, ui
   return false;
 }
 
-// Removes path when it holds no more than a profile's header.
-void RemoveIfEmpty(const std::string& path) {
-  HostOpenOptions lock;
-  lock.action = HostOpenAction::kOpenExisting;
-  const HostOpenResult held = HostOpen(path.c_str(), lock);
-  if (held.error != HOST_OK) return;
-  uint64_t size = 0;
-  if (HostFileSize(held.handle, &size) == HOST_OK && size <= PROFILE_HEADER_SIZE) {
-    HostDelete(path.c_str());
-  }
-  HostClose(held.handle);
-}
-
 }  // namespace
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
@@ -161,13 +148,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   ClearErrorHookRecord();
   const bool existed = FileExists(path.c_str());
   const uint32_t handle = OpenProfile(0, path.c_str());
-  if (handle == 0) {
-    std::string why = OpenFailure(path);
-    // The service makes a missing file before it takes its lock and writes its header: an
-    // open that failed on the way leaves an empty file, or a bare header, which is no one's.
-    if (!existed) RemoveIfEmpty(path);
-    return Fail(why);
-  }
+  if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
   session->created = !existed;
 
