@@ -74,7 +74,7 @@ class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterfac
       std::atexit(NoteFired);
       ResetProfileService();
       HostFaultReset();
-      if (step != nullptr) HostFaultArm(step->op, step->nth, step->kind);
+      if (step != nullptr) ArmFaultStep(*step);
       std::vector<std::string> args = {"profgen", ini, rc_, update_};
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());

@@ -20,6 +20,7 @@ struct FaultStep {
   HostFaultOp op;
   HostFaultKind kind;
   uint32_t nth = 1;
+  bool noFreeSpace = false;  // instead of a fault: HostFreeSpace reports 0 bytes
 };
 
 inline const char* FaultOpName(HostFaultOp op) {
@@ -30,14 +31,16 @@ inline const char* FaultOpName(HostFaultOp op) {
 }
 
 inline std::string Describe(const FaultStep& s) {
+  if (s.noFreeSpace) return "no free space";
   static const char* const kKinds[] = {"fails", "finds no space", "is short", "is interrupted",
                                        "kills"};
   return std::string(FaultOpName(s.op)) + " " + std::to_string(s.nth) + " " +
          kKinds[static_cast<int>(s.kind)];
 }
 
-// Every file operation failing; the disk full on a write, sync and size change; short reads
-// and writes; and the system calls the host takes up again when a signal interrupts them.
+// Every file operation failing; the disk full on a write, sync and size change (and, once
+// per loop, no free space reported at all); short reads and writes; and the system calls
+// the host takes up again when a signal interrupts them.
 inline const std::pair<HostFaultOp, HostFaultKind> kWholeRunFaults[] = {
     {HostFaultOp::kOpen, HostFaultKind::kFail},
     {HostFaultOp::kLock, HostFaultKind::kFail},
@@ -69,16 +72,28 @@ struct FaultRun {
 // Clears the seam and arms the step's fault: the first thing a run does.
 inline void ArmFaultStep(const FaultStep& step) {
   HostFaultReset();
-  HostFaultArm(step.op, step.nth, step.kind);
+  if (step.noFreeSpace) {
+    HostFaultSetFreeSpace(0);
+  } else {
+    HostFaultArm(step.op, step.nth, step.kind);
+  }
 }
 
-// Runs run(step) for every step of the loop and hands each outcome to check. Returns the
-// number of runs that ended with a failure. A loop that does not end within limit runs of
-// one fault is a test failure.
+// Runs run(step) for every step of the loop, and once more with no free space pinned, and
+// hands each outcome to check. Returns the number of runs that ended with a failure. A loop
+// that does not end within limit runs of one fault is a test failure.
 inline int WholeRunFaultLoop(const std::function<FaultRun(const FaultStep&)>& run,
                              const std::function<void(const FaultStep&, const FaultRun&)>& check,
                              uint32_t limit = 2000) {
   int failures = 0;
+  {
+    const FaultStep pinned{HostFaultOp::kWrite, HostFaultKind::kNoSpace, 1, true};
+    SCOPED_TRACE(Describe(pinned));
+    const FaultRun r = run(pinned);
+    HostFaultReset();
+    check(pinned, r);
+    if (r.status != 0) ++failures;
+  }
   for (const auto& [op, kind] : kWholeRunFaults) {
     for (uint32_t nth = 1;; ++nth) {
       const FaultStep step{op, kind, nth};
