@@ -6,10 +6,8 @@
 // and exactly the file a run without faults leaves; a failed run leaves the original file
 // (or none, when there was none), never a part of the new one.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "profile/store/store_check.h"
 #include "support/env_guard.h"
 #include "support/fault_loop.h"
+#include "support/stand_in_converter.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,10 +39,7 @@ const Case kCases[] = {
 class DpySetupFaults : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    std::ofstream script(bin_.File("prfdown"));
-    script << "#!/bin/sh\nexit 0\n";
-    script.close();
-    ::chmod(bin_.File("prfdown").c_str(), 0755);
+    WriteStandInConverter(bin_.File("prfdown"), 0);
     HostProfileData system;
     system.apps.push_back({"VORQInstall", {{"VORQInstallTarget", Text("C:\\TARGET")}}});
     ASSERT_TRUE(WriteFileBytes(system_, EncodeProfile(system, false)));

@@ -5,9 +5,7 @@
 // after a failed run each copy is either as it was or exactly as the run without faults
 // leaves it, never a part of it, and no new copy is left beside them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,17 +14,13 @@
 #include "prflift_copies.h"
 #include "profile/store/store_check.h"
 #include "support/fault_loop.h"
+#include "support/stand_in_converter.h"
 
 namespace {
 
 class PrfliftFaults : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    std::ofstream script(bin_.File("prfdown"));
-    script << "#!/bin/sh\nexit 0\n";
-    script.close();
-    ::chmod(bin_.File("prfdown").c_str(), 0755);
-  }
+  void SetUp() override { WriteStandInConverter(bin_.File("prfdown"), 0); }
   void TearDown() override { HostFaultReset(); }
 
   void Prepare() {
