@@ -80,6 +80,7 @@ std::vector<Command> Commands() {
   return {
       {"set", {"set", "@", "A", "k", "a longer new value"}, "", start, Failed::kOriginalOrDone},
       {"set on a new file", {"set", "@", "A", "k", "v"}, "", "", Failed::kOriginalOrDone},
+      {"delete", {"delete", "@", "C"}, "", start, Failed::kOriginalOrDone},
       {"apply", {"apply", "@"}, kBatch, start, Failed::kFailedLinesOut},
       {"apply --atomic", {"apply", "--atomic", "@"}, kBatch, start, Failed::kOriginalOrDone},
       {"load",
