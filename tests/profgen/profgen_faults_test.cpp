@@ -1,10 +1,11 @@
 // PROFGEN's whole run (an RC script with a program definition and key entries, an update
 // script that renames and removes, the version stamp, the Main/Utilities fix-up, the close)
 // with every file operation failing in turn (tests/support/fault_loop.h), over an existing
-// profile and over a missing one. A run ends with its message and a line on standard error,
-// or with "Successful completion" and exactly the file a run without faults leaves; a failed
-// run leaves a file the structural checker passes, with every key the scripts do not touch
-// as it was. A failure ends PROFGEN's process, so each run happens in a child process.
+// profile, over a missing one, and over one whose stamp the run rewrites. A run ends with its
+// message and a line on standard error, or with "Successful completion" and exactly the file a run
+// without faults leaves; a failed run leaves a file the structural checker passes, with every key
+// the scripts do not touch as it was. A failure ends PROFGEN's process, so each run happens in a
+// child process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,13 +42,25 @@ std::string Slurp(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterface<bool> {
+struct Case {
+  const char* name;
+  bool existing;      // the profile is there before the run
+  const char* level;  // ZEL_VERSION: on 20.00 the existing profile's stamp is rewritten
+};
+
+const Case kCases[] = {
+    {"existing", true, "20.10"},
+    {"new", false, "20.10"},
+    {"restamped", true, "20.00"},
+};
+
+class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterface<Case> {
  protected:
   // A stamped profile holding group "G" with programs "A" and "B", group "Main", a module
   // list and a key no script touches.
   void MakeProfile() {
     std::filesystem::remove(ini);
-    if (!GetParam()) return;
+    if (!GetParam().existing) return;
     const uint32_t h = OpenStamped();
     const EntryHandle g = AddGroup(h, "G");
     AddProgram(h, g, "A");
@@ -100,7 +113,7 @@ class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterfac
                                "STRINGTABLE \"G\", \"H\" \"\", \"\" \"H\", \"A\", \"A2\" "
                                "\"H\", \"B\", \"\"");
   std::string out_;
-  EnvGuard version_{"ZEL_VERSION", "20.10"};
+  EnvGuard version_{"ZEL_VERSION", GetParam().level};
 };
 
 TEST_P(ProfgenFaults, EndsToldOrWhole) {
@@ -110,6 +123,9 @@ TEST_P(ProfgenFaults, EndsToldOrWhole) {
   ASSERT_EQ(clean.err, "");
   const Bytes done = ReadFileBytes(ini);
   ASSERT_TRUE(CheckProfileBytes(done.data(), done.size()).sound());
+  if (std::string(GetParam().level) == "20.00") {
+    ASSERT_EQ(ReadProfile(ini)["VX_INFO"]["Version"], Text("2.0")) << "the stamp is rewritten";
+  }
 
   const int failures = WholeRunFaultLoop(
       [&](const FaultStep& step) {
@@ -129,18 +145,18 @@ TEST_P(ProfgenFaults, EndsToldOrWhole) {
         }
         ExpectToldWhy(r, "profgen");
         if (!exists) {
-          EXPECT_FALSE(GetParam()) << "the profile is gone: " << r.err;
+          EXPECT_FALSE(GetParam().existing) << "the profile is gone: " << r.err;
           return;
         }
         EXPECT_TRUE(CheckProfileBytes(after.data(), after.size()).sound()) << r.err;
-        if (GetParam()) {
+        if (GetParam().existing) {
           EXPECT_EQ(ReadProfile(ini)["Keep"]["k"], Text("kept")) << r.err;
         }
       });
   EXPECT_GT(failures, 0) << "no fault made the run fail";
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ProfgenFaults, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "existing" : "new"; });
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfgenFaults, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
