@@ -39,7 +39,8 @@ constexpr Row kFontRows[] = {
 };
 
 // Creates (or empties) the file and writes the text into it; failures are not reported in
-// the status, only in the words returned ("" when the text was written).
+// the status, only in the words returned ("" when the text was written). A file that could
+// not be written whole is removed again: the file holds the whole text or is not there.
 std::string WriteTextFile(const std::string& path, const char* text) {
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
@@ -63,7 +64,10 @@ std::string WriteTextFile(const std::string& path, const char* text) {
     }
   }
   HostClose(opened.handle);
-  return error == HOST_OK ? "" : std::string("cannot write it: ") + HostErrorName(error);
+  if (error == HOST_OK) return "";
+  const bool removed = HostDelete(path.c_str()) == HOST_OK;
+  return std::string("cannot write it: ") + HostErrorName(error) +
+         (removed ? "; not written" : "; it may hold part of the text");
 }
 
 int RunQueryMode(const std::string& queryPath, std::string* diagnostic) {
@@ -120,7 +124,9 @@ int WriteTables(HostAnchor anchor, const std::string& path, const std::string& d
   // The writes reach the file only here; when they cannot, none of the rows is in it.
   if (!HostCloseProfile(profile)) {
     *diagnostic = path + ": cannot write the profile back: " + HostProfileLastReason() +
-                  "; the file is as it was";
+                  (HostProfileLastReplaced()
+                       ? "; the file holds the new keys, but its directory could not be synced"
+                       : "; the file is as it was");
     if (status == DPY_OK) status = DPY_DRIVER_WRITE_FAILED;
   }
   return status;

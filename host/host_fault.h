@@ -1,34 +1,61 @@
-// Test seam of the host file layer: make the Nth seek, read or write fail or come up
-// short, make the Nth rename, delete or lock fail, count the calls, pin the free space that
-// HostFreeSpace reports, and pause at any call to let another writer run there.
+// The host's one test seam: make a chosen call of a host operation fail, come up short, be
+// interrupted or kill the process; count the calls; pin the free space HostFreeSpace
+// reports; pause at any file call to let another writer run there.
 //
-// TEST ONLY. Production code never arms a fault; with nothing armed every call goes to the
-// real file unchanged. Calls are counted over all files from the last HostFaultReset().
+// TEST ONLY. Production code never arms a fault: with nothing armed every call goes to the
+// real host unchanged. Every test-only entry point of host/ is declared here and named
+// HostFault...; no other host header has one.
+//
+// Counting, one rule for every operation: each call of an operation is counted, over all
+// files and threads, from the last HostFaultReset() (HostFaultCount says how many). An arm
+// picks its call by its place after the arm: nth 1 is the next call of op, 2 the one after
+// it, whatever was counted before the arm.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-// kLock: the deny-write lock an open takes, counted after the file is opened and before
-// the lock is asked for (a failed one fails the open with HOST_GEN_FAILURE).
-// kOpen: each attempt of HostOpen to open the path, counted before it (a failed one fails
-// the open with HOST_GEN_FAILURE, nothing opened or created).
-enum class HostFaultOp { kSeek, kRead, kWrite, kFlush, kSetSize, kRename, kDelete, kLock, kOpen };
-constexpr int HOST_FAULT_OP_COUNT = 9;
+enum class HostFaultOp {
+  // Files (host_file.h).
+  kOpen,     // HostOpen's open of the path (once per attempt); a failed one opens nothing
+  kLock,     // the deny-write lock an open takes, after the file is opened; a failed one
+             // fails the open (a file the open created is removed again)
+  kSeek,     // HostSeek
+  kRead,     // HostRead, HostReadAt
+  kWrite,    // HostWrite, HostWriteAt
+  kFlush,    // HostFlush, HostSyncDirectoryOf: the syncs
+  kSetSize,  // HostSetSize
+  kRename,   // HostRename, HostReplace
+  kDelete,   // HostDelete
+  // Other services.
+  kAllocate,        // HostResizeBlock, HostAllocateRawBlock (host_memory.h)
+  kHoldSignals,     // HostHoldSignals (host_signals.h)
+  kBeginThread,     // HostBeginThread (host_thread.h)
+  kCreateMsgQueue,  // HostCreateMsgQueue (host_window.h)
+  kCreateStdWindow  // HostCreateStdWindow (host_window.h)
+};
+constexpr int HOST_FAULT_OP_COUNT = 14;
 
 enum class HostFaultKind {
-  kFail,   // the call does nothing and returns HOST_GEN_FAILURE (a seek reports position 0)
-  kShort,  // reads and writes move half the bytes (rounded down); a seek lands one byte short;
-           // a rename or delete has no short form and fails as with kFail
-  kKill,   // the process is killed (SIGKILL) instead of making the call: a crash at that
-           // point, for tests that run the operation in a child process
+  kFail,       // the call does nothing and fails: a file call with HOST_GEN_FAILURE (a seek
+               // reports position 0), an allocation or a window step returns false, a
+               // signal hold HOST_GEN_FAILURE, HostBeginThread EAGAIN
+  kNoSpace,    // a file call fails with HOST_DISK_FULL, the file system being full; other
+               // calls as kFail
+  kShort,      // reads and writes move half the bytes (rounded down); a seek lands one byte
+               // short; a call without a short form fails as with kFail
+  kInterrupt,  // the call's system call is interrupted (EINTR) once: a read, write, sync or
+               // lock takes it up again and goes through; any other file call fails with
+               // HOST_INTERRUPTED; other calls as kFail
+  kKill,       // the process is killed (SIGKILL) instead of making the call: a crash at that
+               // point, for tests that run the operation in a child process
 };
 
-// Arms a fault on the nth call (1-based, counted from the last reset) of op. With
-// persistent, every call from the nth on is affected.
+// Arms a fault on the nth call of op from now (1-based). With persistent, every call from
+// the nth on is affected. Several arms may be live at once, for one op or several.
 void HostFaultArm(HostFaultOp op, uint32_t nth, HostFaultKind kind, bool persistent = false);
-// Clears armed faults, the call counters and any pinned free space.
+// Clears armed faults, the call counters, the pinned free space and the pause hook.
 void HostFaultReset();
 // Calls of op since the last reset.
 uint32_t HostFaultCount(HostFaultOp op);
@@ -37,7 +64,8 @@ bool HostFaultFired();
 // Pins the value HostFreeSpace reports (nullopt: report the real value).
 void HostFaultSetFreeSpace(std::optional<uint32_t> bytes);
 
-// Sets a pause point: hook runs before each counted call, with the call's op and its count,
+// Sets a pause point: hook runs before each counted file call (kOpen to kDelete), with the
+// call's op and its count,
 // and before any fault armed for that call applies. A hook that runs another writer's whole
 // operation there times the two against each other at that step. While the hook runs, no
 // further pause happens (the other writer's calls are counted, not paused). An empty hook

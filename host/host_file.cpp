@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/host_fault.h"
+#include "host/host_fault_point.h"
 
 namespace {
 
@@ -39,82 +38,26 @@ HostError LastError() {
   return HostErrorFromErrno(errno);
 }
 
-// fdatasync, again when a signal interrupted it; false with errno set when it failed.
-bool SyncData(int fd) {
-  int rc = 0;
-  do {
-    rc = ::fdatasync(fd);
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
-}
-
-// --- fault seam -----------------------------------------------------------------------
-
-struct ArmedFault {
-  HostFaultOp op;
-  uint32_t nth;
-  HostFaultKind kind;
-  bool persistent;
-};
-
-struct FaultState {
-  uint32_t counts[HOST_FAULT_OP_COUNT] = {};
-  std::vector<ArmedFault> armed;
-  bool fired = false;
-  std::optional<uint32_t> freeSpace;
-  std::function<void(HostFaultOp, uint32_t)> pause;
-  bool pausing = false;
-};
-
-FaultState& Faults() {
-  static auto* state = new FaultState;  // never destroyed, as Table()
-  return *state;
-}
-
-// Counts one call of op and tells whether a fault applies to it.
-std::optional<HostFaultKind> NextCall(HostFaultOp op) {
-  auto& st = Faults();
-  uint32_t n = ++st.counts[static_cast<int>(op)];
-  if (st.pause && !st.pausing) {
-    st.pausing = true;
-    // A copy: the hook may replace or remove itself.
-    const auto hook = st.pause;
-    hook(op, n);
-    Faults().pausing = false;
-  }
-  for (const auto& f : st.armed) {
-    if (f.op == op && (n == f.nth || (f.persistent && n > f.nth))) {
-      st.fired = true;
-      if (f.kind == HostFaultKind::kKill) ::raise(SIGKILL);
-      return f.kind;
+// Makes a system call, again while a signal interrupts it; with interruptOnce (the seam's
+// kInterrupt) the first attempt is taken as interrupted without being made.
+template <typename Call>
+auto Uninterrupted(bool interruptOnce, Call call) {
+  for (;;) {
+    if (interruptOnce) {
+      interruptOnce = false;
+      continue;
     }
+    const auto rc = call();
+    if (rc >= 0 || errno != EINTR) return rc;
   }
-  return std::nullopt;
+}
+
+// fdatasync, again when a signal interrupted it; false with errno set when it failed.
+bool SyncData(int fd, bool interruptOnce = false) {
+  return Uninterrupted(interruptOnce, [&] { return ::fdatasync(fd); }) == 0;
 }
 
 }  // namespace
-
-void HostFaultArm(HostFaultOp op, uint32_t nth, HostFaultKind kind, bool persistent) {
-  Faults().armed.push_back({op, nth, kind, persistent});
-}
-
-void HostFaultReset() {
-  auto& st = Faults();
-  st = FaultState{};
-}
-
-uint32_t HostFaultCount(HostFaultOp op) {
-  return Faults().counts[static_cast<int>(op)];
-}
-bool HostFaultFired() {
-  return Faults().fired;
-}
-void HostFaultSetFreeSpace(std::optional<uint32_t> bytes) {
-  Faults().freeSpace = bytes;
-}
-void HostFaultSetPause(std::function<void(HostFaultOp op, uint32_t count)> hook) {
-  Faults().pause = std::move(hook);
-}
 
 // --- files ----------------------------------------------------------------------------
 
@@ -122,10 +65,10 @@ namespace {
 
 // Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
 HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
-  if (NextCall(HostFaultOp::kOpen)) return HOST_GEN_FAILURE;
   int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
   int fd = -1;
   bool created = false;
+  if (const auto fault = HostFaultPoint(HostFaultOp::kOpen)) return HostFaultError(*fault);
   switch (options.action) {
     case HostOpenAction::kOpenExisting:
       fd = ::open(path, flags);
@@ -174,20 +117,19 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
   if (options.denyWrite) {
     // A file this open made is removed again when the lock fails: a failed open leaves
     // nothing behind. Not when another handle holds the lock: the file is in its use.
-    if (NextCall(HostFaultOp::kLock) == HostFaultKind::kFail) {
+    const auto fault = HostFaultPoint(HostFaultOp::kLock);
+    if (fault && *fault != HostFaultKind::kInterrupt) {
       ::close(fd);
       if (created) ::unlink(path);
-      return HOST_GEN_FAILURE;
+      return HostFaultError(*fault);
     }
     struct flock lock = {};
     lock.l_type = options.access == HostAccess::kReadWrite ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however long it grows
-    int rc = 0;
-    do {
-      rc = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (rc != 0 && errno == EINTR);
+    const int rc =
+        Uninterrupted(fault.has_value(), [&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
     if (rc != 0) {
       const int err = errno;
       ::close(fd);
@@ -274,10 +216,10 @@ HostError HostClose(HostFile file) {
 HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
-  auto fault = NextCall(HostFaultOp::kSeek);
-  if (fault == HostFaultKind::kFail) {
+  const auto fault = HostFaultPoint(HostFaultOp::kSeek);
+  if (fault && *fault != HostFaultKind::kShort) {
     if (reached != nullptr) *reached = 0;
-    return HOST_GEN_FAILURE;
+    return HostFaultError(*fault);
   }
   uint32_t target = offset;
   if (fault == HostFaultKind::kShort && target > 0) --target;
@@ -289,35 +231,43 @@ HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached) {
 
 namespace {
 
+// What the seam does to one read or write: cut it short, or interrupt its first system call.
+struct Transfer {
+  bool shortened = false;
+  bool interrupted = false;
+};
+
 // The common start of a read or write: the handle looked up, the call counted by the seam,
 // a failing fault answered, a short one halving length. Null (with *error) when the call
 // ends here.
-OpenFile* StartTransfer(HostFile file, HostFaultOp op, uint32_t* length, bool* shortened,
+OpenFile* StartTransfer(HostFile file, HostFaultOp op, uint32_t* length, Transfer* transfer,
                         HostError* error) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) {
     *error = HOST_INVALID_HANDLE;
     return nullptr;
   }
-  const auto fault = NextCall(op);
-  if (fault == HostFaultKind::kFail) {
-    *error = HOST_GEN_FAILURE;
+  const auto fault = HostFaultPoint(op);
+  transfer->shortened = fault == HostFaultKind::kShort;
+  transfer->interrupted = fault == HostFaultKind::kInterrupt;
+  if (fault && !transfer->shortened && !transfer->interrupted) {
+    *error = HostFaultError(*fault);
     return nullptr;
   }
-  *shortened = fault == HostFaultKind::kShort;
-  if (*shortened) *length /= 2;
+  if (transfer->shortened) *length /= 2;
   return f;
 }
 
 // Moves length bytes with step(done), one read or write system call at byte done, retrying
 // EINTR; *moved receives the count. A step that moves nothing ends a read (end of file).
 template <typename Step>
-HostError MoveBytes(uint32_t length, uint32_t* moved, bool endsAtZero, Step step) {
+HostError MoveBytes(uint32_t length, uint32_t* moved, bool endsAtZero, bool interrupted,
+                    Step step) {
   uint32_t done = 0;
   while (done < length) {
-    const ssize_t n = step(done);
+    const ssize_t n = Uninterrupted(interrupted, [&] { return step(done); });
+    interrupted = false;
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (moved != nullptr) *moved = done;
       return LastError();
     }
@@ -332,24 +282,24 @@ HostError MoveBytes(uint32_t length, uint32_t* moved, bool endsAtZero, Step step
 
 HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got) {
   if (got != nullptr) *got = 0;
-  bool shortened = false;
+  Transfer transfer;
   HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &shortened, &error);
+  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &transfer, &error);
   if (f == nullptr) return error;
   auto* out = static_cast<uint8_t*>(buffer);
-  return MoveBytes(length, got, true,
+  return MoveBytes(length, got, true, transfer.interrupted,
                    [&](uint32_t done) { return ::read(f->fd, out + done, length - done); });
 }
 
 HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written) {
   if (written != nullptr) *written = 0;
-  bool shortened = false;
+  Transfer transfer;
   HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &shortened, &error);
+  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &transfer, &error);
   if (f == nullptr) return error;
   const auto* in = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
-  error = MoveBytes(length, &done, false,
+  error = MoveBytes(length, &done, false, transfer.interrupted,
                     [&](uint32_t at) { return ::write(f->fd, in + at, length - at); });
   if (written != nullptr) *written = done;
   if (error != HOST_OK) return error;
@@ -361,12 +311,12 @@ HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t
 
 HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
   if (got != nullptr) *got = 0;
-  bool shortened = false;
+  Transfer transfer;
   HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &shortened, &error);
+  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &transfer, &error);
   if (f == nullptr) return error;
   auto* out = static_cast<uint8_t*>(buffer);
-  return MoveBytes(length, got, true, [&](uint32_t done) {
+  return MoveBytes(length, got, true, transfer.interrupted, [&](uint32_t done) {
     return ::pread(f->fd, out + done, length - done, static_cast<off_t>(offset + done));
   });
 }
@@ -374,31 +324,32 @@ HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t leng
 HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
                       uint32_t* written) {
   if (written != nullptr) *written = 0;
-  bool shortened = false;
+  Transfer transfer;
   HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &shortened, &error);
+  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &transfer, &error);
   if (f == nullptr) return error;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  error = MoveBytes(length, written, false, [&](uint32_t done) {
+  error = MoveBytes(length, written, false, transfer.interrupted, [&](uint32_t done) {
     return ::pwrite(f->fd, in + done, length - done, static_cast<off_t>(offset + done));
   });
   if (error != HOST_OK) return error;
   // A shortened write stands for a disk that filled up part way.
-  return shortened ? HOST_DISK_FULL : HOST_OK;
+  return transfer.shortened ? HOST_DISK_FULL : HOST_OK;
 }
 
 HostError HostSetSize(HostFile file, uint32_t size) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
-  if (NextCall(HostFaultOp::kSetSize) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  if (const auto fault = HostFaultPoint(HostFaultOp::kSetSize)) return HostFaultError(*fault);
   return ::ftruncate(f->fd, static_cast<off_t>(size)) == 0 ? HOST_OK : LastError();
 }
 
 HostError HostFlush(HostFile file) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
-  if (NextCall(HostFaultOp::kFlush) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
-  return SyncData(f->fd) ? HOST_OK : LastError();
+  const auto fault = HostFaultPoint(HostFaultOp::kFlush);
+  if (fault && *fault != HostFaultKind::kInterrupt) return HostFaultError(*fault);
+  return SyncData(f->fd, fault.has_value()) ? HOST_OK : LastError();
 }
 
 HostError HostStartWriteBack(HostFile file) {
@@ -464,8 +415,8 @@ HostError HostCopyModeAndOwner(HostFile from, HostFile to) {
 HostError HostFreeSpace(HostFile file, uint32_t* bytes) {
   OpenFile* f = Lookup(file);
   if (f == nullptr) return HOST_INVALID_HANDLE;
-  if (Faults().freeSpace.has_value()) {
-    *bytes = *Faults().freeSpace;
+  if (const auto pinned = HostFaultPinnedFreeSpace()) {
+    *bytes = *pinned;
     return HOST_OK;
   }
   struct statvfs vfs;
@@ -489,7 +440,7 @@ HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
 }
 
 HostError HostRename(const char* from, const char* to) {
-  if (NextCall(HostFaultOp::kRename)) return HOST_GEN_FAILURE;
+  if (const auto fault = HostFaultPoint(HostFaultOp::kRename)) return HostFaultError(*fault);
   // The host refuses to rename over an existing file. The kernel checks and renames in one
   // step, so a file that appears at the target in between is never overwritten; only a file
   // system without that support falls back to looking first.
@@ -502,26 +453,24 @@ HostError HostRename(const char* from, const char* to) {
 }
 
 HostError HostReplace(const char* from, const char* to) {
-  if (NextCall(HostFaultOp::kRename)) return HOST_GEN_FAILURE;
+  if (const auto fault = HostFaultPoint(HostFaultOp::kRename)) return HostFaultError(*fault);
   return ::rename(from, to) == 0 ? HOST_OK : LastError();
 }
 
 HostError HostDelete(const char* path) {
-  if (NextCall(HostFaultOp::kDelete)) return HOST_GEN_FAILURE;
+  if (const auto fault = HostFaultPoint(HostFaultOp::kDelete)) return HostFaultError(*fault);
   return ::unlink(path) == 0 ? HOST_OK : LastError();
 }
 
 HostError HostSyncDirectoryOf(const char* path) {
-  if (NextCall(HostFaultOp::kFlush) == HostFaultKind::kFail) return HOST_GEN_FAILURE;
+  const auto fault = HostFaultPoint(HostFaultOp::kFlush);
+  if (fault && *fault != HostFaultKind::kInterrupt) return HostFaultError(*fault);
   const std::string p = path != nullptr ? path : "";
   const size_t slash = p.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  int rc = 0;
-  do {
-    rc = ::fsync(fd);
-  } while (rc != 0 && errno == EINTR);
+  const int rc = Uninterrupted(fault.has_value(), [&] { return ::fsync(fd); });
   const int err = errno;
   ::close(fd);
   return rc == 0 ? HOST_OK : HostErrorFromErrno(err);

@@ -13,9 +13,10 @@
 // read-only deny-write open that meets a read/write deny-write handle. Read-only opens
 // without deny-write are never refused for sharing.
 //
-// Every open, seek, read, write, sync, size change, rename (HostReplace included), delete and
-// deny-write lock passes through the fault seam (host_fault.h) so that tests can make the
-// Nth one fail (or a read or write come up short).
+// Every open, lock, seek, read, write, sync, size change, rename (HostReplace included) and
+// delete passes through the test seam (host_fault.h), so that tests can make the Nth one
+// fail, come up short or be interrupted. Interrupted system calls (EINTR) of reads, writes,
+// syncs and locks are made again.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,8 @@ struct HostOpenResult {
 // A deny-write open takes its lock after opening the file, and then makes sure the path
 // still names the file it locked: one renamed over meanwhile (a whole-file writer's new
 // copy) is opened again, so that a change never lands in a replaced file. A file the open
-// created and could not lock is removed again. HostFaultOp::kLock counts the lock.
+// created and could not lock is removed again. The seam counts the open of the path as
+// HostFaultOp::kOpen and the lock as HostFaultOp::kLock.
 HostOpenResult HostOpen(const char* path, const HostOpenOptions& options);
 
 // True when path names something that is neither a regular file nor a directory (a pipe,

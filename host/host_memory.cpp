@@ -5,25 +5,15 @@
 #include <new>
 #include <utility>
 
+#include "host/host_fault_point.h"
+
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr size_t kLargeBlock = size_t{4} << 20;
 
-struct MemoryFault {
-  uint32_t calls = 0;
-  uint32_t nth = 0;  // 0: nothing armed
-  bool persistent = false;
-};
-MemoryFault& Fault() {
-  static MemoryFault fault;
-  return fault;
-}
-// True when the armed fault takes this call.
+// True when the seam fails this call.
 bool InjectedFailure() {
-  auto& f = Fault();
-  if (f.nth == 0) return false;
-  uint32_t n = ++f.calls;
-  return n == f.nth || (f.persistent && n > f.nth);
+  return HostFaultPoint(HostFaultOp::kAllocate).has_value();
 }
 
 // A large block is about to be touched from end to end (filled, then read or written whole):
@@ -60,12 +50,4 @@ bool HostAllocateRawBlock(HostRawBlock& block, size_t size) {
   block.bytes = std::move(bytes);
   block.size = size;
   return true;
-}
-
-void HostMemoryFaultArm(uint32_t nth, bool persistent) {
-  Fault() = MemoryFault{0, nth, persistent};
-}
-
-void HostMemoryFaultReset() {
-  Fault() = MemoryFault{};
 }

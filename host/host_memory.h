@@ -1,5 +1,6 @@
 // Memory blocks. Allocation whose failure has an outcome of its own (a message, an error
-// code) goes through HostResizeBlock, so tests can make it fail.
+// code) goes through HostResizeBlock, so tests can make it fail (HostFaultOp::kAllocate of
+// host_fault.h).
 //
 // HostResizeBlock sets block to exactly size bytes, keeping the common prefix; new bytes are
 // zero. On failure (real or injected) block is left as it was and false is returned.
@@ -27,8 +28,3 @@ struct HostRawBlock {
 };
 
 bool HostAllocateRawBlock(HostRawBlock& block, size_t size);
-
-// TEST ONLY: make the nth HostResizeBlock or HostAllocateRawBlock call from now fail (persistent:
-// that one and all later ones). HostMemoryFaultReset() clears it.
-void HostMemoryFaultArm(uint32_t nth, bool persistent = false);
-void HostMemoryFaultReset();

@@ -36,21 +36,26 @@ std::vector<OpenEntry>& Table() {
 
 thread_local HostProfileStatus lastStatus = HostProfileStatus::kOk;
 thread_local uint16_t lastFileError = 0;
+thread_local bool lastReplaced = false;
 
 bool Fail(HostProfileStatus status, uint16_t fileError = 0) {
   lastStatus = status;
   lastFileError = status == HostProfileStatus::kFileError ? fileError : 0;
+  lastReplaced = false;
   return false;
 }
 
 bool Succeed() {
   lastStatus = HostProfileStatus::kOk;
   lastFileError = 0;
+  lastReplaced = false;
   return true;
 }
 
 bool FailWith(const ProfileFileResult& result) {
-  return Fail(result.status, result.fileError);
+  Fail(result.status, result.fileError);
+  lastReplaced = result.replaced;
+  return false;
 }
 
 OpenEntry* Lookup(HostProfile profile) {
@@ -189,6 +194,9 @@ HostProfileStatus HostProfileLastError() {
 }
 uint16_t HostProfileLastFileError() {
   return lastFileError;
+}
+bool HostProfileLastReplaced() {
+  return lastReplaced;
 }
 
 HostProfile HostOpenProfile(HostAnchor anchor, const char* path) {

@@ -11,7 +11,8 @@
 // in the classic format otherwise, always
 // into a new file beside the original that replaces it by one rename. Until that rename the
 // original file is untouched; any failure before it removes the new file and leaves the
-// original as it was.
+// original as it was. A failed sync of the directory after the rename fails the close too,
+// with the new copy in place (HostProfileLastReplaced).
 //   A missing file is created at open as an empty file (0 bytes), so that a path where no
 // file can be made fails at open, not at close; the created file counts as changed and is
 // written out as an empty profile at close. A file that is not a well-formed profile
@@ -74,6 +75,10 @@ enum class HostProfileStatus {
 HostProfileStatus HostProfileLastError();
 // The host error code (host_error.h) when the last failure was kFileError, else 0.
 uint16_t HostProfileLastFileError();
+// True when the last failure was a HostCloseProfile whose new copy did replace the file, and
+// only the sync of its directory failed: the file holds the new contents, but a crash may
+// yet bring the old ones back. False after any other call.
+bool HostProfileLastReplaced();
 
 // Opens the profile file at path for the anchor (any non-zero anchor). Returns its handle,
 // or 0 (file not opened or created, not a profile, no memory). An open that fails after it

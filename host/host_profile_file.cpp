@@ -207,7 +207,11 @@ ProfileFileResult WriteNewCopy(const HeldProfileFile& held, const HostProfileDat
   // The rename is durable only once the directory is synced: until then a crash may bring
   // the old file back, so a failed sync is a failed write-back (the new copy is in place).
   error = HostSyncDirectoryOf(held.path.c_str());
-  if (error != HOST_OK) return FileFailed(error);
+  if (error != HOST_OK) {
+    ProfileFileResult failed = FileFailed(error);
+    failed.replaced = true;
+    return failed;
+  }
   return ProfileFileResult{};
 }
 
@@ -227,7 +231,7 @@ void RemoveCreatedFile(const HeldProfileFile& held) {
 ProfileFileResult ReplaceProfileFile(const HeldProfileFile& held, const HostProfileData& data,
                                      bool newer) {
   ProfileFileResult result = WriteNewCopy(held, data, newer);
-  if (result.status != HostProfileStatus::kOk) RemoveCreatedFile(held);
+  if (result.status != HostProfileStatus::kOk && !result.replaced) RemoveCreatedFile(held);
   return result;
 }
 

@@ -29,6 +29,9 @@ struct HeldProfileFile {
 struct ProfileFileResult {
   HostProfileStatus status = HostProfileStatus::kOk;
   uint16_t fileError = 0;  // the host code when status is kFileError
+  // A write-back that failed after its rename (the sync of the directory): the new copy is
+  // in place, but a crash may yet bring the old file back.
+  bool replaced = false;
 };
 
 // The path a profile file is opened under: path itself, or the target of the symbolic link

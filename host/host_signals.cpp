@@ -4,23 +4,9 @@
 
 #include <initializer_list>
 
-namespace {
+#include "host/host_fault_point.h"
 
-struct SignalFault {
-  uint32_t calls = 0;
-  uint32_t nth = 0;  // 0: nothing armed
-  bool persistent = false;
-};
-SignalFault& Fault() {
-  static SignalFault fault;
-  return fault;
-}
-bool InjectedFailure() {
-  SignalFault& f = Fault();
-  if (f.nth == 0) return false;
-  uint32_t n = ++f.calls;
-  return n == f.nth || (f.persistent && n > f.nth);
-}
+namespace {
 
 // Every signal except those the program raises on itself by a fault.
 sigset_t AsynchronousSignals() {
@@ -34,7 +20,7 @@ sigset_t AsynchronousSignals() {
 
 HostError HostHoldSignals(HostSignalHold* hold) {
   hold->held = false;
-  if (InjectedFailure()) return HOST_GEN_FAILURE;
+  if (HostFaultPoint(HostFaultOp::kHoldSignals)) return HOST_GEN_FAILURE;
   sigset_t set = AsynchronousSignals();
   int rc = pthread_sigmask(SIG_BLOCK, &set, &hold->saved);
   if (rc != 0) return HostErrorFromErrno(rc);
@@ -46,12 +32,4 @@ void HostReleaseSignals(HostSignalHold* hold) {
   if (!hold->held) return;
   pthread_sigmask(SIG_SETMASK, &hold->saved, nullptr);
   hold->held = false;
-}
-
-void HostSignalFaultArm(uint32_t nth, bool persistent) {
-  Fault() = SignalFault{0, nth, persistent};
-}
-
-void HostSignalFaultReset() {
-  Fault() = SignalFault{};
 }

@@ -20,12 +20,7 @@ struct HostSignalHold {
 };
 
 // Blocks the asynchronous signals. HOST_OK, or the host code of the failure (the mask is
-// then unchanged and hold->held false).
+// then unchanged and hold->held false). HostFaultOp::kHoldSignals of the test seam.
 HostError HostHoldSignals(HostSignalHold* hold);
 // Puts the mask of the hold back; nothing when the hold is not held.
 void HostReleaseSignals(HostSignalHold* hold);
-
-// TEST ONLY: make the nth HostHoldSignals call from now fail with HOST_GEN_FAILURE
-// (persistent: that one and all later ones). HostSignalFaultReset() clears it.
-void HostSignalFaultArm(uint32_t nth, bool persistent = false);
-void HostSignalFaultReset();

@@ -3,13 +3,12 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <new>
 
-namespace {
+#include "host/host_fault_point.h"
 
-std::atomic<int> armedError{0};
+namespace {
 
 struct Start {
   HostThreadProc proc;
@@ -26,7 +25,7 @@ void* Run(void* start) {
 }  // namespace
 
 int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
-  if (int armed = armedError.exchange(0); armed != 0) return armed;
+  if (HostFaultPoint(HostFaultOp::kBeginThread)) return EAGAIN;
   auto* start = new (std::nothrow) Start{proc, arg};
   if (start == nullptr) return ENOMEM;
   pthread_attr_t attr;
@@ -40,8 +39,4 @@ int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
   }
   if (rc != 0) delete start;
   return rc;
-}
-
-void HostThreadFaultArm(int error) {
-  armedError = error;
 }

@@ -16,7 +16,5 @@ using HostThreadProc = void (*)(void* arg);
 
 // Starts proc(arg) on a new thread. Returns 0, or the C library's error number (an errno
 // value, for strerror) when the thread could not be started; then proc never runs.
+// HostFaultOp::kBeginThread of the test seam (a faulted start returns EAGAIN).
 int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes);
-
-// TEST ONLY: make the next HostBeginThread fail with the given error number (0 disarms).
-void HostThreadFaultArm(int error);

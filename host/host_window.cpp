@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_fault_point.h"
+
 namespace {
 
 // A message sent from another thread, waiting on the sender's stack until its owner ran it.
@@ -50,8 +52,6 @@ struct State {
   HostAnchor nextAnchor = 1;
   HostQueue nextQueue = 1;
   HostWindow nextWindow = 0x100;  // above HOST_HWND_DESKTOP
-  bool failQueue = false;
-  bool failWindow = false;
 };
 
 // Never destroyed: a thread still posting while the process ends must not meet a dead mutex.
@@ -137,12 +137,9 @@ bool HostTerminate(HostAnchor anchor) {
 }
 
 HostQueue HostCreateMsgQueue(HostAnchor anchor, uint32_t /*size*/) {
+  if (HostFaultPoint(HostFaultOp::kCreateMsgQueue)) return 0;
   State& s = S();
   std::lock_guard l(s.lock);
-  if (s.failQueue) {
-    s.failQueue = false;
-    return 0;
-  }
   auto a = s.anchors.find(anchor);
   if (a == s.anchors.end() || a->second != std::this_thread::get_id()) return 0;
   if (QueueOfThisThread(s) != 0) return 0;
@@ -190,12 +187,9 @@ HostWindow HostCreateStdWindow(HostWindow parent, uint32_t frameStyle,
   HostWindow inner = 0;
   HostWindowProc clientProc = nullptr;
   if (client != nullptr) *client = 0;
+  if (HostFaultPoint(HostFaultOp::kCreateStdWindow)) return 0;
   {
     std::lock_guard l(s.lock);
-    if (s.failWindow) {
-      s.failWindow = false;
-      return 0;
-    }
     HostQueue queue = QueueOfThisThread(s);
     if (queue == 0 || clientClass == nullptr) return 0;
     auto c = s.classes.find(clientClass);
@@ -325,17 +319,4 @@ HostMResult HostDefWindowProc(HostWindow window, HostMsg msg, HostMParam /*mp1*/
     if (w != s.windows.end()) Post(s, w->second.queue, HostQmsg{0, HOST_WM_QUIT, 0, 0});
   }
   return 0;
-}
-
-void HostWindowFaultArm(HostWindowStep step) {
-  State& s = S();
-  std::lock_guard l(s.lock);
-  (step == HostWindowStep::kCreateMsgQueue ? s.failQueue : s.failWindow) = true;
-}
-
-void HostWindowFaultReset() {
-  State& s = S();
-  std::lock_guard l(s.lock);
-  s.failQueue = false;
-  s.failWindow = false;
 }

@@ -61,7 +61,8 @@ HostAnchor HostInitialize(uint32_t options);
 bool HostTerminate(HostAnchor anchor);
 
 // Creates the calling thread's message queue (size is a hint and may be 0). 0 when the
-// anchor is not the calling thread's, when the thread has a queue already, or by fault.
+// anchor is not the calling thread's, when the thread has a queue already, or by the test
+// seam's fault (HostFaultOp::kCreateMsgQueue).
 HostQueue HostCreateMsgQueue(HostAnchor anchor, uint32_t size);
 // Destroys the queue, the windows still on it (without messages) and its pending messages;
 // threads waiting in HostSendMsg for it get 0. False for an unknown queue.
@@ -77,7 +78,8 @@ bool HostRegisterClass(HostAnchor anchor, const char* className, HostWindowProc 
 // anything but 0 refuses its creation, and both windows are destroyed again. frameFlags
 // (the frame's control flags, may be null), title, module and resourceId are recorded
 // only. Returns the frame and stores the client in *client; 0 (and *client 0) when the
-// thread has no queue, the class is unknown, the creation is refused, or by fault.
+// thread has no queue, the class is unknown, the creation is refused, or by the test seam's
+// fault (HostFaultOp::kCreateStdWindow).
 HostWindow HostCreateStdWindow(HostWindow parent, uint32_t frameStyle, const uint32_t* frameFlags,
                                const char* clientClass, const char* title, uint32_t clientStyle,
                                uint32_t module, uint32_t resourceId, HostWindow* client);
@@ -106,8 +108,3 @@ HostMResult HostSendMsg(HostWindow window, HostMsg msg, HostMParam mp1, HostMPar
 // The environment's default handling: HOST_WM_CLOSE posts HOST_WM_QUIT to the window's
 // queue; every message is answered with 0.
 HostMResult HostDefWindowProc(HostWindow window, HostMsg msg, HostMParam mp1, HostMParam mp2);
-
-// TEST ONLY: make the next call of one step fail once. HostWindowFaultReset() clears all.
-enum class HostWindowStep { kCreateMsgQueue, kCreateStdWindow };
-void HostWindowFaultArm(HostWindowStep step);
-void HostWindowFaultReset();

@@ -128,9 +128,11 @@ void prflift_main(void* /*pArg*/) {
       // of this copy, so it counts as a failed write-back.
       if (!HostCloseProfile(hini) && sError == PRFLIFT_RC_OK) {
         sError = PRFLIFT_RC_WRITE;
-        szPrflift_diagnostic = szIniFilename +
-                               ": cannot write the copy back: " + HostProfileLastReason() +
-                               "; the file is as it was";
+        szPrflift_diagnostic =
+            szIniFilename + ": cannot write the copy back: " + HostProfileLastReason() +
+            (HostProfileLastReplaced() ? "; the file holds the new copy, but its directory could "
+                                         "not be synced"
+                                       : "; the file is as it was");
       }
       sResult = sError;
       if (bConvertINI) {

@@ -146,9 +146,11 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     }
   }
   ClearErrorHookRecord();
+  const bool existed = FileExists(path.c_str());
   const uint32_t handle = OpenProfile(0, path.c_str());
   if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
+  session->created = !existed;
 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
@@ -258,6 +260,11 @@ EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, 
     return result;
   }
   return EndEditUnit(session, true);
+}
+
+EditResult DiscardEditSession(EditSession* session) {
+  if (session->handle != 0 && session->created) HostDelete(session->path.c_str());
+  return CloseEditSession(session);
 }
 
 EditResult CloseEditSession(EditSession* session) {

@@ -3,13 +3,13 @@
 //
 // An EditSession is one open of one profile. OpenEditSession starts the service the way
 // PROFGEN does (once per process), opens the file (the service creates a missing file as
-// an empty profile; with kExistingOnly a missing file is refused first, and nothing is
-// created; a file this user may not write is refused, "permission denied", before the
-// engine, which would open it read-only, fails at its first write), and then checks the
-// file's structure with the store's checker under the open
-// handle's deny-write lock: a file with problems is closed again and refused, because the
-// engine's allocator trusts the free list and the record sizes, and writing into a damaged
-// file could overwrite values that are still in use.
+// an empty profile, removed again when the open fails; with kExistingOnly a missing file is
+// refused first, and nothing is created; a file this user may not write is refused, "permission
+// denied", before the engine, which would open it read-only, fails at its first write), and then
+// checks the file's structure with the store's checker under the open handle's deny-write lock: a
+// file with problems is closed again and refused, because the engine's allocator trusts the free
+// list and the record sizes, and writing into a damaged file could overwrite values that are still
+// in use.
 //
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
 // that is not there is a failure ("no such key"), reported the same way whatever the
@@ -38,6 +38,7 @@ enum class OpenMode { kCreateMissing, kExistingOnly };
 struct EditSession {
   uint32_t handle = 0;  // the service's profile handle; 0 while closed
   std::string path;
+  bool created = false;  // the file was missing: this session's open made it
   bool inUnit = false;
   ProfileUnit unit;
 };
@@ -61,3 +62,7 @@ EditResult EndEditUnit(EditSession* session, bool commit);
 std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
 EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
 EditResult CloseEditSession(EditSession* session);
+// For a command that failed: closes the session and removes the file again when its open
+// created it, so that a failed edit of a missing file leaves no file behind. The removal
+// happens under the session's lock, so it never takes a file another program made.
+EditResult DiscardEditSession(EditSession* session);

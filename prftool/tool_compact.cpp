@@ -74,7 +74,8 @@ std::string CreateEmpty(const std::string& temp) {
   return {};
 }
 
-std::string Fill(const std::string& temp, const ProfileContents& contents) {
+// Fills temp with contents and checks what it reads back; *size receives its length.
+std::string Fill(const std::string& temp, const ProfileContents& contents, size_t* size) {
   EditSession session;
   EditResult result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
   if (!result.ok) return result.reason;
@@ -96,6 +97,7 @@ std::string Fill(const std::string& temp, const ProfileContents& contents) {
   if (!ReadProfileContents(written.bytes, &back).ok || back != contents) {
     return "the rewritten profile does not hold the same contents";
   }
+  *size = written.bytes.size();
   return {};
 }
 
@@ -159,7 +161,8 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, temp, why);
     return kExitTrouble;
   }
-  failure = Fill(temp, contents);
+  size_t newSize = 0;  // the file renamed over FILE: what "after" reports
+  failure = Fill(temp, contents, &newSize);
   if (failure.empty()) failure = Settle(path, temp);
   if (failure.empty()) {
     if (const HostError err = HostReplace(temp.c_str(), path.c_str()); err != HOST_OK) {
@@ -174,9 +177,8 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   }
   const HostError synced = HostSyncDirectoryOf(path.c_str());
   CloseEditSession(&held);
-  const FileBytes after = ReadFileBytes(path.c_str());
-  *io.out << "compacted " << path << ": " << file.bytes.size() << " bytes before, "
-          << after.bytes.size() << " after\n";
+  *io.out << "compacted " << path << ": " << file.bytes.size() << " bytes before, " << newSize
+          << " after\n";
   if (synced != HOST_OK) {
     ReportError(io, path, "replaced, but its directory cannot be synced: " + HostErrorName(synced));
     return kExitFailed;

@@ -26,6 +26,7 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
   }
   size_t failed = 0;
   size_t done = 0;
+  bool stopped = false;  // ended by a file that is no longer safe to edit
   for (const EditOp& op : ops) {
     result = ApplyEdit(&session, op);
     ++done;
@@ -49,9 +50,12 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     } else {
       ReportError(io, path, "after the failed edit " + sound.reason);
     }
+    stopped = true;
     break;
   }
-  result = CloseEditSession(&session);
+  // Not one edit made: a file this run created goes again.
+  const bool noneMade = failed == done && (stopped || done == ops.size()) && failed != 0;
+  result = noneMade ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!result.ok) {
     ReportError(io, path, result.reason);
     return kExitFailed;
@@ -86,7 +90,7 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
   }
   const EditResult end = EndEditUnit(&session, failedLine == 0);
   if (failedLine == 0 && !end.ok) ReportError(io, path, end.reason);
-  result = CloseEditSession(&session);
+  result = failedLine != 0 || !end.ok ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!result.ok) {
     ReportError(io, path, result.reason);
     return kExitFailed;

@@ -64,7 +64,8 @@ int RunLoad(const CommandArgs& args, const ToolIo& io) {
   }
   const EditResult end = EndEditUnit(&session, !failed);
   if (!failed && !end.ok) ReportError(io, path, end.reason);
-  const EditResult closed = CloseEditSession(&session);
+  const EditResult closed =
+      failed || !end.ok ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!closed.ok) ReportError(io, path, closed.reason);
   if (failed || !end.ok) {
     ReportError(io, path, "nothing written");

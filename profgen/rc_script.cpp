@@ -233,8 +233,14 @@ namespace {
 bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
   HostFile script = HOST_NO_FILE;
   if (!OpenScript(path, &script)) {
-    // A script that is empty or does not open does nothing; one that cannot be read is an
-    // error, not an empty script.
+    // A script that is empty or is not there (any more) does nothing; one that is there but
+    // cannot be opened or read is a failure of the host, not an empty script.
+    const HostError openError = ScriptReader().openError;
+    if (openError != HOST_OK && openError != HOST_FILE_NOT_FOUND &&
+        openError != HOST_PATH_NOT_FOUND) {
+      FailWith(MSG_RC_ERROR,
+               std::string(path) + ": the RC script cannot be opened: " + HostErrorName(openError));
+    }
     if (ScriptReader().readFailed) FailRead(path);
     return false;
   }

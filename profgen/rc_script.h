@@ -24,7 +24,8 @@
 // After the key entries, on a profile that existed before the run (state other than 2),
 // the module lists are fixed (module_lists.h). A read of the script that fails (at any
 // point, the first block included) ends the command with message 2 once the fields read
-// before it are used, before the module lists. Nothing is rolled back.
+// before it are used, before the module lists; so does a script that is there but cannot
+// be opened (one that is not there any more does nothing). Nothing is rolled back.
 #pragma once
 
 #include <cstddef>

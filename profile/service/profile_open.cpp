@@ -92,8 +92,9 @@ void OpenProfileHandler(void* argumentBlock) {
   JournalContents pending;
   if (writable) {
     if (RecoverProfile(name, opened.handle).error != HOST_OK) {
-      // The journal stays for a later open; nothing may write the file meanwhile.
-      HostClose(opened.handle);
+      // The journal stays for a later open; nothing may write the file meanwhile. A file
+      // this call created holds nothing yet: it goes again.
+      Abandon(opened.handle, opened.created, name);
       Store().statusWord = PRF_OPEN_FAILED;
       return;
     }
@@ -125,7 +126,7 @@ void OpenProfileHandler(void* argumentBlock) {
   if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
     ReleaseProfileSlot(h);
     args->handleCell.Set(0);
-    HostClose(opened.handle);
+    Abandon(opened.handle, opened.created, name);
     entry.fileHandle = HOST_NO_FILE;
     Store().statusWord = PRF_NO_MEMORY;
     return;

@@ -272,6 +272,8 @@ bool EndStoreUnit(const StoreUnitMark& mark, bool keep) {
   if (st.unitDepth > 0) --st.unitDepth;
   if (!keep) {
     UndoTo(mark.undoRecords, mark.undoBytes);
+    // The free space taken at the unit's start is the unit's own: the next unit asks again.
+    if (st.unitDepth == 0) st.unitFreeSpaceKnown = false;
     return false;
   }
   if (st.deferred && st.unitDepth == 1 &&

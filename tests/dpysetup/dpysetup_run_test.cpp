@@ -13,6 +13,7 @@
 #include "dpysetup_fixture.h"
 #include "host/host_fault.h"
 #include "support/env_guard.h"
+#include "support/stand_in_converter.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,12 +50,7 @@ class DpySetupRunTest : public ::testing::Test {
   void SetUp() override { HostFaultReset(); }
   void TearDown() override { HostFaultReset(); }
   // Puts a stand-in converter that ends with status on PATH (none sits beside the test).
-  void Converter(int status) {
-    std::ofstream script(bin_.File("prfdown"));
-    script << "#!/bin/sh\nexit " << status << "\n";
-    script.close();
-    ::chmod(bin_.File("prfdown").c_str(), 0755);
-  }
+  void Converter(int status) { WriteStandInConverter(bin_.File("prfdown"), status); }
   TempDir dir_;
   TempDir bin_;
   EnvGuard level_{"ZEL_VERSION", "20.10"};

@@ -1,9 +1,11 @@
-// The fault seam of the host file layer: the Nth seek, read or write fails or comes up
-// short, exactly once or from then on, and every call is counted.
+// The host's test seam: the Nth call after an arm of a file operation fails, comes up short,
+// finds the disk full or is interrupted, exactly once or from then on, and every call is
+// counted.
 #include "host/host_fault.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -72,6 +74,11 @@ const FaultCase kFaultCases[] = {
     {"read_short", HostFaultOp::kRead, HostFaultKind::kShort, HOST_OK, 4},
     {"write_fails", HostFaultOp::kWrite, HostFaultKind::kFail, HOST_GEN_FAILURE, 0},
     {"write_short", HostFaultOp::kWrite, HostFaultKind::kShort, HOST_OK, 4},
+    {"write_no_space", HostFaultOp::kWrite, HostFaultKind::kNoSpace, HOST_DISK_FULL, 0},
+    // An interrupted system call is made again: the call goes through whole.
+    {"read_interrupted", HostFaultOp::kRead, HostFaultKind::kInterrupt, HOST_OK, 8},
+    {"write_interrupted", HostFaultOp::kWrite, HostFaultKind::kInterrupt, HOST_OK, 8},
+    {"seek_interrupted", HostFaultOp::kSeek, HostFaultKind::kInterrupt, HOST_INTERRUPTED, 0},
 };
 
 class HostFaultCaseTest : public HostFaultTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -143,6 +150,58 @@ TEST_F(HostFaultTest, CountsAreKeptPerOperation) {
   EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 0u);
   EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u);
   EXPECT_EQ(HostFaultCount(HostFaultOp::kSetSize), 1u);
+}
+
+// One counting rule: an arm counts from itself, whatever was counted before it.
+TEST_F(HostFaultTest, AnArmCountsFromItself) {
+  char buf[4];
+  uint32_t n = 0;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(HostReadAt(file_, 0, buf, 4, &n), HOST_OK);
+  HostFaultArm(HostFaultOp::kRead, 2, HostFaultKind::kFail);
+  EXPECT_EQ(HostReadAt(file_, 0, buf, 4, &n), HOST_OK);
+  EXPECT_EQ(HostReadAt(file_, 0, buf, 4, &n), HOST_GEN_FAILURE);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kRead), 5u);
+}
+
+// A sync and a lock that a signal interrupts are made again; the open that takes the lock
+// goes through.
+TEST_F(HostFaultTest, InterruptedSyncsAndLocksAreMadeAgain) {
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kInterrupt);
+  HostFaultArm(HostFaultOp::kFlush, 2, HostFaultKind::kInterrupt);
+  HostFaultArm(HostFaultOp::kLock, 1, HostFaultKind::kInterrupt);
+  EXPECT_EQ(HostFlush(file_), HOST_OK);
+  EXPECT_EQ(HostSyncDirectoryOf(path_.c_str()), HOST_OK);
+  const std::string other = dir_.File("other.ini");
+  HostOpenOptions create;
+  create.action = HostOpenAction::kCreateNew;
+  const HostOpenResult r = HostOpen(other.c_str(), create);
+  EXPECT_EQ(r.error, HOST_OK);
+  EXPECT_TRUE(HostFaultFired());
+  HostClose(r.handle);
+}
+
+// A failed open opens nothing, a failed lock removes the file its open created, and the
+// disk-full fault reaches every file call with its own code.
+TEST_F(HostFaultTest, OpensLocksAndFullDisksFail) {
+  const std::string other = dir_.File("other.ini");
+  HostOpenOptions create;
+  create.action = HostOpenAction::kCreateNew;
+  HostFaultArm(HostFaultOp::kOpen, 1, HostFaultKind::kFail);
+  EXPECT_EQ(HostOpen(other.c_str(), create).error, HOST_GEN_FAILURE);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  HostFaultArm(HostFaultOp::kLock, 1, HostFaultKind::kNoSpace);
+  EXPECT_EQ(HostOpen(other.c_str(), create).error, HOST_DISK_FULL);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kNoSpace);
+  HostFaultArm(HostFaultOp::kSetSize, 1, HostFaultKind::kNoSpace);
+  HostFaultArm(HostFaultOp::kRename, 1, HostFaultKind::kNoSpace);
+  EXPECT_EQ(HostFlush(file_), HOST_DISK_FULL);
+  EXPECT_EQ(HostSetSize(file_, 0), HOST_DISK_FULL);
+  EXPECT_EQ(HostReplace(path_.c_str(), other.c_str()), HOST_DISK_FULL);
+  EXPECT_TRUE(std::filesystem::exists(path_));
+  const HostOpenResult r = HostOpen(other.c_str(), create);
+  EXPECT_EQ(r.error, HOST_OK);
+  HostClose(r.handle);
 }
 
 TEST_F(HostFaultTest, FlushSetSizeRenameAndDeleteCanFail) {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "host/host_fault.h"
 #include "host/host_memory.h"
 #include "host/host_profile_classic.h"
 #include "host/host_profile_file.h"
@@ -133,11 +134,11 @@ TEST(HostProfileFormat, RoundTripsKeepOrderDuplicatesAndLongValues) {
 
 TEST(HostProfileFormat, EncoderFailsCleanlyWithoutMemory) {
   HostBlock out;
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(HostProfileStatus::kNoMemory, EncodeClassicProfile(SmallProfile(), &out));
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(HostProfileStatus::kNoMemory, EncodeNewerProfile(SmallProfile(), &out));
-  HostMemoryFaultReset();
+  HostFaultReset();
 }
 
 // Byte edits on a golden file: offset, then the bytes written there (or the new size).

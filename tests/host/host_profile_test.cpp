@@ -59,13 +59,9 @@ class HostProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HostFaultReset();
-    HostMemoryFaultReset();
     path_ = dir_.File("p.ini");
   }
-  void TearDown() override {
-    HostFaultReset();
-    HostMemoryFaultReset();
-  }
+  void TearDown() override { HostFaultReset(); }
   // The names in the directory besides the profile: a write-back leaves none behind.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -579,18 +575,18 @@ TEST_F(HostProfileTest, ReadFailuresAndMemoryFailuresRefuseTheOpen) {
   EXPECT_NE(0u, profile);
   EXPECT_TRUE(HostCloseProfile(profile));
   HostFaultReset();
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(0u, HostOpenProfile(kAnchor, path_.c_str()));
   EXPECT_EQ(HostProfileStatus::kNoMemory, HostProfileLastError());
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(original, ReadFileBytes(path_));
   // The memory for the write-back fails: the close says so, the file is kept.
   profile = HostOpenProfile(kAnchor, path_.c_str());
   EXPECT_TRUE(HostWriteProfileString(profile, "A", "k", "v"));
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_FALSE(HostCloseProfile(profile));
   EXPECT_EQ(HostProfileStatus::kNoMemory, HostProfileLastError());
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(original, ReadFileBytes(path_));
 }
 

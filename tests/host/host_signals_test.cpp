@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include "host/host_fault.h"
+
 namespace {
 
 volatile sig_atomic_t gDelivered = 0;
@@ -22,7 +24,7 @@ class SignalHoldTest : public ::testing::Test {
  protected:
   struct sigaction old_ {};
   void SetUp() override {
-    HostSignalFaultReset();
+    HostFaultReset();
     gDelivered = 0;
     struct sigaction sa {};
     sa.sa_handler = CountSignal;
@@ -31,7 +33,7 @@ class SignalHoldTest : public ::testing::Test {
   }
   void TearDown() override {
     sigaction(SIGUSR1, &old_, nullptr);
-    HostSignalFaultReset();
+    HostFaultReset();
   }
 };
 
@@ -72,7 +74,7 @@ TEST_F(SignalHoldTest, NestedHoldsReleaseToTheOuterMask) {
 }
 
 TEST_F(SignalHoldTest, InjectedFailureLeavesTheMaskAndReleaseDoesNothing) {
-  HostSignalFaultArm(2);
+  HostFaultArm(HostFaultOp::kHoldSignals, 2, HostFaultKind::kFail);
   HostSignalHold first, second;
   ASSERT_EQ(HostHoldSignals(&first), HOST_OK);
   HostReleaseSignals(&first);

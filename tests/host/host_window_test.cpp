@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "host/host_thread.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::vector<HostMsg> SeenMessages() {
 class HostWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostWindowFaultReset();
+    HostFaultReset();
     seen.clear();
     createAnswer = 0;
     anchor_ = HostInitialize(0);
@@ -66,7 +67,7 @@ class HostWindowTest : public ::testing::Test {
   void TearDown() override {
     if (queue_ != 0) HostDestroyMsgQueue(queue_);
     HostTerminate(anchor_);
-    HostWindowFaultReset();
+    HostFaultReset();
   }
   HostWindow Create(HostWindow* client) {
     uint32_t flags = 0x0008040B;
@@ -106,7 +107,7 @@ TEST_F(HostWindowTest, OneAnchorAndOneQueuePerThread) {
 }
 
 TEST_F(HostWindowTest, ArmedFaultsFailOnce) {
-  HostWindowFaultArm(HostWindowStep::kCreateStdWindow);
+  HostFaultArm(HostFaultOp::kCreateStdWindow, 1, HostFaultKind::kFail);
   HostWindow client = 99;
   EXPECT_EQ(Create(&client), 0u);
   EXPECT_EQ(client, 0u);
@@ -117,7 +118,7 @@ TEST_F(HostWindowTest, ArmedFaultsFailOnce) {
 
   ASSERT_TRUE(HostDestroyMsgQueue(queue_));
   queue_ = 0;
-  HostWindowFaultArm(HostWindowStep::kCreateMsgQueue);
+  HostFaultArm(HostFaultOp::kCreateMsgQueue, 1, HostFaultKind::kFail);
   EXPECT_EQ(HostCreateMsgQueue(anchor_, 0), 0u);
   queue_ = HostCreateMsgQueue(anchor_, 0);
   EXPECT_NE(queue_, 0u);
@@ -405,7 +406,7 @@ TEST(HostThreadTest, StartsRoutineWithAtLeastTheStackAsked) {
 
 TEST(HostThreadTest, ArmedFailureRunsNothing) {
   ThreadProbe probe;
-  HostThreadFaultArm(EAGAIN);
+  HostFaultArm(HostFaultOp::kBeginThread, 1, HostFaultKind::kFail);
   EXPECT_EQ(HostBeginThread(Probe, &probe, 16384), EAGAIN);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::lock_guard l(probe.lock);

@@ -59,6 +59,7 @@ const Fault kFaults[] = {
     {"ReadShort", HostFaultOp::kRead, HostFaultKind::kShort},
     {"WriteFails", HostFaultOp::kWrite, HostFaultKind::kFail},
     {"WriteShort", HostFaultOp::kWrite, HostFaultKind::kShort},
+    {"WriteNoSpace", HostFaultOp::kWrite, HostFaultKind::kNoSpace},
     {"SyncFails", HostFaultOp::kFlush, HostFaultKind::kFail},
     {"RenameFails", HostFaultOp::kRename, HostFaultKind::kFail},
     {"DeleteFails", HostFaultOp::kDelete, HostFaultKind::kFail},
@@ -145,6 +146,34 @@ TEST_F(DownFaultLoop, EveryFailedCallIsReportedAndNothingIsLost) {
       // Calls the run makes fail in turn; a seek or a size change it never makes.
       const bool made = fault.op != HostFaultOp::kSetSize && fault.op != HostFaultOp::kSeek;
       EXPECT_EQ(n > 1, made) << start.name << ", " << fault.name;
+    }
+  }
+}
+
+// An interrupted read, write, sync or lock is taken up again: the run still converts the
+// file, whichever of its calls the signal hits.
+TEST_F(DownFaultLoop, AnInterruptedCallIsMadeAgain) {
+  const HostFaultOp ops[] = {HostFaultOp::kLock, HostFaultOp::kRead, HostFaultOp::kWrite,
+                             HostFaultOp::kFlush};
+  for (const Start& start : kStarts) {
+    for (HostFaultOp op : ops) {
+      for (uint32_t n = 1;; ++n) {
+        SCOPED_TRACE(std::string(start.name) + ", interrupt at call " + std::to_string(n) +
+                     " of op " + std::to_string(static_cast<int>(op)));
+        ASSERT_LT(n, 100u);
+        Reset(start.files);
+        HostFaultReset();
+        HostFaultArm(op, n, HostFaultKind::kInterrupt);
+        const DownOutcome got = RunDown(NlsInfo{}, tree.File("user.ini"));
+        const bool fired = HostFaultFired();
+        HostFaultReset();
+        EXPECT_EQ(got.status, DOWN_OK) << got.message;
+        EXPECT_TRUE(tree.Files() == (Files{{"user.ini", Converted()}}));
+        if (!fired) {
+          EXPECT_GT(n, 1u) << "the run makes no call of this kind";
+          break;
+        }
+      }
     }
   }
 }

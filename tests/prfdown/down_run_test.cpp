@@ -35,11 +35,9 @@ class DownRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(tree.path.empty());
     HostFaultReset();
-    HostMemoryFaultReset();
   }
   void TearDown() override {
     HostFaultReset();
-    HostMemoryFaultReset();
   }
 
   DownOutcome Down(const std::string& name) { return RunDown(NlsInfo{}, tree.File(name)); }
@@ -73,7 +71,6 @@ TEST_P(DownRunFails, LeavesTheDocumentedFiles) {
       << got.message;
   EXPECT_EQ(got.message.find('\n'), std::string::npos);
   HostFaultReset();
-  HostMemoryFaultReset();
   EXPECT_EQ(tree.Files(), c.files());
 }
 
@@ -114,8 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
             80, "cannot create the temporary file", InputOnly},
         FailureCase{"TempOpenFails", [](const TempTree&) { Arm(HostFaultOp::kOpen, 2); }, true, 31,
                     "cannot create the temporary file", InputOnly},
-        FailureCase{"Memory", [](const TempTree&) { HostMemoryFaultArm(1); }, false, 8,
-                    "cannot hold", InputOnly},
+        FailureCase{"Memory",
+                    [](const TempTree&) {
+                      HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
+                    },
+                    false, 8, "cannot hold", InputOnly},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
                     "cannot read: general failure", InputOnly},
         FailureCase{"ReadShort",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "host/host_memory.h"
 #include "prflift/prflift.h"
 #include "prflift_copies.h"
@@ -21,7 +22,7 @@ class PrfliftKeysTest : public ::testing::Test {
     NewBootDrive = 'D';
   }
   void TearDown() override {
-    HostMemoryFaultReset();
+    HostFaultReset();
     if (profile_ != 0) HostCloseProfile(profile_);
   }
   void Open(const std::vector<CopyEntry>& entries) {
@@ -109,7 +110,7 @@ TEST_F(PrfliftKeysTest, NoMemoryForALongValueIsStatus4AndEndsTheScan) {
   std::string longer(PRFLIFT_DATA_SIZE + 1, 'x');
   longer.replace(0, 3, "C:\\");
   Open({{"A", "short", Text("C:\\s")}, {"A", "long", longer}, {"A", "after", Text("C:\\a")}});
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   szIniFilename = path_;
   szPrflift_diagnostic.clear();
   EXPECT_EQ(Scan(Area(std::string("short\0long\0after\0\0", 19))), PRFLIFT_RC_MEMORY);

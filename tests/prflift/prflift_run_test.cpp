@@ -26,12 +26,7 @@ class PrfliftRunTest : public ::testing::Test {
     syini_ = ReadBytes(c_.syini);
     HostFaultReset();  // the calls of the set-up do not count towards an armed fault
   }
-  void TearDown() override {
-    HostWindowFaultReset();
-    HostMemoryFaultReset();
-    HostThreadFaultArm(0);
-    HostFaultReset();
-  }
+  void TearDown() override { HostFaultReset(); }
   int Run(const char* level) {
     EnvGuard version("ZEL_VERSION", level);
     std::vector<std::string> args = {"prflift", "C", "D", c_.client};
@@ -67,19 +62,19 @@ TEST_F(PrfliftRunTest, CompleteRunRewritesAndClosesTheWindow) {
 }
 
 TEST_F(PrfliftRunTest, SetUpFailuresEndWithTheirStatus) {
-  HostWindowFaultArm(HostWindowStep::kCreateMsgQueue);
+  HostFaultArm(HostFaultOp::kCreateMsgQueue, 1, HostFaultKind::kFail);
   EXPECT_EQ(Run(kNewerLevel), 2);
   ExpectUntouched();
-  HostWindowFaultArm(HostWindowStep::kCreateStdWindow);
+  HostFaultArm(HostFaultOp::kCreateStdWindow, 1, HostFaultKind::kFail);
   EXPECT_EQ(Run(kNewerLevel), 3);
   ExpectUntouched();
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(Run(kNewerLevel), 4);
   ExpectUntouched();
 }
 
 TEST_F(PrfliftRunTest, WorkerNotStartedEndsWithStatus8) {
-  HostThreadFaultArm(EAGAIN);
+  HostFaultArm(HostFaultOp::kBeginThread, 1, HostFaultKind::kFail);
   testing::internal::CaptureStderr();
   int status = Run(kNewerLevel);
   std::string err = testing::internal::GetCapturedStderr();

@@ -61,6 +61,11 @@ TEST_F(Faults, NoFreeSpaceRefusesTheWriteAndChangesNothing) {
                          file + ": 1 of 2 operations failed\n");
   HostFaultReset();
   EXPECT_EQ(RunInProcess({"dump", file}).out, "");  // the delete ran: nothing is left
+  // The figure a batch unit took and was refused by is not kept for later units.
+  HostFaultSetFreeSpace(10);
+  EXPECT_EQ(RunInProcess({"apply", "--atomic", file}, "set\tA\tk\t0123456789\n").status, 1);
+  HostFaultReset();
+  EXPECT_EQ(RunInProcess({"apply", "--atomic", file}, "set\tA\tk\t0123456789\n").status, 0);
 }
 
 bool Sound(const std::string& bytes) {

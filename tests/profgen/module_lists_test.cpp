@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "service/service_fixture.h"
 #include "support/bytes.h"
 #include "support/temp_dir.h"
@@ -167,9 +168,9 @@ TEST_F(FixModuleListsPlainTest, KeyWhoseWorkingCopyFailsIsSkipped) {
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "LoadOneTime", "A"), 1u);
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "LoadPerProcess", "B"), 1u);
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "Load", "C JAND"), 1u);
-  HostMemoryFaultArm(1);  // the first key's working copy
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);  // the first key's working copy
   FixModuleLists(h);
-  HostMemoryFaultReset();
+  HostFaultReset();
   char value[64];
   EXPECT_EQ(QueryProfileString(h, "SYS_DLLS", "LoadOneTime", nullptr, value, sizeof value), 2u);
   EXPECT_STREQ(value, "A");

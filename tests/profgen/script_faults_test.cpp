@@ -111,7 +111,7 @@ TEST_F(ScriptFaultTest, UpdateTablesWithoutMemoryEndWithMessage4) {
     RUN_IN_CHILD(
         {
           const uint32_t h = OpenProfile(0, ini.c_str());
-          HostMemoryFaultArm(nth);
+          HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
           RunUpdateScript(h, u.c_str());
         },
         &status);
@@ -129,7 +129,7 @@ TEST_F(ScriptFaultTest, UpdateScriptFaultLoop) {
   // memory fails in the engine: message 3.
   FaultLoop({0, MSG_UPDATE_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
-    HostMemoryFaultArm(nth);
+    HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
     RunUpdateScript(h, u.c_str());
   });
 }
@@ -145,7 +145,7 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
   // gets no memory end the run with message 1.
   FaultLoop({0, MSG_INI_ERROR}, MSG_INI_ERROR, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
-    HostMemoryFaultArm(nth);
+    HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
     RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str());
   });
 }
@@ -302,7 +302,7 @@ TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
     std::string rc = dir.File("s.rc");
     std::string u = dir.File("u.txt");
     char* argv[] = {program.data(), profile.data(), rc.data(), u.data()};
-    HostMemoryFaultArm(nth);
+    HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
     std::exit(RunProfgen(4, argv));
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "host/host_signals.h"
 #include "proglist/proglist.h"
 #include "proglist/program_list_internal.h"
@@ -32,14 +33,14 @@ class ProgramListTest : public ProfileFileTest {
 
   void SetUp() override {
     ProfileFileTest::SetUp();
-    HostSignalFaultReset();
+    HostFaultReset();
     TEST_SetAutostartProfile(PROFILE_USER, false);
     InstallProgramListHandlers();
     p = Open("p.ini");
     ASSERT_NE(p, 0u);
   }
   void TearDown() override {
-    HostSignalFaultReset();
+    HostFaultReset();
     TEST_SetAutostartProfile(PROFILE_USER, false);
     ProfileFileTest::TearDown();
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_fault.h"
 #include "proglist_fixture.h"
 
 namespace {
@@ -259,9 +260,9 @@ TEST_F(ProgramInfoTest, ReadFailures) {
   EXPECT_EQ(ReadProgramInfo(p, kApp, kKey, big.data(), &size), PRF_PL_BAD_FORMAT);
 
   ASSERT_EQ(WriteProgramInfo(p, kApp, kKey, info), 0u);
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(ReadProgramInfo(p, kApp, kKey, buffer.data(), &size), PRF_PL_NO_MEMORY);
-  HostMemoryFaultReset();
+  HostFaultReset();
 }
 
 TEST_F(ProgramInfoTest, WriteFailuresLeaveTheStoredRecord) {
@@ -271,9 +272,9 @@ TEST_F(ProgramInfoTest, WriteFailuresLeaveTheStoredRecord) {
   const Bytes before = Value(kApp, kKey);
   ProgramInfo changed = FullInfo();
 
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(WriteProgramInfo(p, kApp, kKey, changed), PRF_PL_NO_MEMORY);
-  HostMemoryFaultReset();
+  HostFaultReset();
 
   HostFaultSetFreeSpace(10);  // no room for the value: the profile write is refused
   EXPECT_EQ(WriteProgramInfo(p, kApp, kKey, changed), PRF_PL_WRITE_FAILED);

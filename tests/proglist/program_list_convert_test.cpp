@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_fault.h"
 #include "proglist_fixture.h"
 
 namespace {
@@ -180,12 +181,14 @@ TEST_F(ConvertTest, AnUnreadableOlderRecordFailsTheConversion) {
 TEST_F(ConvertTest, FailuresBeforeTheWalkLeaveNoMarker) {
   OldProfile();
   const Bytes before = FileBytes("p.ini");
-  HostMemoryFaultArm(1);  // the work block
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);  // the work block
   EXPECT_EQ(ConvertProgramList(p), 0u);
-  HostMemoryFaultReset();
-  HostMemoryFaultArm(3);  // the block for the list of groups (after the size query's list)
+  HostFaultReset();
+  HostFaultArm(
+      HostFaultOp::kAllocate, 3,
+      HostFaultKind::kFail);  // the block for the list of groups (after the size query's list)
   EXPECT_EQ(ConvertProgramList(p), 0u);
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(FileBytes("p.ini"), before);
 }
 
@@ -236,9 +239,10 @@ TEST_F(ProgramListTest, FixUpWithoutGroupsAndWithoutMemory) {
   EXPECT_TRUE(FixMainUtilities(p));
   EXPECT_EQ(FileBytes("p.ini"), before);
   Group("Utilities");
-  HostMemoryFaultArm(2);  // the size query's list block, then the fix-up's own block
+  HostFaultArm(HostFaultOp::kAllocate, 2,
+               HostFaultKind::kFail);  // the size query's list block, then the fix-up's own block
   EXPECT_FALSE(FixMainUtilities(p));
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(Titles(TOP_LEVEL_HANDLE)[0].visibility, 0);
 }
 

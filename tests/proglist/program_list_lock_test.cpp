@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "profile/store/store_check.h"
 #include "proglist_fixture.h"
 
@@ -112,9 +113,9 @@ TEST_F(ProgramListLockTest, ALockThatCannotBeTakenFailsEveryOperationAndWritesNo
   for (const Op& op : ops) {
     SCOPED_TRACE(op.what);
     ClearErrorHookRecord();
-    HostSignalFaultArm(1);
+    HostFaultArm(HostFaultOp::kHoldSignals, 1, HostFaultKind::kFail);
     EXPECT_EQ(op.run(), 0u);
-    HostSignalFaultReset();
+    HostFaultReset();
     EXPECT_EQ(TakeCellCode(), PRF_PL_LOCK_FAILED);
     EXPECT_FALSE(ProgramListLockHeld());
     EXPECT_FALSE(SigintBlocked());
@@ -164,9 +165,9 @@ class MemoryFaultLoopTest : public ProgramListTest {
       SCOPED_TRACE(n);
       Reopen();
       ClearErrorHookRecord();
-      HostMemoryFaultArm(n);
+      HostFaultArm(HostFaultOp::kAllocate, n, HostFaultKind::kFail);
       Outcome o{run(), {}, CellCodes()};
-      HostMemoryFaultReset();
+      HostFaultReset();
       o.file = FileBytes("p.ini");
       CheckReport report = CheckProfileBytes(o.file.data(), o.file.size());
       EXPECT_TRUE(report.sound());

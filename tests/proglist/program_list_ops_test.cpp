@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_fault.h"
 #include "proglist_fixture.h"
 #include "support/env_guard.h"
 
@@ -99,9 +100,9 @@ TEST_F(ProgramListTest, EnsureGroupRefusals) {
     SCOPED_TRACE(c.title);
     ClearErrorHookRecord();
     std::string t = c.title;
-    if (c.profile == 0) HostSignalFaultArm(1);
+    if (c.profile == 0) HostFaultArm(HostFaultOp::kHoldSignals, 1, HostFaultKind::kFail);
     EXPECT_EQ(EnsureGroup(c.profile, t.data(), c.attribute), 0u);
-    HostSignalFaultReset();
+    HostFaultReset();
     EXPECT_EQ(ErrorHookRecord(), std::vector<ErrorHookCall>{c.hooked});
   }
   EXPECT_EQ(FileBytes("p.ini"), before);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host_env.h"
+#include "host/host_fault.h"
 #include "profile/service/profile_open.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/profile_write.h"
@@ -224,11 +225,12 @@ TEST_F(ProfileHandlesTest, ReadOnlyFileIsOpenedForReading) {
 
 TEST_F(ProfileHandlesTest, NoMemoryForTheImageReleasesTheEntryAndTheFile) {
   ASSERT_TRUE(WriteFileBytes(Path("x.ini"), kEmptyProfile));
-  HostMemoryFaultArm(1);  // the image block is the one block an existing file needs
+  HostFaultArm(HostFaultOp::kAllocate, 1,
+               HostFaultKind::kFail);  // the image block is the one block an existing file needs
   EXPECT_EQ(Open("x.ini"), 0u);
   EXPECT_EQ(Store().statusWord, PRF_NO_MEMORY);
   EXPECT_FALSE(IsValidProfileHandle(1));
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(Open("x.ini"), 1u);  // the file was closed: its lock is gone
 }
 

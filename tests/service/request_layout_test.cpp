@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "host/host_fault.h"
 #include "service_fixture.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(WorkAreaTest, GrowthFailureSendsNothingAndKeepsTheArea) {
   static int* seen;
   seen = &calls;
   ProfileHandler old = SetProfileHandler(RQ_QUERY_DATA, [](void*) { ++*seen; });
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   RequestFrame f;
   EXPECT_FALSE(BeginRequest(&f, RQ_QUERY_DATA, QueryDataSpace(kApp, kKey, 20000)));
   EXPECT_EQ(Hooked(), (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_NO_MEMORY, 0}}));
@@ -185,7 +186,7 @@ TEST_F(WorkAreaTest, GrowthFailureSendsNothingAndKeepsTheArea) {
   EXPECT_EQ(Hooked().size(), 1u);
 
   // Once memory is there again the same request goes through and grows the area.
-  HostMemoryFaultReset();
+  HostFaultReset();
   ASSERT_TRUE(BeginRequest(&f, RQ_QUERY_DATA, QueryDataSpace(kApp, kKey, 20000)));
   EXPECT_EQ(AreaSize(), 20084u);
   args.errorCell = PlaceCell32(&f, 0);
@@ -196,7 +197,9 @@ TEST_F(WorkAreaTest, GrowthFailureSendsNothingAndKeepsTheArea) {
 }
 
 TEST_F(WorkAreaTest, SeparateBlockFailureSendsNothing) {
-  HostMemoryFaultArm(1);  // the area needs no growth: the first allocation is the block
+  HostFaultArm(
+      HostFaultOp::kAllocate, 1,
+      HostFaultKind::kFail);  // the area needs no growth: the first allocation is the block
   RequestFrame f;
   EXPECT_FALSE(BeginRequest(&f, RQ_WRITE_DATA, WriteDataSpace(kApp, kKey, kSomeValue, 65500)));
   EXPECT_EQ(Hooked(), (std::vector<ErrorHookCall>{{PRF_SEVERITY_ERROR, PRF_NO_MEMORY, 0}}));
@@ -206,7 +209,8 @@ TEST_F(WorkAreaTest, SeparateBlockFailureSendsNothing) {
 }
 
 TEST_F(WorkAreaTest, FailedGiveBackReachesTheHookOnly) {
-  HostMemoryFaultArm(2);  // 1: obtain the block, 2: give it back
+  HostFaultArm(HostFaultOp::kAllocate, 2,
+               HostFaultKind::kFail);  // 1: obtain the block, 2: give it back
   RequestFrame f;
   ASSERT_TRUE(BeginRequest(&f, RQ_QUERY_DATA, QueryDataSpace(kApp, kKey, 65500)));
   EndRequest(&f);
@@ -216,7 +220,8 @@ TEST_F(WorkAreaTest, FailedGiveBackReachesTheHookOnly) {
 }
 
 TEST_F(WorkAreaTest, OverlongNameIsRefusedBeforeAnythingIsObtained) {
-  HostMemoryFaultArm(1, /*persistent=*/true);  // any allocation would fail loudly
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail,
+               /*persistent=*/true);  // any allocation would fail loudly
   RequestFrame f;
   EXPECT_FALSE(
       BeginRequest(&f, RQ_WRITE_DATA, WriteDataSpace(kApp, kLong1024.c_str(), kSomeValue, 65500)));

@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host_fault.h"
 #include "host/host_memory.h"
 #include "profile/service/profile_service.h"
 
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostMemoryFaultReset();
+    HostFaultReset();
     ResetProfileService();
     ASSERT_TRUE(StartProfileEngine());
   }
   void TearDown() override {
-    HostMemoryFaultReset();
+    HostFaultReset();
     ResetProfileService();
   }
 

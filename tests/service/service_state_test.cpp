@@ -100,7 +100,7 @@ TEST_F(ServiceTest, CurrentEntryAndStoreImageMoveTogether) {
 // No memory for the work area: nothing is started, and the next start tries again.
 TEST_F(ServiceTest, WorkAreaFailureAtStartLeavesNoArea) {
   ResetProfileService();
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_FALSE(StartProfileEngine());
   EXPECT_EQ(Service().workAreaSize, 0u);
   EXPECT_TRUE(Service().workArea.empty());

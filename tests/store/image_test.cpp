@@ -1,6 +1,7 @@
 // The file image: the whole file in memory, reads that never reach the host, the length
 // rules of writes (set size at the known length, zero-filled gaps, shortening), and what a
 // write that cannot be had reports. Host calls are counted through the fault seam.
+#include "host/host_fault.h"
 #include "tests/store/store_fixture.h"
 
 namespace {
@@ -141,11 +142,11 @@ TEST_F(ImageTest, ZeroLengthWriteChangesNothing) {
 
 TEST_F(ImageTest, NoMemoryToGrowFailsTheWriteAndChangesNothing) {
   Load(300, 300);
-  HostMemoryFaultArm(1, true);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail, /*persistent=*/true);
   const Bytes value(5000, 'v');
   EXPECT_FALSE(StoreWrite(s.handle, 300, value.data(), 5000));
   EXPECT_EQ(Store().statusWord, PRF_WRITE_FAILED);
-  HostMemoryFaultReset();
+  HostFaultReset();
   EXPECT_EQ(s.image.imageLength, 300u);
   EXPECT_EQ(s.FileBytes(), file);
   // The next call starts with a clear status word.
@@ -161,7 +162,7 @@ TEST_F(ImageTest, NoMemoryForImageFailsTheOpenSteps) {
   ASSERT_EQ(r.error, HOST_OK);
   FileImage image;
   Store().current = &image;
-  HostMemoryFaultArm(1);
+  HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   EXPECT_EQ(LoadFileImage(r.handle, image), PRF_NO_MEMORY);
   EXPECT_EQ(image.imageHandle, HOST_NO_FILE);
   HostClose(r.handle);

@@ -109,7 +109,6 @@ class StoreTest : public testing::Test {
  protected:
   void SetUp() override {
     HostFaultReset();
-    HostMemoryFaultReset();
     Store().statusWord = 0;
     Store().optionWord = SERVICE_OPTION_WRITE_THROUGH;
     Store().current = nullptr;
@@ -120,7 +119,6 @@ class StoreTest : public testing::Test {
   }
   void TearDown() override {
     HostFaultReset();
-    HostMemoryFaultReset();
     Store().current = nullptr;
   }
   std::string Path(const std::string& stem) { return UniqueTempPath(stem); }
