@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host_profile_bytes.h"
+#include "format/le_bytes.h"
 
 namespace {
 
@@ -35,25 +35,6 @@ void ForEachAfterRegion(const Ranges& ranges, uint32_t originalLength, uint32_t 
   if (newLength > originalLength) visit(originalLength, newLength - originalLength);
 }
 
-void PutU64(uint8_t* p, uint64_t v) {
-  PutProfileU32(p, static_cast<uint32_t>(v));
-  PutProfileU32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint64_t GetU64(const uint8_t* p) {
-  uint32_t lo = 0;
-  uint32_t hi = 0;
-  ReadProfileU32(p, 8, 0, &lo);
-  ReadProfileU32(p, 8, 4, &hi);
-  return (static_cast<uint64_t>(hi) << 32) | lo;
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  uint32_t v = 0;
-  ReadProfileU32(p, 4, 0, &v);
-  return v;
-}
-
 }  // namespace
 
 std::string JournalPathFor(const std::string& profilePath) {
@@ -72,7 +53,7 @@ void JournalBuilder::Start(uint64_t device, uint64_t inode, uint32_t originalLen
   std::memcpy(bytes.data(), kMagic, sizeof kMagic);
   PutU64(bytes.data() + 8, device);
   PutU64(bytes.data() + 16, inode);
-  PutProfileU32(bytes.data() + 24, originalLength);
+  PutU32(bytes.data() + 24, originalLength);
   ranges = 0;
   payload = 0;
 }
@@ -80,23 +61,23 @@ void JournalBuilder::Start(uint64_t device, uint64_t inode, uint32_t originalLen
 uint8_t* JournalBuilder::AddRange(uint32_t offset, uint32_t length) {
   const size_t at = bytes.size();
   bytes.resize(at + JOURNAL_RANGE_HEADER_SIZE + length);
-  PutProfileU32(bytes.data() + at, offset);
-  PutProfileU32(bytes.data() + at + 4, length);
+  PutU32(bytes.data() + at, offset);
+  PutU32(bytes.data() + at + 4, length);
   ++ranges;
   payload += length;
   return bytes.data() + at + JOURNAL_RANGE_HEADER_SIZE;
 }
 
 void JournalBuilder::Finish(const uint8_t* after, uint32_t newLength) {
-  PutProfileU32(bytes.data() + 28, ranges);
-  PutProfileU32(bytes.data() + 32, payload);
-  PutProfileU32(bytes.data() + 36, newLength);
+  PutU32(bytes.data() + 28, ranges);
+  PutU32(bytes.data() + 32, payload);
+  PutU32(bytes.data() + 36, newLength);
   std::vector<JournalRange> list;
   list.reserve(ranges);
   for (size_t at = JOURNAL_HEADER_SIZE; at < bytes.size();) {
     JournalRange r;
-    ReadProfileU32(bytes.data(), bytes.size(), at, &r.offset);
-    ReadProfileU32(bytes.data(), bytes.size(), at + 4, &r.length);
+    r.offset = GetU32(bytes.data() + at);
+    r.length = GetU32(bytes.data() + at + 4);
     list.push_back(r);
     at += JOURNAL_RANGE_HEADER_SIZE + r.length;
   }

@@ -1,22 +1,14 @@
 // The classic profile file format, read and written whole by the host's profile services.
+// The records and their layouts are the format's (format/classic_records.h); the chains are
+// followed by its walker (format/classic_walk.h).
 //
-//   header (20 bytes at 0)        application record (20)       key record (24)
-//   0  4 signature 0xFFFFFFFF     0  4 nextApp                  0  4 nextKey
-//   4  4 firstApp (0: none)       4  4 firstKey (0: none)       4  4 reserved
-//   8  4 fileEnd                  8  4 reserved                 8  2 nameCapacity
-//  12  4 freeBytes               12  2 nameCapacity            10  2 nameLength (with NUL)
-//  16  4 firstFree               14  2 nameLength (with NUL)   12  4 nameOffset
-//                                16  4 nameOffset              16  2 dataCapacity
-//                                                              18  2 dataLength
-//                                                              20  4 dataOffset (0: none)
-//
-// All offsets are absolute and little-endian; 0 means none. The reader follows the chains
-// from firstApp and checks every record, name and value against the file before it reads
-// them; the free list is not read (its space is simply not carried over). A file is refused
-// when an offset points into the header or out of the file, when a name is empty, and when
-// the records, names and values it reaches add up to more bytes than the file has: in a
-// well-formed file none of them overlap, so that sum bounds every walk (a chain that loops
-// back on itself always exceeds it) and what one file can make the reader copy.
+// The reader follows the chains from firstApp and checks every record, name and value
+// against the file before it reads them; the free list is not read (its space is simply not
+// carried over). A file is refused when an offset points into the header or out of the
+// file, when a chain comes back to a record it passed, when a name is empty, and when the
+// records, names and values it reaches add up to more bytes than the file has: in a
+// well-formed file none of them overlap, so that sum bounds what one file can make the
+// reader copy (chains that run into each other, values that share one block).
 //
 // The writer lays a profile out from scratch, the way a store that never deleted anything
 // does: the header, then per application its record and name, then per key its record, its
@@ -30,8 +22,6 @@
 #include "host/host_memory.h"
 #include "host/host_profile.h"
 #include "host/host_profile_model.h"
-
-constexpr size_t HOST_CLASSIC_HEADER_SIZE = 20;
 
 // Reads size bytes (at least one) of a classic file into *data (replaced). kBadFormat when
 // it is not well formed; *data is then unspecified.

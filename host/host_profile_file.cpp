@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/newer_records.h"
 #include "host/host_error.h"
 #include "host/host_journal.h"
 #include "host/host_memory.h"
@@ -47,7 +48,7 @@ ProfileFileResult ReadProfileHandle(HostFile file, HostProfileData* data, bool* 
     done += got;
   }
   HostProfileStatus status = DecodeProfileImage(image.data(), image.size(), data);
-  if (classic != nullptr) *classic = size != 0 && !HasNewerProfileMagic(image.data(), size);
+  if (classic != nullptr) *classic = size != 0 && !HasNewerMagic(image.data(), size);
   return Failed(status);
 }
 
@@ -95,7 +96,7 @@ bool IsRegularOrMissing(const std::string& path) {
 HostProfileStatus DecodeProfileImage(const uint8_t* in, size_t size, HostProfileData* data) {
   data->apps.clear();
   if (size == 0) return HostProfileStatus::kOk;
-  if (HasNewerProfileMagic(in, size)) return DecodeNewerProfile(in, size, data);
+  if (HasNewerMagic(in, size)) return DecodeNewerProfile(in, size, data);
   return DecodeClassicProfile(in, size, data);
 }
 

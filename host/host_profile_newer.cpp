@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "host/host_profile_bytes.h"
+#include "format/le_bytes.h"
+#include "format/newer_records.h"
+
+// The format's limits are the ones the services keep (a name of at most 65534 bytes, a value
+// of at most 65535), so the decoders' length checks are the reader's.
+static_assert(NEWER_MAX_NAME == HOST_PROFILE_MAX_NAME && NEWER_MAX_VALUE == HOST_PROFILE_MAX_VALUE);
 
 namespace {
 
-constexpr uint64_t kAppFixed = 20;  // bytes before the name
-constexpr uint64_t kKeyFixed = 28;
-
-// The name of length n (without NUL) at pos, whose NUL must lie inside the file as well.
-bool ReadNewerName(const uint8_t* in, size_t size, uint64_t pos, uint32_t n, std::string* name) {
-  if (n > HOST_PROFILE_MAX_NAME || pos > size || size - pos < static_cast<uint64_t>(n) + 1) {
-    return false;
-  }
+// The name of length n (without NUL) at pos, whose NUL the decoder has seen inside the
+// file: the bytes before its first NUL, which must not be empty.
+bool ReadNewerName(const uint8_t* in, size_t pos, uint32_t n, std::string* name) {
   const char* text = reinterpret_cast<const char*>(in + pos);
   size_t length = strnlen(text, n);
   if (length == 0) return false;
@@ -23,42 +23,32 @@ bool ReadNewerName(const uint8_t* in, size_t size, uint64_t pos, uint32_t n, std
 
 }  // namespace
 
-bool HasNewerProfileMagic(const uint8_t* in, size_t size) {
-  uint32_t magic = 0;
-  return ReadProfileU32(in, size, 0, &magic) && magic == HOST_NEWER_MAGIC;
-}
-
 HostProfileStatus DecodeNewerProfile(const uint8_t* in, size_t size, HostProfileData* data) {
   data->apps.clear();
-  if (!HasNewerProfileMagic(in, size)) return HostProfileStatus::kBadFormat;
-  uint64_t p = 4;
+  if (!HasNewerMagic(in, size)) return HostProfileStatus::kBadFormat;
+  size_t p = 4;
   while (p < size) {
-    uint32_t tag = 0;
-    if (!ReadProfileU32(in, size, p, &tag)) return HostProfileStatus::kBadFormat;
-    if (tag == HOST_NEWER_TAG_APPN) {
-      uint32_t n = 0;
-      if (!ReadProfileU32(in, size, p + 16, &n)) return HostProfileStatus::kBadFormat;
+    const NewerTag tag = PeekNewerTag(in, size, p, nullptr);
+    if (tag == NewerTag::kApp) {
+      NewerApp record;
       HostProfileApp& app = data->apps.emplace_back();
-      if (!ReadNewerName(in, size, p + kAppFixed, n, &app.name)) {
+      if (DecodeNewerApp(in, size, p, &record) != NewerFault::kNone ||
+          !ReadNewerName(in, record.nameStart, record.nameLength, &app.name)) {
         return HostProfileStatus::kBadFormat;
       }
-      p += kAppFixed + n + 1;
-    } else if (tag == HOST_NEWER_TAG_KEYV) {
-      uint32_t v = 0, noData = 0, k = 0;
-      if (data->apps.empty() || !ReadProfileU32(in, size, p + 12, &v) ||
-          !ReadProfileU32(in, size, p + 16, &noData) || !ReadProfileU32(in, size, p + 24, &k)) {
-        return HostProfileStatus::kBadFormat;
-      }
+      p += record.size;
+    } else if (tag == NewerTag::kKey && !data->apps.empty()) {
+      NewerKey record;
       HostProfileKey& key = data->apps.back().keys.emplace_back();
-      if (!ReadNewerName(in, size, p + kKeyFixed, k, &key.name)) {
+      if (DecodeNewerKey(in, size, p, &record) != NewerFault::kNone ||
+          !ReadNewerName(in, record.nameStart, record.nameLength, &key.name)) {
         return HostProfileStatus::kBadFormat;
       }
-      p += kKeyFixed + k + 1;
-      if (noData == 0) {
-        if (v > HOST_PROFILE_MAX_VALUE || size - p < v) return HostProfileStatus::kBadFormat;
-        key.value.assign(in + p, in + p + v);
-        p += v;
+      // A key without value bytes (no-data not 0) has an empty value.
+      if (record.hasValue) {
+        key.value.assign(in + record.valueStart, in + record.valueStart + record.valueLength);
       }
+      p += record.size;
     } else {
       return HostProfileStatus::kBadFormat;
     }
@@ -69,26 +59,26 @@ HostProfileStatus DecodeNewerProfile(const uint8_t* in, size_t size, HostProfile
 HostProfileStatus EncodeNewerProfile(const HostProfileData& data, HostBlock* out) {
   uint64_t total = 4;
   for (const auto& app : data.apps) {
-    total += kAppFixed + app.name.size() + 1;
-    for (const auto& key : app.keys) total += kKeyFixed + key.name.size() + 1 + key.value.size();
+    total += NEWER_APPN_FIXED + app.name.size() + 1;
+    for (const auto& key : app.keys) {
+      total += NEWER_KEYV_FIXED + key.name.size() + 1 + key.value.size();
+    }
   }
   if (total > HOST_PROFILE_MAX_FILE) return HostProfileStatus::kTooLarge;
   if (!HostResizeBlock(*out, static_cast<size_t>(total))) return HostProfileStatus::kNoMemory;
   uint8_t* p = out->data();
   std::memset(p, 0, out->size());
-  PutProfileU32(p, HOST_NEWER_MAGIC);
+  PutU32(p, NEWER_MAGIC);
   size_t c = 4;
   for (const auto& app : data.apps) {
-    PutProfileU32(p + c, HOST_NEWER_TAG_APPN);
-    PutProfileU32(p + c + 16, static_cast<uint32_t>(app.name.size()));
-    std::memcpy(p + c + kAppFixed, app.name.data(), app.name.size());
-    c += kAppFixed + app.name.size() + 1;
+    EncodeNewerApp(p + c, static_cast<uint32_t>(app.name.size()));
+    std::memcpy(p + c + NEWER_APPN_FIXED, app.name.data(), app.name.size());
+    c += NEWER_APPN_FIXED + app.name.size() + 1;
     for (const auto& key : app.keys) {
-      PutProfileU32(p + c, HOST_NEWER_TAG_KEYV);
-      PutProfileU32(p + c + 12, static_cast<uint32_t>(key.value.size()));
-      PutProfileU32(p + c + 24, static_cast<uint32_t>(key.name.size()));
-      std::memcpy(p + c + kKeyFixed, key.name.data(), key.name.size());
-      c += kKeyFixed + key.name.size() + 1;
+      EncodeNewerKey(p + c, static_cast<uint32_t>(key.name.size()),
+                     static_cast<uint32_t>(key.value.size()), true);
+      std::memcpy(p + c + NEWER_KEYV_FIXED, key.name.data(), key.name.size());
+      c += NEWER_KEYV_FIXED + key.name.size() + 1;
       if (!key.value.empty()) std::memcpy(p + c, key.value.data(), key.value.size());
       c += key.value.size();
     }

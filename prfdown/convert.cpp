@@ -3,15 +3,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "prfdown/classic_layout.h"
-#include "prfdown/newer_format.h"
+#include "format/classic_records.h"
+#include "format/newer_records.h"
 
 size_t ConvertBound(size_t inSize) {
   return inSize + 16 + inSize / (NEWER_APPN_FIXED + 1);
 }
 
 static_assert(CONVERT_MAX_NEED >= NEWER_MAX_RECORD + 4);
-static_assert(CONVERT_MAX_CLAIM >= CLASSIC_KEY_SIZE + (NEWER_MAX_NAME + 1) + 1 + NEWER_MAX_VALUE);
+static_assert(CONVERT_MAX_CLAIM >= KEY_RECORD_SIZE + (NEWER_MAX_NAME + 1) + 1 + NEWER_MAX_VALUE);
 
 namespace {
 
@@ -132,22 +132,23 @@ struct Converter {
     if (!Hold(p, &key, DecodeNewerKey)) return false;
     uint32_t nameLength = key.nameLength + 1;
     uint32_t dataLength = key.hasValue ? key.valueLength : 0;
-    uint64_t total = uint64_t{CLASSIC_KEY_SIZE} + nameLength + 1 + dataLength;
+    uint64_t total = uint64_t{KEY_RECORD_SIZE} + nameLength + 1 + dataLength;
     uint8_t* room = Claim(p, total);
     if (room == nullptr) return false;
 
     uint32_t at = static_cast<uint32_t>(OutputEnd(*out));
-    uint32_t dataOffset = dataLength == 0 ? 0 : at + CLASSIC_KEY_SIZE + nameLength + 1;
-    PutClassicKey(room, static_cast<uint16_t>(nameLength), at + CLASSIC_KEY_SIZE,
-                  static_cast<uint16_t>(dataLength), dataOffset);
-    if (next == NewerTag::kKey) {
-      PutU32(room + CLASSIC_KEY_NEXT_KEY, static_cast<uint32_t>(at + total));
-    }
-    if (!PutName(nls, room + CLASSIC_KEY_SIZE, record + key.nameStart, nameLength)) {
+    KeyRecord r;
+    r.nameCapacity = r.nameLength = static_cast<uint16_t>(nameLength);
+    r.nameOffset = at + KEY_RECORD_SIZE;
+    r.dataCapacity = r.dataLength = static_cast<uint16_t>(dataLength);
+    r.dataOffset = dataLength == 0 ? 0 : at + KEY_RECORD_SIZE + nameLength + 1;
+    if (next == NewerTag::kKey) r.nextKey = static_cast<uint32_t>(at + total);
+    EncodeKeyRecord(r, room);
+    if (!PutName(nls, room + KEY_RECORD_SIZE, record + key.nameStart, nameLength)) {
       return Fail(ConvertFault::kNameWithoutNul, p);
     }
     if (dataLength != 0) {
-      std::memcpy(room + CLASSIC_KEY_SIZE + nameLength + 1, record + key.valueStart, dataLength);
+      std::memcpy(room + KEY_RECORD_SIZE + nameLength + 1, record + key.valueStart, dataLength);
     }
     CommitOutput(out, static_cast<size_t>(total));
     p += key.size;
@@ -161,20 +162,21 @@ struct Converter {
     NewerApp app;
     if (!Hold(p, &app, DecodeNewerApp)) return false;
     uint32_t nameLength = app.nameLength + 1;
-    uint64_t total = uint64_t{CLASSIC_APP_SIZE} + nameLength + 1;
+    uint64_t total = uint64_t{APP_RECORD_SIZE} + nameLength + 1;
     uint8_t* room = Claim(p, total);
     if (room == nullptr) return false;
 
     uint32_t at = static_cast<uint32_t>(OutputEnd(*out));
-    PutClassicApp(room, static_cast<uint16_t>(nameLength), at + CLASSIC_APP_SIZE);
-    if (next == NewerTag::kKey) {
-      PutU32(room + CLASSIC_APP_FIRST_KEY, static_cast<uint32_t>(at + total));
-    }
-    if (!PutName(nls, room + CLASSIC_APP_SIZE, record + app.nameStart, nameLength)) {
+    AppRecord r;  // nextApp is patched once the next application is placed
+    r.nameCapacity = r.nameLength = static_cast<uint16_t>(nameLength);
+    r.nameOffset = at + APP_RECORD_SIZE;
+    if (next == NewerTag::kKey) r.firstKey = static_cast<uint32_t>(at + total);
+    EncodeAppRecord(r, room);
+    if (!PutName(nls, room + APP_RECORD_SIZE, record + app.nameStart, nameLength)) {
       return Fail(ConvertFault::kNameWithoutNul, p);
     }
     PatchOutput(out, linkField, at);  // before the commit may write that piece out
-    HoldOutput(out, uint64_t{at} + CLASSIC_APP_NEXT_APP);
+    HoldOutput(out, uint64_t{at} + CHAIN_NEXT);
     CommitOutput(out, static_cast<size_t>(total));
     p += app.size;
     while (p < in->size && next == NewerTag::kKey) {
@@ -189,13 +191,13 @@ struct Converter {
     const uint8_t* b = nullptr;
     if (!NeedInput(in, 0, 4, &b, &n)) return Fail(ConvertFault::kReadFailed, 0);
     if (!HasNewerMagic(b, n)) return Fail(ConvertFault::kBadMagic, 0);
-    uint8_t* room = Claim(0, CLASSIC_HEADER_SIZE);
+    uint8_t* room = Claim(0, PROFILE_HEADER_SIZE);
     if (room == nullptr) return false;
-    PutClassicHeader(room, 0, CLASSIC_HEADER_SIZE);
-    CommitOutput(out, CLASSIC_HEADER_SIZE);
+    EncodeProfileHeader(ProfileHeader{}, room);  // firstApp and fileEnd patched when known
+    CommitOutput(out, PROFILE_HEADER_SIZE);
 
     uint64_t p = 4;
-    uint64_t linkField = CLASSIC_HEADER_FIRST_APP;
+    uint64_t linkField = HEADER_FIRST_APP;
     while (p < in->size) {
       if (!NeedInput(in, p, 4, &b, &n)) return Fail(ConvertFault::kReadFailed, p);
       uint32_t tag = 0;
@@ -207,9 +209,9 @@ struct Converter {
       }
       uint32_t appAt = 0;
       if (!PutApp(p, linkField, &appAt)) return false;
-      linkField = uint64_t{appAt} + CLASSIC_APP_NEXT_APP;
+      linkField = uint64_t{appAt} + CHAIN_NEXT;
     }
-    PatchOutput(out, CLASSIC_HEADER_FILE_END, static_cast<uint32_t>(OutputEnd(*out)));
+    PatchOutput(out, HEADER_FILE_END, static_cast<uint32_t>(OutputEnd(*out)));
     return true;
   }
 };

@@ -1,5 +1,14 @@
-// Convert: builds the classic profile (classic_layout.h) of a profile in the newer
-// record-tagged format (newer_format.h), in one pass front to back.
+// Convert: builds the classic profile (format/classic_records.h) of a profile in the newer
+// record-tagged format (format/newer_records.h), in one pass front to back.
+//
+// The classic file is written in one piece, strictly in input order:
+//
+//   header, then per application: AppRecord, name, one 0 byte,
+//                then per key:     KeyRecord, key name, one 0 byte, value
+//
+// Lengths count a name's NUL but not the 0 byte after it; capacities equal lengths; the
+// reserved fields are 0 and there is never a free list. The profile store reads such files
+// by the same rules as its own.
 //
 // The input must start with the magic, then hold an APPN record, each followed by its KEYV
 // records, ending exactly at the end of the input. Names are copied with their NUL, at most

@@ -3,12 +3,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "format/newer_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prfdown/backup_restore.h"
 #include "prfdown/convert.h"
 #include "prfdown/down_names.h"
-#include "prfdown/newer_format.h"
 #include "prfdown/replace_file.h"
 #include "prfdown/stream_convert.h"
 #include "prfdown/temp_file.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 
 void InitOutputPieces(OutputPieces* o, uint8_t* buffer, size_t capacity, size_t piece,
                       OutputWriteFn write, OutputPatchFn patch) {

@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "format/classic_records.h"
 #include "prftool/text_escape.h"
-#include "profile/store/profile_records.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "format/classic_records.h"
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
-#include "profile/store/profile_records.h"
 
 namespace {
 

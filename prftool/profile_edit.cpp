@@ -1,12 +1,12 @@
 #include "prftool/profile_edit.h"
 
+#include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/file_bytes.h"
 #include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/store_check.h"
 #include "profile/store/store_state.h"
 

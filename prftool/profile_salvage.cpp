@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "profile/store/profile_records.h"
+#include "format/classic_records.h"
 #include "profile/store/store_check.h"
 
 namespace {

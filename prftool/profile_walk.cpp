@@ -1,43 +1,23 @@
 #include "prftool/profile_walk.h"
 
-#include <vector>
-
+#include "format/classic_records.h"
+#include "format/classic_walk.h"
+#include "format/loop_guard.h"
 #include "prftool/file_blocks.h"
-#include "profile/store/profile_records.h"
 
 namespace {
-
-// Brent's cycle test over one chain, in constant memory: a record met again is found within
-// a few rounds of the loop, however long the chain before it.
-struct ChainGuard {
-  uint32_t saved = 0;  // a record of the chain, renewed at every power of two
-  uint32_t power = 1;
-  uint32_t steps = 0;
-  // False when link is the saved record: the chain has come back to it.
-  bool Pass(uint32_t link) {
-    if (link == saved) return false;
-    if (++steps == power) {
-      saved = link;
-      power *= 2;
-      steps = 0;
-    }
-    return true;
-  }
-};
 
 struct Walk {
   std::string_view file;
   uint32_t limit = 0;  // bytes that may be read: min(fileEnd, file size)
   WalkResult result;
-  // One bit per file offset: the records passed, so that no chain can loop (whole walks).
-  std::vector<uint64_t> seen;
   // When set, the bytes are fetched as the walk reaches them (a lookup's file).
   FileBlocks* blocks = nullptr;
   bool readFailed = false;  // a fetch failed; result.reason says why
 
   // False when the file is too short for its header or cannot be read (result says so).
   // The bytes are those given, or, with blocks set, the file's (bytes is then unused).
-  bool Start(std::string_view bytes, ProfileHeader* header, bool wholeWalk) {
+  bool Start(std::string_view bytes, ProfileHeader* header) {
     file = bytes;
     const uint64_t size = blocks != nullptr ? blocks->size : file.size();
     if (size < PROFILE_HEADER_SIZE) {
@@ -46,7 +26,6 @@ struct Walk {
     if (!Load(0, PROFILE_HEADER_SIZE)) return false;
     *header = DecodeProfileHeader(At(0));
     limit = static_cast<uint32_t>(header->fileEnd < size ? header->fileEnd : size);
-    if (wholeWalk) seen.assign(limit / 64 + 1, 0);
     return true;
   }
   bool Load(uint32_t offset, uint32_t size) {
@@ -71,26 +50,48 @@ struct Walk {
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(Byte(offset));
   }
-  // The record a link names, stored at linkField: inside the file and not passed before
-  // (by the whole walk's record of them, or else by the chain's guard).
+  // The image as the whole walk's chains see it: fetched as the walk goes, or in memory.
+  ClassicImage Image() {
+    ClassicImage image;
+    image.limit = limit;
+    if (blocks != nullptr) {
+      image.fetch = [this](uint32_t offset, uint32_t size) -> const uint8_t* {
+        return Load(offset, size) ? At(offset) : nullptr;
+      };
+    } else {
+      image.bytes = reinterpret_cast<const uint8_t*>(file.data());
+    }
+    return image;
+  }
+  // A chain's end: false, with the reason, unless the chain simply ended or the visitor
+  // stopped it (having said why). A failed fetch has said why already.
+  bool ChainEnded(const ChainStop& stop, const char* what) {
+    switch (stop.end) {
+      case ChainEnd::kEnd:
+        return true;
+      case ChainEnd::kOutside:
+        return Outside(stop.link, stop.linkField, what);
+      case ChainEnd::kLoop:
+        return Loops(stop.link, stop.linkField, what);
+      case ChainEnd::kUnreadable:
+      case ChainEnd::kStopped:
+        break;
+    }
+    return false;
+  }
+  bool Outside(uint32_t link, uint32_t linkField, const char* what) {
+    return Fail(linkField,
+                std::string(what) + " link " + std::to_string(link) + " lies outside the file");
+  }
+  bool Loops(uint32_t link, uint32_t linkField, const char* what) {
+    return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
+  }
+  // The record a lookup's link names, stored at linkField: inside the file and not the one
+  // the chain's guard holds.
   bool Follow(uint32_t link, uint32_t linkField, uint32_t size, const char* what,
-              ChainGuard* guard = nullptr) {
-    if (!Inside(link, size)) {
-      return Fail(linkField,
-                  std::string(what) + " link " + std::to_string(link) + " lies outside the file");
-    }
-    if (guard != nullptr) {
-      if (!guard->Pass(link)) {
-        return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
-      }
-      return Load(link, size);
-    }
-    uint64_t& word = seen[link / 64];
-    const uint64_t bit = uint64_t{1} << (link % 64);
-    if ((word & bit) != 0) {
-      return Fail(linkField, std::string(what) + " chain loops back to " + std::to_string(link));
-    }
-    word |= bit;
+              LoopGuard* guard) {
+    if (!Inside(link, size)) return Outside(link, linkField, what);
+    if (!guard->Pass(link)) return Loops(link, linkField, what);
     return Load(link, size);
   }
   // A record's name without its NUL. nameField is the offset of the record's nameLength
@@ -126,8 +127,9 @@ struct Walk {
     *value = {};
     if (key.dataLength == 0) return true;
     if (!Inside(key.dataOffset, key.dataLength)) {
-      return Fail(keyLink + 18, "value at " + std::to_string(key.dataOffset) + " (length " +
-                                    std::to_string(key.dataLength) + ") lies outside the file");
+      return Fail(keyLink + KEY_DATA_LENGTH, "value at " + std::to_string(key.dataOffset) +
+                                                 " (length " + std::to_string(key.dataLength) +
+                                                 ") lies outside the file");
     }
     if (!Load(key.dataOffset, key.dataLength)) return false;
     *value = std::string_view(Byte(key.dataOffset), key.dataLength);
@@ -135,53 +137,40 @@ struct Walk {
   }
 };
 
-// The offsets of a record's nameLength field.
-constexpr uint32_t kAppNameLength = 14;
-constexpr uint32_t kKeyNameLength = 10;
-// The offset of a header's or an application's link to the first record of the next level.
-constexpr uint32_t kHeaderFirstApp = 4;
-constexpr uint32_t kAppFirstKey = 4;
-
-}  // namespace
-
-namespace {
-
 WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor) {
   Walk w;
   w.blocks = blocks;
   ProfileHeader header;
-  if (!w.Start(file, &header, true)) return w.result;
+  if (!w.Start(file, &header)) return w.result;
+  const ClassicImage image = w.Image();
   std::string keyName;  // a copy: loading the value may move the window off the name
-  uint32_t link = header.firstApp;
-  uint32_t linkField = kHeaderFirstApp;  // where the link being followed is stored
-  while (link != 0) {
-    if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application")) return w.result;
-    const AppRecord app = DecodeAppRecord(w.At(link));
-    std::string_view name;
-    if (!w.Name(link + kAppNameLength, app.nameLength, app.nameOffset, "application", &name,
-                &w.result)) {
-      return w.result;
-    }
-    if (visitor.app) visitor.app(name);
-    uint32_t keyLink = app.firstKey;
-    uint32_t keyField = link + kAppFirstKey;
-    while (keyLink != 0) {
-      if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key")) return w.result;
-      const KeyRecord key = DecodeKeyRecord(w.At(keyLink));
-      std::string_view nameView, value;
-      if (!w.Name(keyLink + kKeyNameLength, key.nameLength, key.nameOffset, "key", &nameView,
-                  &w.result)) {
-        return w.result;
-      }
-      keyName.assign(nameView);
-      if (!w.Value(keyLink, key, &value)) return w.result;
-      if (visitor.key) visitor.key(keyName, value);
-      keyField = keyLink;
-      keyLink = key.nextKey;
-    }
-    linkField = link;
-    link = app.nextApp;
-  }
+  const ChainStop apps =
+      WalkClassicChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
+                       [&](uint32_t link, uint32_t, const uint8_t* record) {
+                         const AppRecord app = DecodeAppRecord(record);
+                         std::string_view name;
+                         if (!w.Name(link + APP_NAME_LENGTH, app.nameLength, app.nameOffset,
+                                     "application", &name, &w.result)) {
+                           return false;
+                         }
+                         if (visitor.app) visitor.app(name);
+                         const ChainStop keys = WalkClassicChain(
+                             image, app.firstKey, link + APP_FIRST_KEY, KEY_RECORD_SIZE,
+                             [&](uint32_t keyLink, uint32_t, const uint8_t* keyRecord) {
+                               const KeyRecord key = DecodeKeyRecord(keyRecord);
+                               std::string_view nameView, value;
+                               if (!w.Name(keyLink + KEY_NAME_LENGTH, key.nameLength,
+                                           key.nameOffset, "key", &nameView, &w.result)) {
+                                 return false;
+                               }
+                               keyName.assign(nameView);
+                               if (!w.Value(keyLink, key, &value)) return false;
+                               if (visitor.key) visitor.key(keyName, value);
+                               return true;
+                             });
+                         return w.ChainEnded(keys, "key");
+                       });
+  if (!w.ChainEnded(apps, "application")) return w.result;
   w.result.ok = true;
   return w.result;
 }
@@ -241,28 +230,28 @@ ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view a
     lookup.readFailed = w.readFailed;
     return lookup;
   };
-  if (!w.Start(file, &header, false)) return damaged();
-  ChainGuard apps;
+  if (!w.Start(file, &header)) return damaged();
+  LoopGuard apps;
   uint32_t link = header.firstApp;
-  uint32_t linkField = kHeaderFirstApp;
+  uint32_t linkField = HEADER_FIRST_APP;
   while (link != 0) {
     if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application", &apps)) return damaged();
     const AppRecord record = DecodeAppRecord(w.At(link));
     std::string_view name;
     WalkResult problem;
-    if (!w.Name(link + kAppNameLength, record.nameLength, record.nameOffset, "application", &name,
+    if (!w.Name(link + APP_NAME_LENGTH, record.nameLength, record.nameOffset, "application", &name,
                 &problem)) {
       if (w.readFailed) return damaged();
       passOver(problem);
     } else if (name == app) {
-      ChainGuard keys;
+      LoopGuard keys;
       uint32_t keyLink = record.firstKey;
-      uint32_t keyField = link + kAppFirstKey;
+      uint32_t keyField = link + APP_FIRST_KEY;
       while (keyLink != 0) {
         if (!w.Follow(keyLink, keyField, KEY_RECORD_SIZE, "key", &keys)) return damaged();
         const KeyRecord k = DecodeKeyRecord(w.At(keyLink));
         std::string_view keyName;
-        if (!w.Name(keyLink + kKeyNameLength, k.nameLength, k.nameOffset, "key", &keyName,
+        if (!w.Name(keyLink + KEY_NAME_LENGTH, k.nameLength, k.nameOffset, "key", &keyName,
                     &problem)) {
           if (w.readFailed) return damaged();
           passOver(problem);

@@ -1,15 +1,16 @@
 // Reading the contents of a classic profile from its bytes, for dump and get.
 //
 // WalkProfile follows the application chain from the header and each key chain, in chain
-// order, decoding records with the store's record layouts (profile_records.h), and hands
-// each application and key to the visitor as views into the file's bytes (valid while the
-// bytes are). It trusts nothing it reads: every record, name and value must lie inside the
-// header's fileEnd and the bytes at hand and outside the 20-byte header; a chain that comes
-// back to a record it passed, a name whose stored length is 0 or whose last byte is not
-// NUL, ends the walk with a one-line reason and the offset at fault. The visitor may have
-// seen the records before the fault. The walk reads each record once, so it ends on any
-// input. It is not the structural check: free space, overlaps and capacities are the
-// checker's business (store_check.h) and do not stop a walk.
+// order, with the format's chain walker (format/classic_walk.h), and hands each application
+// and key to the visitor as views into the file's bytes (valid while the bytes are). It
+// trusts nothing it reads: every record, name and value must lie inside the header's
+// fileEnd and the bytes at hand and outside the 20-byte header; a chain that comes back to a
+// record it passed (named at the link that leads back), a name whose stored length is 0 or
+// whose last byte is not NUL, ends the walk with a one-line reason and the offset at fault.
+// The visitor may have seen the records before the fault, each once. The walk ends on any
+// input and holds no record of where it has been. It is not the structural check: free
+// space, overlaps and capacities are the checker's business (store_check.h) and do not stop
+// a walk.
 //
 // LookUpValue walks only the path to one key, as the profile service would find it: the
 // application chain up to the first application of that name, then its key chain up to the
@@ -17,8 +18,9 @@
 // ends the lookup. A record on the way whose own name cannot be read (outside the file,
 // length 0, no final NUL) cannot be the one looked for: the lookup passes it by its link and
 // reports the first such problem beside its result. Nothing off the path is read. A loop in
-// a chain it follows is found by the chain itself (a record of it met again), in constant
-// memory; a chain that runs into another one is not a loop of the path.
+// a chain it follows is found as the lookup goes, by the format's loop guard
+// (format/loop_guard.h: a record of it met again), in constant memory; a chain that runs
+// into another one is not a loop of the path.
 #pragma once
 
 #include <cstdint>

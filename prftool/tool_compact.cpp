@@ -16,6 +16,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/edit_op.h"
@@ -24,7 +25,6 @@
 #include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_commands.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/store_check.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
 namespace {

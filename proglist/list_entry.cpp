@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 
 void EncodeListEntry(const ListEntry& e, uint8_t* out) {
   PutU16(out + 0, e.entryNumber);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 #include "host/host_memory.h"
 #include "profile/service/profile_service.h"
 #include "proglist/description_record.h"

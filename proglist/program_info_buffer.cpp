@@ -1,6 +1,6 @@
 #include "proglist/program_info_buffer.h"
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
 size_t StringListLength(const char* list) {

@@ -1,6 +1,6 @@
 #include "proglist/title_record.h"
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "profile/service/profile_open.h"
 
+#include "format/classic_records.h"
 #include "host/host_env.h"
 #include "host/host_file.h"
 #include "host/host_journal.h"
@@ -8,7 +9,6 @@
 #include "profile/service/service_lock.h"
 #include "profile/service/service_state.h"
 #include "profile/store/file_image.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
 

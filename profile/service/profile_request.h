@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 
 // --- request codes (only the low 16 bits of a request's code are examined) -------------------
 constexpr uint16_t RQ_READ_TITLES = 34;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "profile/store/profile_records.h"
+#include "format/classic_records.h"
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
 

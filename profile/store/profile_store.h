@@ -24,9 +24,9 @@
 //     read or write memory outside the store's buffers.
 #pragma once
 
+#include "format/classic_records.h"
 #include "profile/store/file_image.h"
 #include "profile/store/prf_errors.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/record_delete.h"
 #include "profile/store/record_find.h"
 #include "profile/store/record_list.h"

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "format/classic_records.h"
 #include "host/host_file.h"
-#include "profile/store/profile_records.h"
 
 constexpr uint32_t NAME_COMPARE_LIMIT = 1025;
 

@@ -6,8 +6,8 @@
 // FreeSpace's code.
 #pragma once
 
+#include "format/classic_records.h"
 #include "host/host_file.h"
-#include "profile/store/profile_records.h"
 
 bool ReleaseAppName(HostFile file, AppRecord& app);  // (nameOffset, nameLength)
 bool ReleaseKeyName(HostFile file, KeyRecord& key);  // (nameOffset, nameLength)

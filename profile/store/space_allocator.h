@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
+#include "format/classic_records.h"
 #include "host/host_file.h"
-#include "profile/store/profile_records.h"
 
 // Obtains a block of size bytes (size >= 1): first fit over ascending addresses, an exact
 // fit of a descriptor in front of its block (size = blockSize + 13) taking the descriptor

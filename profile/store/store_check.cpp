@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
-#include "profile/store/profile_records.h"
+#include "format/classic_records.h"
+#include "format/classic_walk.h"
 
 namespace {
 
@@ -98,115 +98,143 @@ struct Checker {
     Claim(0, PROFILE_HEADER_SIZE, "header");
   }
 
+  // The chains are walked on the bytes that count, the smaller of fileEnd and the file; a
+  // link the walk did not follow is reported here, at the field that holds it.
+  ClassicImage Image() const {
+    ClassicImage image;
+    image.bytes = bytes;
+    image.limit = std::min<uint64_t>(fileEnd, size);
+    return image;
+  }
+
+  // A chain's end that is a fault: a link outside the file, or one back into the chain.
+  // field names the link as the owner of linkField holds it.
+  void ChainFault(const ChainStop& stop, const std::string& field, uint32_t recordSize,
+                  const char* chain) {
+    if (stop.end == ChainEnd::kOutside) {
+      Block(stop.linkField, field, stop.link, recordSize);
+    } else if (stop.end == ChainEnd::kLoop) {
+      Problem(stop.linkField,
+              field + " " + std::to_string(stop.link) + " loops back in the " + chain);
+    }
+  }
+
+  // Which field holds a chain's link: the chain's first link (named first) until a record
+  // was handed over, then the next-link of the record before, at linkField.
+  static std::string LinkName(bool atFirst, uint32_t linkField, const std::string& first,
+                              const char* record, const char* next) {
+    return atFirst ? first : At(record, linkField) + ": " + next;
+  }
+
+  // keyOwner: the application whose chain reached each key record, to tell a chain that
+  // runs into another application's from the walk's own loop.
   void Keys(uint32_t appAt, uint32_t firstKey, std::unordered_map<uint32_t, uint32_t>& keyOwner) {
-    uint64_t fieldAt = appAt + 4;
-    std::string field = At("application record", appAt) + ": firstKey";
-    for (uint32_t at = firstKey; at != 0;) {
-      if (!Block(fieldAt, field, at, KEY_RECORD_SIZE)) return;
-      auto seen = keyOwner.find(at);
-      if (seen != keyOwner.end()) {
-        Problem(fieldAt, seen->second == appAt
-                             ? field + " " + std::to_string(at) + " loops back in the key chain"
-                             : field + " " + std::to_string(at) +
+    const std::string first = At("application record", appAt) + ": firstKey";
+    bool atFirst = true;
+    auto field = [&](uint32_t linkField) {
+      return LinkName(atFirst, linkField, first, "key record", "nextKey");
+    };
+    const ChainStop stop = WalkClassicChain(
+        Image(), firstKey, appAt + APP_FIRST_KEY, KEY_RECORD_SIZE,
+        [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
+          if (auto seen = keyOwner.find(at); seen != keyOwner.end()) {
+            Problem(linkField, field(linkField) + " " + std::to_string(at) +
                                    " joins the key chain of the application record at " +
                                    std::to_string(seen->second));
-        return;
-      }
-      keyOwner.emplace(at, appAt);
-      ++report.keys;
-      const KeyRecord k = DecodeKeyRecord(bytes + at);
-      const std::string owner = At("key record", at);
-      Claim(at, KEY_RECORD_SIZE, owner);
-      Name(at + 8, owner, k.nameCapacity, k.nameLength, k.nameOffset);
-      if (k.dataLength > k.dataCapacity) {
-        Problem(at + 16, owner + ": dataLength " + std::to_string(k.dataLength) +
-                             " exceeds dataCapacity " + std::to_string(k.dataCapacity));
-      }
-      if (k.dataCapacity != 0) {
-        if (Block(at + 20, owner + ": dataOffset", k.dataOffset, k.dataCapacity)) {
-          Claim(k.dataOffset, k.dataCapacity, "value of " + owner);
-        }
-      } else if (k.dataOffset != 0) {
-        // No block, yet an offset: it must still be one the file could hold.
-        EmptyBlockOffset(at + 20, owner + ": dataOffset", k.dataOffset);
-      }
-      fieldAt = at;
-      field = owner + ": nextKey";
-      at = k.nextKey;
-    }
+            return false;
+          }
+          keyOwner.emplace(at, appAt);
+          ++report.keys;
+          const KeyRecord k = DecodeKeyRecord(record);
+          const std::string owner = At("key record", at);
+          Claim(at, KEY_RECORD_SIZE, owner);
+          Name(at + KEY_NAME_CAPACITY, owner, k.nameCapacity, k.nameLength, k.nameOffset);
+          if (k.dataLength > k.dataCapacity) {
+            Problem(at + KEY_DATA_CAPACITY, owner + ": dataLength " + std::to_string(k.dataLength) +
+                                                " exceeds dataCapacity " +
+                                                std::to_string(k.dataCapacity));
+          }
+          if (k.dataCapacity != 0) {
+            if (Block(at + KEY_DATA_OFFSET, owner + ": dataOffset", k.dataOffset, k.dataCapacity)) {
+              Claim(k.dataOffset, k.dataCapacity, "value of " + owner);
+            }
+          } else if (k.dataOffset != 0) {
+            // No block, yet an offset: it must still be one the file could hold.
+            EmptyBlockOffset(at + KEY_DATA_OFFSET, owner + ": dataOffset", k.dataOffset);
+          }
+          atFirst = false;
+          return true;
+        });
+    ChainFault(stop, field(stop.linkField), KEY_RECORD_SIZE, "key chain");
   }
 
   void Applications() {
     const ProfileHeader h = DecodeProfileHeader(bytes);
-    std::unordered_set<uint32_t> seen;
     std::unordered_map<uint32_t, uint32_t> keyOwner;
-    uint64_t fieldAt = 4;
-    std::string field = "header: firstApp";
-    for (uint32_t at = h.firstApp; at != 0;) {
-      if (!Block(fieldAt, field, at, APP_RECORD_SIZE)) return;
-      if (!seen.insert(at).second) {
-        Problem(fieldAt, field + " " + std::to_string(at) + " loops back in the application chain");
-        return;
-      }
-      ++report.applications;
-      const AppRecord a = DecodeAppRecord(bytes + at);
-      const std::string owner = At("application record", at);
-      Claim(at, APP_RECORD_SIZE, owner);
-      Name(at + 12, owner, a.nameCapacity, a.nameLength, a.nameOffset);
-      Keys(at, a.firstKey, keyOwner);
-      fieldAt = at;
-      field = owner + ": nextApp";
-      at = a.nextApp;
-    }
+    bool atFirst = true;
+    const ChainStop stop = WalkClassicChain(
+        Image(), h.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
+        [&](uint32_t at, uint32_t, const uint8_t* record) {
+          ++report.applications;
+          const AppRecord a = DecodeAppRecord(record);
+          const std::string owner = At("application record", at);
+          Claim(at, APP_RECORD_SIZE, owner);
+          Name(at + APP_NAME_CAPACITY, owner, a.nameCapacity, a.nameLength, a.nameOffset);
+          Keys(at, a.firstKey, keyOwner);
+          atFirst = false;
+          return true;
+        });
+    ChainFault(
+        stop,
+        LinkName(atFirst, stop.linkField, "header: firstApp", "application record", "nextApp"),
+        APP_RECORD_SIZE, "application chain");
   }
 
   void FreeList() {
     const ProfileHeader h = DecodeProfileHeader(bytes);
-    std::unordered_set<uint32_t> seen;
-    uint64_t fieldAt = 16;
-    std::string field = "header: firstFree";
+    bool atFirst = true;
     bool havePrevious = false;
     uint32_t previousStart = 0;
     uint32_t previousAt = 0;
-    for (uint32_t at = h.firstFree; at != 0;) {
-      if (!Block(fieldAt, field, at, FREE_DESCRIPTOR_SIZE)) break;
-      if (!seen.insert(at).second) {
-        Problem(fieldAt, field + " " + std::to_string(at) + " loops back in the free list");
-        break;
-      }
-      ++report.descriptors;
-      const FreeDescriptor d = DecodeFreeDescriptor(bytes + at);
-      const std::string owner = At("free descriptor", at);
-      Claim(at, FREE_DESCRIPTOR_SIZE, owner);
-      if (d.isEmpty > 1) {
-        Problem(at + 12, owner + ": isEmpty is " + std::to_string(d.isEmpty) + ", not 0 or 1");
-      }
-      if (d.isEmpty != 0) {
-        ++report.emptyDescriptors;
-        if (d.blockStart != 0 || d.blockSize != 0) {
-          Problem(at + 4, owner + ": empty, yet describes block " + std::to_string(d.blockStart) +
-                              " of " + std::to_string(d.blockSize) + " bytes");
-        }
-      } else {
-        if (d.blockSize == 0) {
-          Problem(at + 8, owner + ": describes a block of 0 bytes");
-        } else if (Block(at + 4, owner + ": blockStart", d.blockStart, d.blockSize)) {
-          Claim(d.blockStart, d.blockSize, "free block of " + owner);
-        }
-        report.freeBlockBytes += d.blockSize;
-        if (havePrevious && d.blockStart <= previousStart) {
-          Problem(at + 4, owner + ": blockStart " + std::to_string(d.blockStart) +
-                              " is not above blockStart " + std::to_string(previousStart) +
-                              " of the free descriptor at " + std::to_string(previousAt));
-        }
-        havePrevious = true;
-        previousStart = d.blockStart;
-        previousAt = at;
-      }
-      fieldAt = at;
-      field = owner + ": nextFree";
-      at = d.nextFree;
-    }
+    const ChainStop stop = WalkClassicChain(
+        Image(), h.firstFree, HEADER_FIRST_FREE, FREE_DESCRIPTOR_SIZE,
+        [&](uint32_t at, uint32_t, const uint8_t* record) {
+          ++report.descriptors;
+          const FreeDescriptor d = DecodeFreeDescriptor(record);
+          const std::string owner = At("free descriptor", at);
+          Claim(at, FREE_DESCRIPTOR_SIZE, owner);
+          atFirst = false;
+          if (d.isEmpty > 1) {
+            Problem(at + 12, owner + ": isEmpty is " + std::to_string(d.isEmpty) + ", not 0 or 1");
+          }
+          if (d.isEmpty != 0) {
+            ++report.emptyDescriptors;
+            if (d.blockStart != 0 || d.blockSize != 0) {
+              Problem(at + 4, owner + ": empty, yet describes block " +
+                                  std::to_string(d.blockStart) + " of " +
+                                  std::to_string(d.blockSize) + " bytes");
+            }
+            return true;
+          }
+          if (d.blockSize == 0) {
+            Problem(at + 8, owner + ": describes a block of 0 bytes");
+          } else if (Block(at + 4, owner + ": blockStart", d.blockStart, d.blockSize)) {
+            Claim(d.blockStart, d.blockSize, "free block of " + owner);
+          }
+          report.freeBlockBytes += d.blockSize;
+          if (havePrevious && d.blockStart <= previousStart) {
+            Problem(at + 4, owner + ": blockStart " + std::to_string(d.blockStart) +
+                                " is not above blockStart " + std::to_string(previousStart) +
+                                " of the free descriptor at " + std::to_string(previousAt));
+          }
+          havePrevious = true;
+          previousStart = d.blockStart;
+          previousAt = at;
+          return true;
+        });
+    ChainFault(
+        stop, LinkName(atFirst, stop.linkField, "header: firstFree", "free descriptor", "nextFree"),
+        FREE_DESCRIPTOR_SIZE, "free list");
     if (report.freeBlockBytes != h.freeBytes) {
       Problem(12, "freeBytes " + std::to_string(h.freeBytes) +
                       " differs from the sum of the free blocks " +

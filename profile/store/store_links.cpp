@@ -11,14 +11,9 @@ bool CheckBlock(uint32_t offset, uint32_t size, uint32_t fileEnd) {
 
 bool ChainStep(ChainGuard& g, uint32_t link) {
   if (!CheckBlock(link, g.recordSize, g.fileEnd)) return false;
-  if (++g.steps > g.fileEnd / g.recordSize || link == g.saved) {
+  if (++g.steps > g.fileEnd / g.recordSize || !g.loop.Pass(link)) {
     Store().statusWord = PRF_FILE_IO_FAILED;
     return false;
-  }
-  if (++g.sinceSaved == g.power) {
-    g.saved = link;
-    g.power = g.power < 0x80000000u ? g.power * 2 : g.power;
-    g.sinceSaved = 0;
   }
   return true;
 }

@@ -13,8 +13,9 @@
 
 #include <cstdint>
 
+#include "format/classic_records.h"
+#include "format/loop_guard.h"
 #include "host/host_file.h"
-#include "profile/store/profile_records.h"
 
 // True when [offset, offset + size) lies wholly in [20, fileEnd). Otherwise sets the status
 // word to PRF_FILE_IO_FAILED and returns false.
@@ -23,15 +24,14 @@ bool CheckBlock(uint32_t offset, uint32_t size, uint32_t fileEnd);
 // State of one walk along a chain of records of one size. ChainStep(guard, link) must be
 // called with each record offset before the record is read; it fails (status
 // PRF_FILE_IO_FAILED) when the link is out of bounds, when the walk returns to an offset it
-// passed (Brent's cycle finding: only offsets are compared, so no record is read twice), or
-// when there have been more steps than fileEnd / recordSize.
+// passed (the format's loop guard, format/loop_guard.h: only offsets are compared, so no
+// record is read twice), or when there have been more steps than fileEnd / recordSize (a
+// chain of overlapping records longer than the file could hold).
 struct ChainGuard {
   uint32_t fileEnd = 0;
   uint32_t recordSize = 1;
   uint32_t steps = 0;
-  uint32_t saved = 0;  // offset remembered at the last power-of-two step (0: none yet)
-  uint32_t power = 1;
-  uint32_t sinceSaved = 0;
+  LoopGuard loop;
 };
 
 inline ChainGuard MakeChainGuard(uint32_t fileEnd, uint32_t recordSize) {

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "format/classic_records.h"
 #include "host/host_file.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/store_state.h"
 
 // Marks image as changed.

@@ -1,6 +1,6 @@
 #include "profile_image.h"
 
-#include "profile/store/profile_records.h"
+#include "format/classic_records.h"
 
 namespace {
 

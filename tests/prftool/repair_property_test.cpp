@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "format/classic_records.h"
 #include "prftool/dump_format.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_cli.h"
-#include "profile/store/profile_records.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -7,7 +7,9 @@
 // counts it. docs/format.md describes the format as a whole.
 //
 // Encode writes exactly the record's size in bytes to out; Decode reads exactly that many
-// from in. Both are pure; the caller owns the buffers.
+// from in. Both are pure; the caller owns the buffers. Every reader and writer of the
+// format (the profile store, the host's profile services, the converter, prftool) takes the
+// layouts from here; classic_walk.h follows the chains of a whole image.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,23 @@ constexpr uint32_t SPACE_HEADER_OFFSET = 8;
 constexpr uint32_t SPACE_HEADER_SIZE = 12;
 // The chain part of the header: bytes 0..7 (signature, firstApp).
 constexpr uint32_t CHAIN_HEADER_SIZE = 8;
+
+// Offsets of single fields inside their record, for reports that name the field at fault
+// and for writers that patch one link once the record it names is placed. Every record's
+// link to the next one of its chain is its first field (offset 0).
+constexpr uint32_t HEADER_FIRST_APP = 4;
+constexpr uint32_t HEADER_FILE_END = 8;
+constexpr uint32_t HEADER_FREE_BYTES = 12;
+constexpr uint32_t HEADER_FIRST_FREE = 16;
+constexpr uint32_t CHAIN_NEXT = 0;
+constexpr uint32_t APP_FIRST_KEY = 4;
+constexpr uint32_t APP_NAME_CAPACITY = 12;
+constexpr uint32_t APP_NAME_LENGTH = 14;
+constexpr uint32_t KEY_NAME_CAPACITY = 8;
+constexpr uint32_t KEY_NAME_LENGTH = 10;
+constexpr uint32_t KEY_DATA_CAPACITY = 16;
+constexpr uint32_t KEY_DATA_LENGTH = 18;
+constexpr uint32_t KEY_DATA_OFFSET = 20;
 
 // ProfileHeader, 20 bytes at offset 0.
 //   OFFSET SIZE  FIELD      DESCRIPTION

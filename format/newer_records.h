@@ -1,4 +1,5 @@
-// The newer, record-tagged profile format, as far as the converter reads it.
+// The newer, record-tagged profile format: its constants, record decoders and the encoders
+// of a record's fixed part, for the converter, the host's profile services and prftool.
 //
 // All integers are little-endian 32-bit. A file is the magic 0xAABBCCDD (bytes DD CC BB AA)
 // followed by records, one after another, up to the end of the file:
@@ -6,11 +7,11 @@
 //   APPN record: starts an application             KEYV record: one key of the last APPN
 //   offset width                                   offset width
 //    0      4   tag "APPN" (0x4E505041)             0      4   tag "KEYV" (0x5659454B)
-//    4     12   not used here                       4      8   not used here
+//    4     12   not used (written as 0)             4      8   not used (written as 0)
 //   16      4   name length N, without the NUL     12      4   value length V
 //   20    N+1   the name and its NUL               16      4   no-data: 0 when the V value
 //   size 21 + N                                                bytes follow the name
-//                                                  20      4   not used here
+//                                                  20      4   not used (written as 0)
 //                                                  24      4   key name length K, no NUL
 //                                                  28    K+1   the key name and its NUL
 //                                                  29+K    V   the value (no-data 0 only)
@@ -23,13 +24,14 @@
 // too-long length can be reported), and so is the record's size once its fixed part was
 // there (so a reader holding part of the input knows how much more the record needs); the
 // rest of the out record is unspecified. The largest record the checks let through is
-// NEWER_MAX_RECORD bytes.
+// NEWER_MAX_RECORD bytes. A name is read as stored; whether it must end in NUL, or may be
+// empty, is the reader's rule.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 
 inline constexpr uint32_t NEWER_MAGIC = 0xAABBCCDDu;
 inline constexpr uint32_t NEWER_TAG_APPN = 0x4E505041u;  // "APPN"
@@ -85,3 +87,8 @@ inline NewerTag PeekNewerTag(const uint8_t* in, size_t size, size_t pos, uint32_
 // Decode the record at pos, whose tag the caller has seen to be "APPN" or "KEYV".
 NewerFault DecodeNewerApp(const uint8_t* in, size_t size, size_t pos, NewerApp* app);
 NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* key);
+
+// The fixed part of a record at out (NEWER_APPN_FIXED or NEWER_KEYV_FIXED bytes), the fields
+// not used written as 0; the caller writes the name, its NUL and the value after it.
+void EncodeNewerApp(uint8_t* out, uint32_t nameLength);
+void EncodeNewerKey(uint8_t* out, uint32_t nameLength, uint32_t valueLength, bool hasValue);

@@ -1,6 +1,6 @@
-#include "profile/store/profile_records.h"
+#include "format/classic_records.h"
 
-#include "common/le_bytes.h"
+#include "format/le_bytes.h"
 
 void EncodeProfileHeader(const ProfileHeader& h, uint8_t* out) {
   PutU32(out + 0, h.signature);

@@ -1,6 +1,8 @@
-#include "prfdown/newer_format.h"
+#include "format/newer_records.h"
 
-#include "common/le_bytes.h"
+#include <cstring>
+
+#include "format/le_bytes.h"
 
 bool HasNewerMagic(const uint8_t* in, size_t size) {
   return size >= 4 && GetU32(in) == NEWER_MAGIC;
@@ -45,4 +47,18 @@ NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* 
   key->nameStart = pos + NEWER_KEYV_FIXED;
   key->valueStart = key->nameStart + k + 1;
   return NewerFault::kNone;
+}
+
+void EncodeNewerApp(uint8_t* out, uint32_t nameLength) {
+  std::memset(out, 0, NEWER_APPN_FIXED);
+  PutU32(out, NEWER_TAG_APPN);
+  PutU32(out + 16, nameLength);
+}
+
+void EncodeNewerKey(uint8_t* out, uint32_t nameLength, uint32_t valueLength, bool hasValue) {
+  std::memset(out, 0, NEWER_KEYV_FIXED);
+  PutU32(out, NEWER_TAG_KEYV);
+  PutU32(out + 12, valueLength);
+  PutU32(out + 16, hasValue ? 0 : 1);
+  PutU32(out + 24, nameLength);
 }
