@@ -1,5 +1,7 @@
 #include "prftool/profile_walk.h"
 
+#include <vector>
+
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 #include "format/loop_guard.h"
@@ -137,39 +139,75 @@ struct Walk {
   }
 };
 
+// The records a whole walk has passed, so that it reads each one once. A chain that comes
+// back to a record of its own is the chain walker's loop; this is every other record met
+// again: a key chain running into an earlier chain or onto an application record, the
+// application chain onto a key record. Keys count once their chain has ended.
+struct Passed {
+  std::vector<uint64_t> apps, keys;  // one bit per file offset
+  std::vector<uint32_t> chain;       // the key records of the chain being walked
+
+  explicit Passed(uint32_t limit) : apps(limit / 64 + 1, 0), keys(limit / 64 + 1, 0) {}
+  static bool Test(const std::vector<uint64_t>& bits, uint32_t at) {
+    return (bits[at / 64] >> (at % 64) & 1) != 0;
+  }
+  static void Mark(std::vector<uint64_t>& bits, uint32_t at) {
+    bits[at / 64] |= uint64_t{1} << (at % 64);
+  }
+  // False when the application record at was passed as a key.
+  bool App(uint32_t at) {
+    if (Test(keys, at)) return false;
+    Mark(apps, at);
+    return true;
+  }
+  // False when the key record at was passed as an application or in an earlier chain.
+  bool Key(uint32_t at) {
+    if (Test(apps, at) || Test(keys, at)) return false;
+    chain.push_back(at);
+    return true;
+  }
+  void ChainEnded() {
+    for (uint32_t at : chain) Mark(keys, at);
+    chain.clear();
+  }
+};
+
 WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor) {
   Walk w;
   w.blocks = blocks;
   ProfileHeader header;
   if (!w.Start(file, &header)) return w.result;
   const ClassicImage image = w.Image();
+  Passed passed(w.limit);
   std::string keyName;  // a copy: loading the value may move the window off the name
+  auto key = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
+    if (!passed.Key(at)) return w.Loops(at, linkField, "key");
+    const KeyRecord k = DecodeKeyRecord(record);
+    std::string_view name, value;
+    if (!w.Name(at + KEY_NAME_LENGTH, k.nameLength, k.nameOffset, "key", &name, &w.result)) {
+      return false;
+    }
+    keyName.assign(name);
+    if (!w.Value(at, k, &value)) return false;
+    if (visitor.key) visitor.key(keyName, value);
+    return true;
+  };
+  auto app = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
+    if (!passed.App(at)) return w.Loops(at, linkField, "application");
+    const AppRecord a = DecodeAppRecord(record);
+    std::string_view name;
+    if (!w.Name(at + APP_NAME_LENGTH, a.nameLength, a.nameOffset, "application", &name,
+                &w.result)) {
+      return false;
+    }
+    if (visitor.app) visitor.app(name);
+    const ChainStop keys =
+        WalkClassicChain(image, a.firstKey, at + APP_FIRST_KEY, KEY_RECORD_SIZE, key);
+    passed.ChainEnded();
+    return w.ChainEnded(keys, "key");
+  };
   const ChainStop apps =
-      WalkClassicChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
-                       [&](uint32_t link, uint32_t, const uint8_t* record) {
-                         const AppRecord app = DecodeAppRecord(record);
-                         std::string_view name;
-                         if (!w.Name(link + APP_NAME_LENGTH, app.nameLength, app.nameOffset,
-                                     "application", &name, &w.result)) {
-                           return false;
-                         }
-                         if (visitor.app) visitor.app(name);
-                         const ChainStop keys = WalkClassicChain(
-                             image, app.firstKey, link + APP_FIRST_KEY, KEY_RECORD_SIZE,
-                             [&](uint32_t keyLink, uint32_t, const uint8_t* keyRecord) {
-                               const KeyRecord key = DecodeKeyRecord(keyRecord);
-                               std::string_view nameView, value;
-                               if (!w.Name(keyLink + KEY_NAME_LENGTH, key.nameLength,
-                                           key.nameOffset, "key", &nameView, &w.result)) {
-                                 return false;
-                               }
-                               keyName.assign(nameView);
-                               if (!w.Value(keyLink, key, &value)) return false;
-                               if (visitor.key) visitor.key(keyName, value);
-                               return true;
-                             });
-                         return w.ChainEnded(keys, "key");
-                       });
+      WalkClassicChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE, app);
   if (!w.ChainEnded(apps, "application")) return w.result;
   w.result.ok = true;
   return w.result;
