@@ -2,6 +2,14 @@
 // past fileEnd. Every operation must end with PRF_FILE_IO_FAILED instead of hanging,
 // reading outside its buffers or writing over the header. Registered with a ctest
 // TIMEOUT, so a walk that does not end fails the test instead of stalling the suite.
+//
+// A chain walk has two stops: the loop guard, which finds a chain come back to a record it
+// passed within a few rounds of the loop, and the step bound (fileEnd / record size), which
+// ends a chain longer than the file could hold. The files with loops are padded with unused
+// space so that the step bound lies thousands of records away, and a walk over the file
+// itself (not the image) must stop within a few reads: only the loop guard can stop it there.
+#include <functional>
+
 #include "tests/store/store_fixture.h"
 
 namespace {
@@ -34,6 +42,27 @@ class HostileTest : public StoreTest {
     s.Close();
   }
   void Reopen() { ASSERT_TRUE(s.Open(path)); }
+  // Unused space after the records, up to fileEnd 64 KiB: room for 3276 application
+  // records, 2730 key records or 5041 free descriptors before the step bound ends a walk.
+  void PadPastTheStepBound() {
+    Bytes b = ReadFileBytes(path);
+    ASSERT_LT(b.size(), kPadded);
+    b.resize(kPadded, 0);
+    WriteFileBytes(path, b);
+    PatchU32(path, 8, kPadded);
+  }
+  // op, with the store reading the file itself instead of the image, fails with 4866 after
+  // a handful of reads: a walk round the loop until the step bound would take thousands.
+  void ExpectStoppedWithinFewReads(const std::function<bool()>& op, const char* what) {
+    Store().current = nullptr;
+    HostFaultReset();
+    const bool ok = op();
+    const uint32_t reads = HostFaultCount(HostFaultOp::kRead);
+    Store().current = &s.image;
+    ExpectIoFailed(ok, what);
+    EXPECT_LE(reads, 40u) << what;
+  }
+  static constexpr uint32_t kPadded = 64 * 1024;
   void ExpectIoFailed(bool ok, const char* what) {
     EXPECT_FALSE(ok) << what;
     EXPECT_EQ(Store().statusWord, PRF_FILE_IO_FAILED) << what;
@@ -74,8 +103,10 @@ class HostileTest : public StoreTest {
 TEST_F(HostileTest, LoopingApplicationChain) {
   Build();
   PatchU32(path, appBt, appAt);  // B.nextApp -> A: A, B, A, B, ...
+  PadPastTheStepBound();
   Reopen();
-  ExpectIoFailed(FindApp(s.handle, "zz", &appA, &appAt), "FindApp");
+  ExpectStoppedWithinFewReads([&] { return FindApp(s.handle, "zz", &appA, &appAt); }, "FindApp");
+  ExpectStoppedWithinFewReads([&] { return AppNamesSize(s.handle) != 0; }, "AppNamesSize");
   ExpectAllWalksFail("zz", true);
   ExpectIoFailed(DeleteApp(s.handle, "zz"), "DeleteApp");
 }
@@ -83,7 +114,9 @@ TEST_F(HostileTest, LoopingApplicationChain) {
 TEST_F(HostileTest, SelfLoopingApplication) {
   Build();
   PatchU32(path, appAt, appAt);  // A.nextApp -> A
+  PadPastTheStepBound();
   Reopen();
+  ExpectStoppedWithinFewReads([&] { return FindApp(s.handle, "C", &appA, &appAt); }, "FindApp");
   ExpectIoFailed(FindApp(s.handle, "C", &appA, &appAt), "FindApp");
   char buf[64];
   uint16_t size = sizeof buf;
@@ -93,7 +126,12 @@ TEST_F(HostileTest, SelfLoopingApplication) {
 TEST_F(HostileTest, LoopingKeyChain) {
   Build();
   PatchU32(path, keyA3t, keyA1t);  // a3.nextKey -> a1
+  PadPastTheStepBound();
   Reopen();
+  KeyRecord k;
+  uint32_t at = 0;
+  ExpectStoppedWithinFewReads([&] { return FindKey(s.handle, "A", "zz", &k, &at); }, "FindKey");
+  ExpectStoppedWithinFewReads([&] { return KeyNamesSize(s.handle, "A") != 0; }, "KeyNamesSize");
   ExpectAllWalksFail("A", false);
   ExpectIoFailed(DeleteApp(s.handle, "A"), "DeleteApp");
 }
@@ -106,7 +144,10 @@ TEST_F(HostileTest, LoopingFreeList) {
   FreeDescriptor first = DecodeFreeDescriptor(b.data() + h.firstFree);
   ASSERT_NE(first.nextFree, 0u);
   PatchU32(path, first.nextFree, h.firstFree);  // second.nextFree -> first
+  PadPastTheStepBound();
   Reopen();
+  ExpectStoppedWithinFewReads(
+      [&] { return AllocSpace(s.handle, static_cast<uint16_t>(h.freeBytes)) != 0; }, "AllocSpace");
   // Larger than any free block but within freeBytes: the walk has to run to the end.
   ExpectIoFailed(AllocSpace(s.handle, static_cast<uint16_t>(h.freeBytes)) != 0, "AllocSpace");
   // C's record lies above both free blocks: the walk looks for the last descriptor.
