@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "format/classic_records.h"
+#include "format/le_bytes.h"
 #include "host/host_fault.h"
 #include "host/host_memory.h"
 #include "host/host_profile_classic.h"
@@ -144,6 +146,7 @@ TEST(HostProfileFormat, EncoderFailsCleanlyWithoutMemory) {
 // Byte edits on a golden file: offset, then the bytes written there (or the new size).
 struct Damage {
   const char* what;
+  const Bytes* golden;  // kSmallClassic or kSmallNewer
   size_t offset;
   const char* bytes;  // hex; empty: cut the file to offset bytes
 };
@@ -159,111 +162,88 @@ Bytes Apply(Bytes file, const Damage& d) {
   return file;
 }
 
-class ClassicDamage : public ::testing::TestWithParam<Damage> {};
+class Damaged : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(ClassicDamage, IsRefused) {
-  Bytes file = Apply(kSmallClassic, GetParam());
+TEST_P(Damaged, IsRefused) {
+  Bytes file = Apply(*GetParam().golden, GetParam());
   HostProfileData data;
   EXPECT_EQ(HostProfileStatus::kBadFormat, DecodeProfileImage(file.data(), file.size(), &data));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostProfileFormat, ClassicDamage,
-                         ::testing::Values(Damage{"header cut short", 12, ""},
-                                           Damage{"last name cut off", 117, ""},
-                                           Damage{"first app past the end", 4, "77000000"},
-                                           Damage{"first app inside the header", 4, "08000000"},
-                                           Damage{"app record across the end", 4, "70000000"},
-                                           Damage{"app name offset in the header", 36, "00000000"},
-                                           Damage{"app name length 0", 34, "0000"},
-                                           Damage{"app name empty", 40, "00"},
-                                           Damage{"key name past the end", 54, "FFFFFFFF"},
-                                           Damage{"value past the end", 62, "FFFFFFFF"},
-                                           Damage{"value offset 0 with a length", 62, "00000000"},
-                                           Damage{"value length past the end", 60, "FFFF"},
-                                           Damage{"key chain loops to itself", 42, "2A000000"},
-                                           Damage{"key chain loops back", 70, "2A000000"},
-                                           Damage{"app chain loops to itself", 96, "60000000"},
-                                           Damage{"app chain loops to the first", 96, "14000000"}),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
-
-class NewerDamage : public ::testing::TestWithParam<Damage> {};
-
-TEST_P(NewerDamage, IsRefused) {
-  Bytes file = Apply(kSmallNewer, GetParam());
-  HostProfileData data;
-  EXPECT_EQ(HostProfileStatus::kBadFormat, DecodeProfileImage(file.data(), file.size(), &data));
-}
-
+// Offsets in kSmallClassic: app A at 20 (name at 40), key k at 42, key e at 70, app BB at 96.
 // Offsets in kSmallNewer: APPN A at 4, KEYV k at 26, KEYV e at 58, APPN BB at 88 (size 111).
-INSTANTIATE_TEST_SUITE_P(HostProfileFormat, NewerDamage,
-                         ::testing::Values(Damage{"first record a key", 4, "4B455956"},
-                                           Damage{"unknown tag", 58, "58585858"},
-                                           Damage{"tag cut short", 90, ""},
-                                           Damage{"app header cut short", 100, ""},
-                                           Damage{"last name without its NUL", 110, ""},
-                                           Damage{"app name length past the end", 104, "03000000"},
-                                           Damage{"app name length huge", 20, "FFFFFFFF"},
-                                           Damage{"app name over the limit", 20, "FFFF0000"},
-                                           Damage{"app name empty", 24, "00"},
-                                           Damage{"key name length huge", 50, "FFFFFFFF"},
-                                           Damage{"value length past the end", 38, "FFFF0000"},
-                                           Damage{"value length huge", 38, "FFFFFFFF"},
-                                           Damage{"key name empty", 54, "00"}),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name)
-                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    HostProfileFormat, Damaged,
+    ::testing::Values(Damage{"classic header cut short", &kSmallClassic, 12, ""},
+                      Damage{"classic last name cut off", &kSmallClassic, 117, ""},
+                      Damage{"first app past the end", &kSmallClassic, 4, "77000000"},
+                      Damage{"first app inside the header", &kSmallClassic, 4, "08000000"},
+                      Damage{"app record across the end", &kSmallClassic, 4, "70000000"},
+                      Damage{"app name offset in the header", &kSmallClassic, 36, "00000000"},
+                      Damage{"app name length 0", &kSmallClassic, 34, "0000"},
+                      Damage{"classic app name empty", &kSmallClassic, 40, "00"},
+                      Damage{"key name past the end", &kSmallClassic, 54, "FFFFFFFF"},
+                      Damage{"value past the end", &kSmallClassic, 62, "FFFFFFFF"},
+                      Damage{"value offset 0 with a length", &kSmallClassic, 62, "00000000"},
+                      Damage{"classic value length past the end", &kSmallClassic, 60, "FFFF"},
+                      Damage{"key chain loops to itself", &kSmallClassic, 42, "2A000000"},
+                      Damage{"key chain loops back", &kSmallClassic, 70, "2A000000"},
+                      Damage{"app chain loops to itself", &kSmallClassic, 96, "60000000"},
+                      Damage{"app chain loops to the first", &kSmallClassic, 96, "14000000"},
+                      Damage{"first record a key", &kSmallNewer, 4, "4B455956"},
+                      Damage{"unknown tag", &kSmallNewer, 58, "58585858"},
+                      Damage{"tag cut short", &kSmallNewer, 90, ""},
+                      Damage{"app header cut short", &kSmallNewer, 100, ""},
+                      Damage{"last name without its NUL", &kSmallNewer, 110, ""},
+                      Damage{"app name length past the end", &kSmallNewer, 104, "03000000"},
+                      Damage{"app name length huge", &kSmallNewer, 20, "FFFFFFFF"},
+                      Damage{"app name over the limit", &kSmallNewer, 20, "FFFF0000"},
+                      Damage{"newer app name empty", &kSmallNewer, 24, "00"},
+                      Damage{"key name length huge", &kSmallNewer, 50, "FFFFFFFF"},
+                      Damage{"newer value length past the end", &kSmallNewer, 38, "FFFF0000"},
+                      Damage{"value length huge", &kSmallNewer, 38, "FFFFFFFF"},
+                      Damage{"key name empty", &kSmallNewer, 54, "00"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 // Many keys whose values all point at one large block: each alone lies inside the file, but
 // together they claim far more bytes than the file has, which no well-formed file does.
 TEST(HostProfileFormat, ClassicValuesSharingOneBlockAreRefused) {
   const uint32_t keys = 200;
-  const uint32_t valueAt = 20 + 22 + keys * 26;
+  const uint32_t keyAt = PROFILE_HEADER_SIZE + APP_RECORD_SIZE + 2;  // after app A and "A"
+  const uint32_t keySize = KEY_RECORD_SIZE + 2;                      // a record and its name
+  const uint32_t valueAt = keyAt + keys * keySize;
   Bytes file(valueAt + 60000, 0x55);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto put16 = [&](size_t at, uint16_t v) {
-    file[at] = static_cast<uint8_t>(v);
-    file[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  put32(0, 0xFFFFFFFF);
-  put32(4, 20);
-  put32(8, static_cast<uint32_t>(file.size()));
-  put32(12, 0);
-  put32(16, 0);
-  put32(20, 0);
-  put32(24, 42);
-  put32(28, 0);
-  put16(32, 2);
-  put16(34, 2);
-  put32(36, 40);
-  file[40] = 'A';
-  file[41] = 0;
+  ProfileHeader header;
+  header.firstApp = PROFILE_HEADER_SIZE;
+  header.fileEnd = static_cast<uint32_t>(file.size());
+  EncodeProfileHeader(header, file.data());
+  AppRecord app;
+  app.firstKey = keyAt;
+  app.nameCapacity = app.nameLength = 2;
+  app.nameOffset = PROFILE_HEADER_SIZE + APP_RECORD_SIZE;
+  EncodeAppRecord(app, file.data() + PROFILE_HEADER_SIZE);
+  file[app.nameOffset] = 'A';
+  file[app.nameOffset + 1] = 0;
   for (uint32_t k = 0; k < keys; ++k) {
-    size_t at = 42 + k * 26;
-    put32(at, k + 1 < keys ? static_cast<uint32_t>(at + 26) : 0);
-    put32(at + 4, 0);
-    put16(at + 8, 2);
-    put16(at + 10, 2);
-    put32(at + 12, static_cast<uint32_t>(at + 24));
-    put16(at + 16, 60000);
-    put16(at + 18, 60000);
-    put32(at + 20, valueAt);
-    file[at + 24] = static_cast<uint8_t>('a' + k % 26);
-    file[at + 25] = 0;
+    const uint32_t at = keyAt + k * keySize;
+    KeyRecord key;
+    key.nextKey = k + 1 < keys ? at + keySize : 0;
+    key.nameCapacity = key.nameLength = 2;
+    key.nameOffset = at + KEY_RECORD_SIZE;
+    key.dataCapacity = key.dataLength = 60000;
+    key.dataOffset = valueAt;
+    EncodeKeyRecord(key, file.data() + at);
+    file[key.nameOffset] = static_cast<uint8_t>('a' + k % 26);
+    file[key.nameOffset + 1] = 0;
   }
   HostProfileData data;
   EXPECT_EQ(HostProfileStatus::kBadFormat, DecodeClassicProfile(file.data(), file.size(), &data));
   // One key so placed is fine: the same file with the chain cut after the first key.
-  put32(42, 0);
+  PutU32(file.data() + keyAt + CHAIN_NEXT, 0);
   ASSERT_EQ(HostProfileStatus::kOk, DecodeClassicProfile(file.data(), file.size(), &data));
   EXPECT_EQ(60000u, data.apps[0].keys[0].value.size());
 }
