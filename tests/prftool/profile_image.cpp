@@ -1,6 +1,7 @@
 #include "profile_image.h"
 
 #include "format/classic_records.h"
+#include "format/le_bytes.h"
 
 namespace {
 
@@ -24,24 +25,25 @@ std::string Encoded(const KeyRecord& r) {
 
 }  // namespace
 
+// Checked like at(): a field that does not lie inside the bytes throws.
 uint32_t GetU32(const std::string& bytes, uint32_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return v;
+  bytes.at(offset + 3);
+  return GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 uint16_t GetU16(const std::string& bytes, uint32_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
-                               (static_cast<uint8_t>(bytes.at(offset + 1)) << 8));
+  bytes.at(offset + 1);
+  return GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 void SetU32(std::string* bytes, uint32_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes->at(offset + i) = static_cast<char>(value >> (8 * i));
+  bytes->at(offset + 3);
+  PutU32(reinterpret_cast<uint8_t*>(bytes->data()) + offset, value);
 }
 
 void SetU16(std::string* bytes, uint32_t offset, uint16_t value) {
-  bytes->at(offset) = static_cast<char>(value);
-  bytes->at(offset + 1) = static_cast<char>(value >> 8);
+  bytes->at(offset + 1);
+  PutU16(reinterpret_cast<uint8_t*>(bytes->data()) + offset, value);
 }
 
 ProfileImage BuildImage(const ProfileContents& contents) {
@@ -49,7 +51,7 @@ ProfileImage BuildImage(const ProfileContents& contents) {
   std::string& b = image.bytes;
   b.assign(PROFILE_HEADER_SIZE, '\0');
   SetU32(&b, 0, PROFILE_SIGNATURE);
-  uint32_t linkField = 4;
+  uint32_t linkField = HEADER_FIRST_APP;
   for (const ProfileApp& app : contents) {
     const uint32_t at = Append(&b, Encoded(AppRecord{}));
     SetU32(&b, linkField, at);
@@ -61,11 +63,11 @@ ProfileImage BuildImage(const ProfileContents& contents) {
     r.nameOffset = name;
     image.layout.apps.push_back(at);
     image.layout.keys.emplace_back();
-    uint32_t keyField = at + 4;  // firstKey
+    uint32_t keyField = at + APP_FIRST_KEY;
     for (const ProfileKey& key : app.keys) {
       const uint32_t k = Append(&b, Encoded(KeyRecord{}));
       SetU32(&b, keyField, k);
-      if (keyField == at + 4) r.firstKey = k;
+      if (keyField == at + APP_FIRST_KEY) r.firstKey = k;
       keyField = k;
       KeyRecord kr;
       kr.nameCapacity = kr.nameLength = static_cast<uint16_t>(key.name.size() + 1);
@@ -81,7 +83,7 @@ ProfileImage BuildImage(const ProfileContents& contents) {
     r.nextApp = GetU32(b, at);
     b.replace(at, APP_RECORD_SIZE, Encoded(r));
   }
-  SetU32(&b, 8, static_cast<uint32_t>(b.size()));
+  SetU32(&b, HEADER_FILE_END, static_cast<uint32_t>(b.size()));
   return image;
 }
 
@@ -96,11 +98,11 @@ void AddFreeBlock(ProfileImage* image, uint32_t size) {
   b += encoded;
   b.append(size, '\xEE');
   if (image->layout.free.empty()) {
-    SetU32(&b, 16, at);
+    SetU32(&b, HEADER_FIRST_FREE, at);
   } else {
     SetU32(&b, image->layout.free.back(), at);
   }
   image->layout.free.push_back(at);
-  SetU32(&b, 8, static_cast<uint32_t>(b.size()));
-  SetU32(&b, 12, GetU32(b, 12) + size);
+  SetU32(&b, HEADER_FILE_END, static_cast<uint32_t>(b.size()));
+  SetU32(&b, HEADER_FREE_BYTES, GetU32(b, HEADER_FREE_BYTES) + size);
 }
