@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "format/newer_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 
@@ -135,7 +136,7 @@ FileBytes ReadStreamBytes(const char* path) {
 }
 
 std::string NewerFormatReason(std::string_view bytes) {
-  if (bytes.substr(0, 4) != std::string_view("\xDD\xCC\xBB\xAA", 4)) return "";
+  if (!HasNewerMagic(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return "";
   return "in the newer record-tagged format, not the classic one; convert it with prfdown "
          "first";
 }

@@ -1,6 +1,7 @@
 #include "profile/service/profile_open.h"
 
 #include "format/classic_records.h"
+#include "format/newer_records.h"
 #include "host/host_env.h"
 #include "host/host_file.h"
 #include "host/host_journal.h"
@@ -42,8 +43,7 @@ bool TooShortForHeader(HostFile file) {
 bool HoldsNewerFormat(HostFile file) {
   uint8_t magic[4] = {};
   uint32_t got = 0;
-  return HostReadAt(file, 0, magic, sizeof magic, &got) == HOST_OK && got == sizeof magic &&
-         magic[0] == 0xDD && magic[1] == 0xCC && magic[2] == 0xBB && magic[3] == 0xAA;
+  return HostReadAt(file, 0, magic, sizeof magic, &got) == HOST_OK && HasNewerMagic(magic, got);
 }
 
 // Closes a file the handler opened but will not keep; one it created is removed again.
