@@ -1,6 +1,7 @@
 #include "prftool/file_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "host/host_error_name.h"
@@ -55,16 +56,30 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
 bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size) {
   if (file->error != HOST_OK) return false;
   // Going on front to back (into or just past the window): read further ahead each time.
-  const bool onward = offset >= file->start && offset <= file->start + file->held + FILE_MAX_RANGE;
+  const uint64_t end = file->start + file->held;
+  const bool onward = offset >= file->start && offset <= end + FILE_MAX_RANGE;
   file->ahead = onward ? std::min<uint32_t>(file->ahead * 2, FILE_WINDOW_SIZE) : FILE_FIRST_READ;
-  const uint64_t left = file->size - offset;
-  const uint32_t want =
-      static_cast<uint32_t>(std::min<uint64_t>(std::max(file->ahead, size), left));
+  // Going on, the bytes up to FILE_MAX_RANGE before offset stay in the window (moved to its
+  // front) and the read continues where the window ended.
+  uint64_t keepFrom = offset;
+  if (onward && file->held != 0) {
+    keepFrom =
+        std::max<uint64_t>(file->start, offset > FILE_MAX_RANGE ? offset - FILE_MAX_RANGE : 0);
+  }
+  const auto kept = static_cast<uint32_t>(keepFrom < end && onward ? end - keepFrom : 0);
+  const uint64_t readFrom = keepFrom + kept;
+  if (kept != 0) {
+    std::memmove(file->window.get(), file->window.get() + (keepFrom - file->start), kept);
+  }
+  const uint64_t left = file->size - readFrom;
+  const uint64_t need = offset + size - readFrom;
+  const uint32_t want = static_cast<uint32_t>(
+      std::min<uint64_t>({std::max<uint64_t>(file->ahead, need), left, FILE_WINDOW_SIZE - kept}));
   uint32_t got = 0;
-  HostError error = HostReadAt(file->handle, offset, file->window.get(), want, &got);
+  HostError error = HostReadAt(file->handle, readFrom, file->window.get() + kept, want, &got);
   ++file->reads;
-  file->start = offset;
-  file->held = error == HOST_OK ? got : 0;
+  file->start = keepFrom;
+  file->held = error == HOST_OK ? kept + got : 0;
   if (error == HOST_OK && got != want) {
     file->error = HOST_GEN_FAILURE;
     file->reason = "read failed: the file is shorter than when it was opened";
