@@ -17,15 +17,18 @@
 // holds no record of where it has been. Every walk ends: a chain has at most as many
 // distinct records as the image has offsets.
 //
-// ClassicImage::fetch, when set, supplies the bytes as the walk reaches them (a file read in
-// windows): it returns a pointer good until its next call, or null when the bytes cannot be
-// had (the fetch keeps its own reason). Without fetch the bytes are all in memory at bytes.
+// The image is any type with the two members of ClassicImage below: Inside(offset, size) and
+// At(offset, size), which returns a pointer good until its next call, or null when the bytes
+// cannot be had (a file read in windows; the image keeps its own reason). ClassicImage is
+// the one for bytes all in memory, or fetched through a function.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "format/classic_records.h"
+#include "format/le_bytes.h"
+#include "format/loop_guard.h"
 
 struct ClassicImage {
   const uint8_t* bytes = nullptr;  // the whole image, when fetch is not set
@@ -56,11 +59,69 @@ struct ChainStop {
   uint32_t linkField = 0;  // the offset of the field that holds it
 };
 
-// visit(offset, linkField, record): the record at offset, reached through the link stored
-// at linkField; record holds its recordSize bytes until the visitor fetches anything else.
-using ChainVisitor =
-    std::function<bool(uint32_t offset, uint32_t linkField, const uint8_t* record)>;
+namespace classic_walk_detail {
 
-// Walks the chain that starts with the link first, stored at firstField.
-ChainStop WalkClassicChain(const ClassicImage& image, uint32_t first, uint32_t firstField,
-                           uint32_t recordSize, const ChainVisitor& visit);
+// The link stored in the record at offset, or false when there is none to follow: offset
+// is 0, the record does not lie inside, or its bytes cannot be had.
+template <class Image>
+bool Next(const Image& image, uint32_t recordSize, uint32_t offset, uint32_t* next) {
+  if (offset == 0 || !image.Inside(offset, recordSize)) return false;
+  const uint8_t* p = image.At(offset, 4);
+  if (p == nullptr) return false;
+  *next = GetU32(p + CHAIN_NEXT);
+  return true;
+}
+
+// How many records of the chain come before the first one met again; false when the chain
+// does not come back (it ends, or runs outside or into bytes that cannot be had: the walk
+// itself meets that). Brent's guard finds the loop and its length; two cursors that far
+// apart then meet at its first record.
+template <class Image>
+bool FirstRepeat(const Image& image, uint32_t first, uint32_t recordSize, uint64_t* distinct) {
+  if (first == 0) return false;
+  LoopGuard guard;
+  for (uint32_t at = first; guard.Pass(at);) {
+    if (!Next(image, recordSize, at, &at) || at == 0) return false;
+  }
+  const uint32_t loopLength = guard.sinceSaved + 1;
+  uint32_t ahead = first;
+  for (uint32_t i = 0; i < loopLength; ++i) {
+    if (!Next(image, recordSize, ahead, &ahead)) return false;
+  }
+  uint32_t behind = first;
+  uint64_t before = 0;  // records before the loop's first one
+  while (behind != ahead) {
+    if (!Next(image, recordSize, behind, &behind) || !Next(image, recordSize, ahead, &ahead)) {
+      return false;
+    }
+    ++before;
+  }
+  *distinct = before + loopLength;
+  return true;
+}
+
+}  // namespace classic_walk_detail
+
+// Walks the chain that starts with the link first, stored at firstField. For each record,
+// visit(offset, linkField, record): the record at offset, reached through the link stored at
+// linkField; record holds its recordSize bytes until the visitor fetches anything else; false
+// stops the walk.
+template <class Image, class Visit>
+ChainStop WalkClassicChain(const Image& image, uint32_t first, uint32_t firstField,
+                           uint32_t recordSize, Visit&& visit) {
+  uint64_t distinct = 0;
+  const bool loops = classic_walk_detail::FirstRepeat(image, first, recordSize, &distinct);
+  uint32_t link = first;
+  uint32_t linkField = firstField;
+  for (uint64_t handed = 0; link != 0; ++handed) {
+    if (loops && handed == distinct) return {ChainEnd::kLoop, link, linkField};
+    if (!image.Inside(link, recordSize)) return {ChainEnd::kOutside, link, linkField};
+    const uint8_t* record = image.At(link, recordSize);
+    if (record == nullptr) return {ChainEnd::kUnreadable, link, linkField};
+    const uint32_t next = GetU32(record + CHAIN_NEXT);
+    if (!visit(link, linkField, record)) return {ChainEnd::kStopped, link, linkField};
+    linkField = link + CHAIN_NEXT;
+    link = next;
+  }
+  return {ChainEnd::kEnd, 0, linkField};
+}

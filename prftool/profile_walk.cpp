@@ -52,19 +52,6 @@ struct Walk {
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(Byte(offset));
   }
-  // The image as the whole walk's chains see it: fetched as the walk goes, or in memory.
-  ClassicImage Image() {
-    ClassicImage image;
-    image.limit = limit;
-    if (blocks != nullptr) {
-      image.fetch = [this](uint32_t offset, uint32_t size) -> const uint8_t* {
-        return Load(offset, size) ? At(offset) : nullptr;
-      };
-    } else {
-      image.bytes = reinterpret_cast<const uint8_t*>(file.data());
-    }
-    return image;
-  }
   // A chain's end: false, with the reason, unless the chain simply ended or the visitor
   // stopped it (having said why). A failed fetch has said why already.
   bool ChainEnded(const ChainStop& stop, const char* what) {
@@ -139,6 +126,18 @@ struct Walk {
   }
 };
 
+// The file as the whole walk's chains see it (format/classic_walk.h): its bytes, or fetched
+// as the walk goes.
+struct WalkImage {
+  Walk* w;
+  bool Inside(uint32_t offset, uint64_t size) const {
+    return size <= w->limit && w->Inside(offset, static_cast<uint32_t>(size));
+  }
+  const uint8_t* At(uint32_t offset, uint32_t size) const {
+    return w->Load(offset, size) ? w->At(offset) : nullptr;
+  }
+};
+
 // The records a whole walk has passed, so that it reads each one once. A chain that comes
 // back to a record of its own is the chain walker's loop; this is every other record met
 // again: a key chain running into an earlier chain or onto an application record, the
@@ -177,7 +176,7 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
   w.blocks = blocks;
   ProfileHeader header;
   if (!w.Start(file, &header)) return w.result;
-  const ClassicImage image = w.Image();
+  const WalkImage image{&w};
   Passed passed(w.limit);
   std::string keyName;  // a copy: loading the value may move the window off the name
   auto key = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
