@@ -153,6 +153,11 @@ void JsonBool(JsonWriter* w, bool value) {
   w->out.append(value ? "true" : "false");
 }
 
+void JsonNull(JsonWriter* w) {
+  BeforeItem(w);
+  w->out.append("null");
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const size_t length = Utf8SequenceLength(bytes, i);

@@ -30,6 +30,7 @@ void JsonString(JsonWriter* w, std::string_view utf8);
 void JsonNumber(JsonWriter* w, uint64_t value);
 void JsonSigned(JsonWriter* w, int64_t value);
 void JsonBool(JsonWriter* w, bool value);
+void JsonNull(JsonWriter* w);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool IsValidUtf8(std::string_view bytes);

@@ -5,6 +5,12 @@
 //   "N problems" or "sound", then the counts of applications, keys, free descriptors,
 //   free bytes and the bytes that belong to nothing, each in the singular for 1;
 //   after problems, a last line naming prftool repair.
+// --json writes the same as one document instead:
+//   {"format": "prftool-check", "version": 1, "sound", "journal", "problems": [{"offset",
+//    "kind", "reason"}], "applications", "keys", "freeDescriptors", "emptyDescriptors",
+//    "freeBytes", "unownedBytes", "unownedRanges"}
+// with kind the record the offset lies in (header, application, key, descriptor) and
+// journal null or {"state", and for a valid one "bytes", "ranges", "originalLength"}.
 // A profile missing under its name whose backup a conversion cut short left whole is put
 // back first (prfdown/backup_restore.h), with one line on standard error saying so.
 #include <sys/stat.h>
@@ -14,6 +20,7 @@
 #include "common/nls.h"
 #include "prfdown/backup_restore.h"
 #include "prftool/file_bytes.h"
+#include "prftool/json_writer.h"
 #include "prftool/tool_commands.h"
 #include "profile/store/store_check.h"
 
@@ -22,6 +29,87 @@ namespace {
 // "1 key", "2 keys", "0 keys".
 std::string Counted(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* KindWord(CheckRecordKind kind) {
+  switch (kind) {
+    case CheckRecordKind::kHeader:
+      return "header";
+    case CheckRecordKind::kApplication:
+      return "application";
+    case CheckRecordKind::kKey:
+      return "key";
+    case CheckRecordKind::kFreeDescriptor:
+      return "descriptor";
+  }
+  return "header";
+}
+
+const char* JournalWord(JournalState state) {
+  switch (state) {
+    case JournalState::kValid:
+      return "rolls back";
+    case JournalState::kIncomplete:
+      return "incomplete";
+    case JournalState::kForeign:
+      return "foreign";
+    case JournalState::kUnreadable:
+      return "unreadable";
+    default:
+      return "";
+  }
+}
+
+void WriteCheckJson(const CheckReport& report, const JournalNote& j, std::ostream& out) {
+  JsonWriter w;
+  JsonBeginObject(&w);
+  JsonKey(&w, "format");
+  JsonString(&w, "prftool-check");
+  JsonKey(&w, "version");
+  JsonNumber(&w, 1);
+  JsonKey(&w, "sound");
+  JsonBool(&w, report.problems.empty());
+  JsonKey(&w, "journal");
+  if (j.state == JournalState::kNone) {
+    JsonNull(&w);
+  } else {
+    JsonBeginObject(&w);
+    JsonKey(&w, "state");
+    JsonString(&w, JournalWord(j.state));
+    if (j.state == JournalState::kValid) {
+      JsonKey(&w, "bytes");
+      JsonNumber(&w, j.bytes);
+      JsonKey(&w, "ranges");
+      JsonNumber(&w, j.ranges);
+      JsonKey(&w, "originalLength");
+      JsonNumber(&w, j.originalLength);
+    }
+    JsonEndObject(&w);
+  }
+  JsonKey(&w, "problems");
+  JsonBeginArray(&w);
+  for (const CheckProblem& p : report.problems) {
+    JsonBeginObject(&w);
+    JsonKey(&w, "offset");
+    JsonNumber(&w, p.offset);
+    JsonKey(&w, "kind");
+    JsonString(&w, KindWord(p.kind));
+    JsonKey(&w, "reason");
+    JsonString(&w, p.message);
+    JsonEndObject(&w);
+  }
+  JsonEndArray(&w);
+  const std::pair<const char*, uint64_t> counts[] = {
+      {"applications", report.applications},   {"keys", report.keys},
+      {"freeDescriptors", report.descriptors}, {"emptyDescriptors", report.emptyDescriptors},
+      {"freeBytes", report.freeBlockBytes},    {"unownedBytes", report.unownedBytes},
+      {"unownedRanges", report.unownedRanges}};
+  for (const auto& [name, n] : counts) {
+    JsonKey(&w, name);
+    JsonNumber(&w, n);
+  }
+  JsonEndObject(&w);
+  out << w.out;
 }
 
 }  // namespace
@@ -57,6 +145,10 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
   // A journal waiting beside the file: what it would restore, and that the check below is of
   // the file as its recovery will leave it.
   const JournalNote& j = file.journal;
+  if (args.json) {
+    WriteCheckJson(report, j, *io.out);
+    return report.problems.empty() ? kExitOk : kExitFailed;
+  }
   // Named as the user named the profile, unless that name is a link: the journal stands
   // beside the file the link names.
   struct stat st {};

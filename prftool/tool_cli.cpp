@@ -21,11 +21,12 @@ struct Subcommand {
   bool takesOps = false;
   bool takesBytes = false;
   bool takesRc = false;
+  bool takesNul = false;  // -0
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"dump", RunDump, 1, 1, true, false},
-    {"check", RunCheck, 1, 1, false, false},
+    {"dump", RunDump, 1, 3, true, false},
+    {"check", RunCheck, 1, 1, true, false},
     {"get", RunGet, 3, 3, false, true},
     {"set", RunSet, 4, 4, false, true},
     {"delete", RunDelete, 2, 3, false, false},
@@ -50,7 +51,13 @@ constexpr Subcommand kSubcommands[] = {
      .takesHex = false,
      .takesOps = true,
      .takesBytes = true},
-    {"list", RunList, 1, 2, false, false},
+    {.name = "list",
+     .run = RunList,
+     .leastPositional = 1,
+     .mostPositional = 2,
+     .takesJson = false,
+     .takesHex = false,
+     .takesNul = true},
     {"load", RunLoad, 1, 2, false, false},
 };
 
@@ -160,6 +167,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.hasGroup = true;
     } else if (!optionsEnded && a == "--bytes" && command->takesBytes) {
       parsed.bytes = true;
+    } else if (!optionsEnded && a == "-0" && command->takesNul) {
+      parsed.nul = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
       return UsageError(io, command->name, std::string(command->name) + ": unknown option " + a);
     } else {

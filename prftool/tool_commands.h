@@ -21,6 +21,7 @@ struct CommandArgs {
   bool rc = false;        // export: print an RC script
   bool hasGroup = false;  // export --rc: with one program group's definitions
   std::string group;      // its title
+  bool nul = false;       // list -0: each name followed by a NUL, not escaped
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

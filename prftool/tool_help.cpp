@@ -9,8 +9,8 @@ constexpr char kOverview[] =
     "same profile engine as PROFGEN.\n"
     "\n"
     "subcommands:\n"
-    "  dump FILE [--json]             every application and key, in chain order\n"
-    "  check FILE                     verify the file's structure\n"
+    "  dump FILE [APP [KEY]] [--json] every application and key, in chain order\n"
+    "  check FILE [--json]            verify the file's structure\n"
     "  get FILE APP KEY [--hex]       print one value\n"
     "  set FILE APP KEY TEXT          store TEXT with its NUL\n"
     "  set FILE APP KEY --hex HEX     store raw bytes\n"
@@ -23,7 +23,8 @@ constexpr char kOverview[] =
     "  export FILE --ops|--rc [--group TITLE]  an apply batch that rebuilds FILE's\n"
     "                                 contents, or an RC script of its key entries\n"
     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
-    "  list FILE [APP]                application names, or the key names of APP\n"
+    "  list FILE [APP] [-0]           application names, or the key names of APP\n"
+    "  lint SCRIPT [--update]         PROFGEN's errors and warnings for a script\n"
     "  load FILE [JSON]               write the contents of a dump --json document\n"
     "  help [SUBCOMMAND]              this text, or the text of one subcommand\n"
     "  --version                      the version and the format written (alone)\n"
@@ -39,10 +40,12 @@ constexpr char kOverview[] =
     "cannot be written.\n";
 
 constexpr char kDump[] =
-    "usage: prftool dump FILE [--json]\n"
+    "usage: prftool dump FILE [APP [KEY]] [--json]\n"
     "\n"
     "Print every application and key of FILE (\"-\": the profile on standard input) in\n"
-    "chain order with its value.\n"
+    "chain order with its value. With APP, only the first application of that name, as the\n"
+    "engine finds it, with all its keys; with KEY as well, only its first key of that name.\n"
+    "APP and KEY are taken literally. The form is the same in every case.\n"
     "\n"
     "Text form, one line each:\n"
     "  [APPLICATION]\n"
@@ -61,11 +64,12 @@ constexpr char kDump[] =
     "UTF-8; nul tells whether the value ends in a NUL; text is present when the value\n"
     "without that NUL is valid UTF-8.\n"
     "\n"
-    "Exit status: 0 printed; 2 a bad command line, or FILE missing, unreadable, or\n"
-    "damaged so that its chains cannot be followed (prftool check says more).\n";
+    "Exit status: 0 printed; 1 no such application or key (nothing is printed); 2 a bad\n"
+    "command line, or FILE missing, unreadable, or damaged so that its chains cannot be\n"
+    "followed (prftool check says more).\n";
 
 constexpr char kCheck[] =
-    "usage: prftool check FILE\n"
+    "usage: prftool check FILE [--json]\n"
     "\n"
     "Verify the whole structure of FILE (\"-\": the profile on standard input): the header, every "
     "link and offset (inside the\n"
@@ -81,6 +85,13 @@ constexpr char kCheck[] =
     "is named first, with what it would restore; FILE is then checked as the journal's\n"
     "recovery will leave it. check never writes: the next open by any program of profkit\n"
     "rolls the file back (dump and get do so too when they can take the file's lock).\n"
+    "--json writes one document instead: {\"format\": \"prftool-check\", \"version\": 1,\n"
+    "\"sound\", \"journal\", \"problems\": [{\"offset\", \"kind\", \"reason\"}],\n"
+    "\"applications\", \"keys\", \"freeDescriptors\", \"emptyDescriptors\", \"freeBytes\",\n"
+    "\"unownedBytes\", \"unownedRanges\"}; kind is the record the offset lies in (header,\n"
+    "application, key or descriptor, with their names, values and free blocks); journal is\n"
+    "null or {\"state\": \"rolls back\" (with \"bytes\", \"ranges\", \"originalLength\"),\n"
+    "\"incomplete\", \"foreign\" or \"unreadable\"}.\n"
     "\n"
     "Exit status: 0 sound; 1 problems found; 2 a bad command line, or FILE missing,\n"
     "unreadable or shorter than the 20-byte header.\n";
@@ -285,14 +296,17 @@ constexpr char kDiff[] =
     "make.\n";
 
 constexpr char kList[] =
-    "usage: prftool list FILE [APP]\n"
+    "usage: prftool list FILE [APP] [-0]\n"
     "\n"
     "Print the names of FILE's applications, or of the keys of application APP, one a\n"
     "line in chain order, each name once. Names are C-escaped as in an apply batch\n"
     "(\\\\ \\t \\n \\r \\xHH), so every name stays on one line. APP is taken literally.\n"
+    "-0 writes each name as stored followed by a NUL instead (for xargs -0); a name that\n"
+    "holds a NUL itself, which the engine can never address, is left out and named on\n"
+    "standard error.\n"
     "\n"
-    "Exit status: 0 printed; 1 no application APP; 2 a bad command line, or FILE missing,\n"
-    "unreadable or damaged.\n";
+    "Exit status: 0 printed; 1 no application APP, or (-0) a name left out; 2 a bad\n"
+    "command line, or FILE missing, unreadable or damaged.\n";
 
 constexpr char kLoad[] =
     "usage: prftool load FILE [JSON]\n"

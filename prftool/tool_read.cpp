@@ -7,6 +7,7 @@
 // path to its key (file_blocks.h); damage elsewhere does not stop it. Both read FILE "-"
 // (standard input) whole, and see a file with a rollback journal beside it as its recovery
 // leaves it (file_bytes.h).
+#include <functional>
 #include <ostream>
 
 #include "prftool/dump_format.h"
@@ -99,6 +100,12 @@ void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& sou
 
 int RunDump(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
+  // dump FILE APP [KEY]: only the first application of that name (and in it the first key
+  // of that name), as the engine finds them, in the same form.
+  const bool narrow = args.positional.size() > 1;
+  const bool oneKey = args.positional.size() > 2;
+  const std::string_view wantApp = narrow ? args.positional[1] : std::string_view();
+  const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
   ReadSource source;
   if (!OpenSource(path, io, &source)) return kExitTrouble;
   WalkResult walk = WalkSource(&source, ProfileVisitor{});
@@ -110,34 +117,67 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   DumpJson dump;
   std::string out;
   std::string* pending = &out;
+  // What is printed goes out in pieces, except for a narrower dump, which may still turn
+  // out to find nothing: that one goes out whole at the end, or not at all.
+  const auto flush = [&] { Flush(io, pending, false); };
+  const auto flushSoon = narrow ? std::function<void()>([] {}) : std::function<void()>(flush);
+  std::function<void(std::string_view)> putApp;
+  std::function<void(std::string_view, std::string_view)> putKey;
   if (args.json) {
     BeginDumpJson(&dump);
     pending = &dump.w.out;
-    visitor.app = [&](std::string_view name) {
-      DumpJsonApp(&dump, name);
-      Flush(io, pending, false);
-    };
-    visitor.key = [&](std::string_view name, std::string_view value) {
+    putApp = [&](std::string_view name) { DumpJsonApp(&dump, name); };
+    putKey = [&](std::string_view name, std::string_view value) {
       DumpJsonKey(&dump, name, value);
-      Flush(io, pending, false);
     };
   } else {
     out.reserve(kOutputPiece + 4096);
-    visitor.app = [&](std::string_view name) {
-      AppendDumpTextApp(&out, name);
-      Flush(io, pending, false);
-    };
-    visitor.key = [&](std::string_view name, std::string_view value) {
+    putApp = [&](std::string_view name) { AppendDumpTextApp(&out, name); };
+    putKey = [&](std::string_view name, std::string_view value) {
       AppendDumpTextKey(&out, name, value);
-      Flush(io, pending, false);
     };
   }
+  enum class AppState { kBefore, kInside, kAfter };
+  AppState state = narrow ? AppState::kBefore : AppState::kInside;
+  bool keyFound = false;
+  visitor.app = [&](std::string_view name) {
+    if (!narrow) {
+      putApp(name);
+      flushSoon();
+    } else if (state == AppState::kBefore && name == wantApp) {
+      state = AppState::kInside;
+      if (!oneKey) putApp(name);
+    } else if (state == AppState::kInside) {
+      state = AppState::kAfter;
+    }
+  };
+  visitor.key = [&](std::string_view name, std::string_view value) {
+    if (state != AppState::kInside) return;
+    if (oneKey) {
+      if (keyFound || name != wantKey) return;
+      keyFound = true;
+      putApp(wantApp);
+    }
+    putKey(name, value);
+    flushSoon();
+  };
   walk = WalkSource(&source, visitor);
   // The bytes were checked a moment ago; only a read can fail now, and some output is out.
   if (!walk.ok) {
-    Flush(io, pending, true);
+    if (!narrow) Flush(io, pending, true);
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
+  }
+  if (narrow && state == AppState::kBefore) {
+    ReportError(io, InputName(path),
+                "no application \"" + CEscape(wantApp, {.quote = true}) + "\"");
+    return kExitFailed;
+  }
+  if (oneKey && !keyFound) {
+    ReportError(io, InputName(path),
+                "no key \"" + CEscape(wantKey, {.quote = true}) + "\" in application \"" +
+                    CEscape(wantApp, {.quote = true}) + "\"");
+    return kExitFailed;
   }
   if (args.json) EndDumpJson(&dump);
   Flush(io, pending, true);

@@ -13,6 +13,7 @@ struct Region {
   uint64_t start = 0;
   uint64_t end = 0;
   std::string what;
+  CheckRecordKind kind = CheckRecordKind::kHeader;
 };
 
 struct Checker {
@@ -21,9 +22,11 @@ struct Checker {
   uint32_t fileEnd = 0;
   CheckReport report;
   std::vector<Region> regions;
+  // The record the next problem's offset lies in; each walk sets it as it goes.
+  CheckRecordKind kind = CheckRecordKind::kHeader;
 
   void Problem(uint64_t offset, std::string message) {
-    report.problems.push_back({static_cast<uint32_t>(offset), std::move(message)});
+    report.problems.push_back({static_cast<uint32_t>(offset), std::move(message), kind});
   }
 
   // Checks that [offset, offset + length) is a block the file holds; field names the link
@@ -58,7 +61,7 @@ struct Checker {
   }
 
   void Claim(uint64_t start, uint64_t length, std::string what) {
-    if (length != 0) regions.push_back({start, start + length, std::move(what)});
+    if (length != 0) regions.push_back({start, start + length, std::move(what), kind});
   }
 
   static std::string At(const char* what, uint32_t offset) {
@@ -86,6 +89,7 @@ struct Checker {
 
   void Header() {
     const ProfileHeader h = DecodeProfileHeader(bytes);
+    kind = CheckRecordKind::kHeader;
     fileEnd = h.fileEnd;
     if (h.signature != PROFILE_SIGNATURE) Problem(0, "signature is not 0xFFFFFFFF");
     if (h.fileEnd < PROFILE_HEADER_SIZE) {
@@ -137,6 +141,7 @@ struct Checker {
     const ChainStop stop = WalkClassicChain(
         Image(), firstKey, appAt + APP_FIRST_KEY, KEY_RECORD_SIZE,
         [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
+          kind = atFirst ? CheckRecordKind::kApplication : CheckRecordKind::kKey;
           if (auto seen = keyOwner.find(at); seen != keyOwner.end()) {
             Problem(linkField, field(linkField) + " " + std::to_string(at) +
                                    " joins the key chain of the application record at " +
@@ -144,6 +149,7 @@ struct Checker {
             return false;
           }
           keyOwner.emplace(at, appAt);
+          kind = CheckRecordKind::kKey;
           ++report.keys;
           const KeyRecord k = DecodeKeyRecord(record);
           const std::string owner = At("key record", at);
@@ -165,6 +171,7 @@ struct Checker {
           atFirst = false;
           return true;
         });
+    kind = atFirst ? CheckRecordKind::kApplication : CheckRecordKind::kKey;
     ChainFault(stop, field(stop.linkField), KEY_RECORD_SIZE, "key chain");
   }
 
@@ -176,6 +183,7 @@ struct Checker {
         Image(), h.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
         [&](uint32_t at, uint32_t, const uint8_t* record) {
           ++report.applications;
+          kind = CheckRecordKind::kApplication;
           const AppRecord a = DecodeAppRecord(record);
           const std::string owner = At("application record", at);
           Claim(at, APP_RECORD_SIZE, owner);
@@ -184,6 +192,7 @@ struct Checker {
           atFirst = false;
           return true;
         });
+    kind = atFirst ? CheckRecordKind::kHeader : CheckRecordKind::kApplication;
     ChainFault(
         stop,
         LinkName(atFirst, stop.linkField, "header: firstApp", "application record", "nextApp"),
@@ -200,6 +209,7 @@ struct Checker {
         Image(), h.firstFree, HEADER_FIRST_FREE, FREE_DESCRIPTOR_SIZE,
         [&](uint32_t at, uint32_t, const uint8_t* record) {
           ++report.descriptors;
+          kind = CheckRecordKind::kFreeDescriptor;
           const FreeDescriptor d = DecodeFreeDescriptor(record);
           const std::string owner = At("free descriptor", at);
           Claim(at, FREE_DESCRIPTOR_SIZE, owner);
@@ -232,9 +242,11 @@ struct Checker {
           previousAt = at;
           return true;
         });
+    kind = atFirst ? CheckRecordKind::kHeader : CheckRecordKind::kFreeDescriptor;
     ChainFault(
         stop, LinkName(atFirst, stop.linkField, "header: firstFree", "free descriptor", "nextFree"),
         FREE_DESCRIPTOR_SIZE, "free list");
+    kind = CheckRecordKind::kHeader;
     if (report.freeBlockBytes != h.freeBytes) {
       Problem(12, "freeBytes " + std::to_string(h.freeBytes) +
                       " differs from the sum of the free blocks " +
@@ -253,6 +265,7 @@ struct Checker {
     for (size_t i = 0; i < regions.size(); ++i) {
       const Region& r = regions[i];
       if (i != 0 && r.start < covered) {
+        kind = r.kind;
         Problem(r.start, r.what + " overlaps " + regions[furthest].what);
       }
       if (r.start > covered && covered < limit) {

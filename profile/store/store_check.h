@@ -29,9 +29,14 @@
 #include <string>
 #include <vector>
 
+// The kind of record a problem's offset lies in: the header, an application record (or its
+// name), a key record (or its name or value), a free descriptor (or its free block).
+enum class CheckRecordKind { kHeader, kApplication, kKey, kFreeDescriptor };
+
 struct CheckProblem {
   uint32_t offset = 0;
   std::string message;
+  CheckRecordKind kind = CheckRecordKind::kHeader;
 };
 
 struct CheckReport {

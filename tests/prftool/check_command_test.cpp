@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "json_reader.h"
 #include "profile_image.h"
 #include "run_tool.h"
 
@@ -52,58 +53,59 @@ struct Damage {
   std::function<void(std::string*, const Places&)> corrupt;
   std::function<uint32_t(const Places&)> offset;  // the offset the report must name
   const char* word;                               // a word its message must hold
+  const char* kind;                               // check --json: the record that offset lies in
 };
 
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> damages = {
       {"loop in the application chain",
        [](std::string* b, const Places& p) { SetU32(b, p.app1, p.app0); },
-       [](const Places& p) { return p.app1; }, "loops"},
+       [](const Places& p) { return p.app1; }, "loops", "application"},
       {"loop in a key chain", [](std::string* b, const Places& p) { SetU32(b, p.key1, p.key0); },
-       [](const Places& p) { return p.key1; }, "loops"},
+       [](const Places& p) { return p.key1; }, "loops", "key"},
       {"key chain looping onto itself",
        [](std::string* b, const Places& p) { SetU32(b, p.key0, p.key0); },
-       [](const Places& p) { return p.key0; }, "loops"},
+       [](const Places& p) { return p.key0; }, "loops", "key"},
       {"loop in the free list",
        [](std::string* b, const Places& p) { SetU32(b, p.desc1, p.desc0); },
-       [](const Places& p) { return p.desc1; }, "loops"},
+       [](const Places& p) { return p.desc1; }, "loops", "descriptor"},
       {"value offset past the end",
        [](std::string* b, const Places& p) { SetU32(b, p.key0 + 20, p.fileEnd + 4); },
-       [](const Places& p) { return p.key0 + 20; }, "dataOffset"},
+       [](const Places& p) { return p.key0 + 20; }, "dataOffset", "key"},
       {"next application past the end",
        [](std::string* b, const Places& p) { SetU32(b, p.app1, p.fileEnd); },
-       [](const Places& p) { return p.app1; }, "nextApp"},
+       [](const Places& p) { return p.app1; }, "nextApp", "application"},
       {"key link into the header",
        [](std::string* b, const Places& p) { SetU32(b, p.app0 + 4, 8); },
-       [](const Places& p) { return p.app0 + 4; }, "header"},
+       [](const Places& p) { return p.app0 + 4; }, "header", "application"},
       {"first application in the header", [](std::string* b, const Places&) { SetU32(b, 4, 1); },
-       [](const Places&) { return 4u; }, "header"},
+       [](const Places&) { return 4u; }, "header", "header"},
       {"two key names on one block",
        [](std::string* b, const Places& p) { SetU32(b, p.key1 + 12, p.key0Name); },
-       [](const Places& p) { return p.key0Name; }, "overlaps"},
+       [](const Places& p) { return p.key0Name; }, "overlaps", "key"},
       {"free block over a value",
        [](std::string* b, const Places& p) {
          SetU32(b, p.desc0 + 4, GetU32(*b, p.key0 + 20));
          SetU32(b, p.desc0 + 8, 3);
          SetU32(b, 12, 3 + 5);
        },
-       [](const Places& p) { return GetU32(SoundImage().bytes, p.key0 + 20); }, "overlaps"},
+       [](const Places& p) { return GetU32(SoundImage().bytes, p.key0 + 20); }, "overlaps", "key"},
       {"wrong freeBytes", [](std::string* b, const Places&) { SetU32(b, 12, GetU32(*b, 12) + 1); },
-       [](const Places&) { return 12u; }, "freeBytes"},
+       [](const Places&) { return 12u; }, "freeBytes", "header"},
       {"unsorted free list",
        [](std::string* b, const Places& p) {
          SetU32(b, 16, p.desc1);
          SetU32(b, p.desc1, p.desc0);
          SetU32(b, p.desc0, 0);
        },
-       [](const Places& p) { return p.desc0 + 4; }, "blockStart"},
+       [](const Places& p) { return p.desc0 + 4; }, "blockStart", "descriptor"},
       {"truncated file", [](std::string* b, const Places&) { b->resize(b->size() - 5); },
-       [](const Places&) { return 8u; }, "fileEnd"},
+       [](const Places&) { return 8u; }, "fileEnd", "header"},
       {"name without NUL", [](std::string* b, const Places& p) { (*b)[p.app1Name + 4] = 'x'; },
-       [](const Places& p) { return p.app1Name; }, "NUL"},
+       [](const Places& p) { return p.app1Name; }, "NUL", "application"},
       {"value longer than its block",
        [](std::string* b, const Places& p) { SetU16(b, p.key0 + 18, 6); },
-       [](const Places& p) { return p.key0 + 16; }, "dataLength"},
+       [](const Places& p) { return p.key0 + 16; }, "dataLength", "key"},
   };
   return damages;
 }
@@ -150,6 +152,51 @@ TEST(CheckCommand, ReportsEachDamageWithItsOffset) {
         std::string::npos)
         << d.name << "\n"
         << run.out;
+  }
+}
+
+// check --json says the same as the text form, each problem with its offset, the kind of
+// record that offset lies in, and the reason.
+TEST(CheckCommand, JsonNamesEachProblemWithItsRecordKind) {
+  const ProfileImage sound = SoundImage();
+  const Places places = PlacesOf(sound);
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  WriteFile(file, sound.bytes);
+  ToolRun run = RunTool({"check", file, "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  JsonValue doc;
+  std::string error;
+  ASSERT_TRUE(ParseJson(run.out, &doc, &error)) << error << "\n" << run.out;
+  ASSERT_NE(doc.Find("sound"), nullptr);
+  EXPECT_TRUE(doc.Find("sound")->boolean);
+  EXPECT_EQ(doc.Find("journal")->kind, JsonValue::Kind::kNull);
+  EXPECT_TRUE(doc.Find("problems")->array.empty());
+  EXPECT_EQ(doc.Find("keys")->number, 3u);
+  EXPECT_EQ(doc.Find("freeBytes")->number, 12u);
+  for (const Damage& d : Damages()) {
+    std::string bytes = sound.bytes;
+    d.corrupt(&bytes, places);
+    WriteFile(file, bytes);
+    run = RunTool({"check", file, "--json"});
+    const ToolRun text = RunTool({"check", file});
+    EXPECT_EQ(run.status, 1) << d.name;
+    ASSERT_TRUE(ParseJson(run.out, &doc, &error)) << d.name << ": " << error;
+    EXPECT_FALSE(doc.Find("sound")->boolean) << d.name;
+    // Every problem of the text form, in its order.
+    std::string lines;
+    bool found = false;
+    for (const JsonValue& p : doc.Find("problems")->array) {
+      const std::string& reason = p.Find("reason")->string;
+      lines += "offset " + std::to_string(p.Find("offset")->number) + ": " + reason + "\n";
+      if (p.Find("offset")->number == d.offset(places) &&
+          reason.find(d.word) != std::string::npos) {
+        found = true;
+        EXPECT_EQ(p.Find("kind")->string, d.kind) << d.name << ": " << reason;
+      }
+    }
+    EXPECT_TRUE(found) << d.name << "\n" << run.out;
+    EXPECT_EQ(text.out.rfind(lines, 0), 0u) << d.name << "\n" << lines << "\n" << text.out;
   }
 }
 

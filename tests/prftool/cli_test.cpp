@@ -48,7 +48,8 @@ TEST(Cli, BadCommandLinesExitTwoWithOneLine) {
       {{"frob"}, "prftool: no such subcommand: frob (see: prftool help)\n"},
       {{"help", "frob"}, "prftool: no such subcommand: frob (see: prftool help)\n"},
       {{"dump"}, "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
-      {{"dump", "a", "b"}, "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
+      {{"dump", "a", "b", "c", "d"},
+       "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
       {{"dump", "f", "--hex"}, "prftool: dump: unknown option --hex (see: prftool help dump)\n"},
       {{"get", "f", "A", "K", "--json"},
        "prftool: get: unknown option --json (see: prftool help get)\n"},
@@ -179,6 +180,63 @@ TEST(Cli, DumpTextAndJson) {
   EXPECT_EQ(run.out, "");
 }
 
+// dump FILE APP [KEY]: the whole dump's lines of the first application of that name (and
+// of its first key of that name) as the engine finds them; nothing there is status 1 with
+// get's line and no output, in both forms.
+TEST(Cli, DumpOfOneApplicationOrKey) {
+  TempDir dir;
+  const std::string file = dir.File("p.ini");
+  const ProfileContents contents = {
+      {"App", {{"Text", "one\0"s}, {"Raw", "\x00\xff"s}, {"Text", "two\0"s}}},
+      {"Other", {{"k", "v\0"s}}},
+      {"App", {{"Late", "x\0"s}}}};  // a second "App", which the engine never finds
+  WriteFile(file, BuildImage(contents).bytes);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"App"}, 0, "[App]\nText = \"one\"\nRaw = 00ff\nText = \"two\"\n", ""},
+      {{"Other"}, 0, "[Other]\nk = \"v\"\n", ""},
+      {{"App", "Raw"}, 0, "[App]\nRaw = 00ff\n", ""},
+      {{"App", "Text"}, 0, "[App]\nText = \"one\"\n", ""},
+      {{"App", "Late"}, 1, "", "no key \"Late\" in application \"App\""},
+      {{"app"}, 1, "", "no application \"app\""},
+      {{"Other", "K"}, 1, "", "no key \"K\" in application \"Other\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"dump", file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun run = RunTool(args);
+    const std::string what = c.args.size() == 1 ? c.args[0] : c.args[0] + "/" + c.args[1];
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "prftool: " + file + ": " + c.err + "\n") << what;
+    args.push_back("--json");
+    run = RunTool(args);
+    EXPECT_EQ(run.status, c.status) << what;
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "") << what;
+      continue;
+    }
+    // The JSON document of just what the text form shows.
+    ProfileApp app{c.args[0], {}};
+    for (const ProfileKey& k : contents[c.args[0] == "App" ? 0 : 1].keys) {
+      if (c.args.size() == 1 || (k.name == c.args[1] && app.keys.empty())) app.keys.push_back(k);
+    }
+    ASSERT_EQ(FormatDumpText({app}), c.out) << what;
+    EXPECT_EQ(run.out, FormatDumpJson({app})) << what;
+  }
+  // A damaged file is refused as by the whole dump.
+  std::string bytes = ReadFile(file);
+  SetU32(&bytes, 4, 3);
+  WriteFile(file, bytes);
+  const ToolRun run = RunTool({"dump", file, "Other"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+}
+
 // A profile whose dump takes many output pieces comes out exactly as the contents formatted
 // in one go, in both forms.
 TEST(Cli, LargeDumpIsWrittenWholeInPieces) {
@@ -187,9 +245,9 @@ TEST(Cli, LargeDumpIsWrittenWholeInPieces) {
   for (int a = 0; a < 40; ++a) {
     ProfileApp app{"App" + std::to_string(a), {}};
     for (int k = 0; k < 60; ++k) {
-      app.keys.push_back({"Key" + std::to_string(k),
-                          k % 3 == 0 ? std::string(300 + k, static_cast<char>(a + k))
-                                     : "value " + std::string(200, 'v') + "\0"s});
+      app.keys.push_back(
+          {"Key" + std::to_string(k), k % 3 == 0 ? std::string(300 + k, static_cast<char>(a + k))
+                                                 : "value " + std::string(200, 'v') + "\0"s});
     }
     contents.push_back(app);
   }

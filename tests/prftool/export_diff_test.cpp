@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A random profile at path from a few random batches (some of their edits fail; that is
 // the model's business, not this test's).
 void MakeProfile(unsigned seed, const std::string& path) {
@@ -241,6 +243,15 @@ TEST(List, NamesOneALineEscaped) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "prftool: " + p + ": no application \"desktop\"\n");
+  // -0: each name as stored, ended by a NUL, for xargs -0 and the like.
+  run = RunTool({"list", "-0", p});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Desktop\0PM Colors\0A\\B\0"s);
+  run = RunTool({"list", p, "Desktop", "-0"});
+  EXPECT_EQ(run.out, "Wallpaper\0line\nbreak\0"s);
+  run = RunTool({"list", p, "--", "-0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "prftool: " + p + ": no application \"-0\"\n");
 }
 
 TEST(Export, NamesWhatItLeavesOutAndFails) {
