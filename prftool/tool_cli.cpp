@@ -22,6 +22,7 @@ struct Subcommand {
   bool takesBytes = false;
   bool takesRc = false;
   bool takesNul = false;  // -0
+  bool takesUpdate = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -59,6 +60,13 @@ constexpr Subcommand kSubcommands[] = {
      .takesHex = false,
      .takesNul = true},
     {"load", RunLoad, 1, 2, false, false},
+    {.name = "lint",
+     .run = RunLint,
+     .leastPositional = 1,
+     .mostPositional = 1,
+     .takesJson = false,
+     .takesHex = false,
+     .takesUpdate = true},
 };
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -167,6 +175,8 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       parsed.hasGroup = true;
     } else if (!optionsEnded && a == "--bytes" && command->takesBytes) {
       parsed.bytes = true;
+    } else if (!optionsEnded && a == "--update" && command->takesUpdate) {
+      parsed.update = true;
     } else if (!optionsEnded && a == "-0" && command->takesNul) {
       parsed.nul = true;
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {

@@ -22,6 +22,7 @@ struct CommandArgs {
   bool hasGroup = false;  // export --rc: with one program group's definitions
   std::string group;      // its title
   bool nul = false;       // list -0: each name followed by a NUL, not escaped
+  bool update = false;    // lint: the script is an update script
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -38,6 +39,7 @@ int RunExport(const CommandArgs& args, const ToolIo& io);
 int RunList(const CommandArgs& args, const ToolIo& io);
 int RunDiff(const CommandArgs& args, const ToolIo& io);
 int RunLoad(const CommandArgs& args, const ToolIo& io);
+int RunLint(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);
