@@ -325,6 +325,25 @@ constexpr char kLoad[] =
     "bad command line or document, JSON unreadable, or FILE cannot be opened or is\n"
     "damaged.\n";
 
+constexpr char kLint[] =
+    "usage: prftool lint SCRIPT [--update]\n"
+    "\n"
+    "Print every error and warning PROFGEN gives for the RC script SCRIPT (with --update:\n"
+    "the update script SCRIPT), one a line, and touch no profile. The script is read by\n"
+    "PROFGEN's own reader: PROFGEN runs, in a child process, over a new profile in a\n"
+    "private temporary directory that is removed afterwards, with the version check off;\n"
+    "so what lint says is what PROFGEN says for the script on a new profile (on an existing\n"
+    "one a program already in its group is skipped without a look at its fields).\n"
+    "Lines:\n"
+    "  SCRIPT:LINE:COLUMN: warning: TEXT\n"
+    "  SCRIPT:LINE:COLUMN: error: TEXT     the error that ends PROFGEN's run\n"
+    "  SCRIPT: error: TEXT                 one without a place (the script is missing,\n"
+    "                                      empty, or lacks its start keyword)\n"
+    "  N more warnings (KIND) not shown    past PROFGEN's 20 of a kind\n"
+    "\n"
+    "Exit status: 0 clean; 1 warnings only; 2 an error, a bad command line, or the\n"
+    "scratch run could not be made.\n";
+
 constexpr char kHelp[] =
     "usage: prftool help [SUBCOMMAND]\n"
     "\n"
@@ -342,11 +361,11 @@ std::string SubcommandHelp(std::string_view subcommand) {
   const struct {
     std::string_view name;
     const char* text;
-  } texts[] = {{"dump", kDump},     {"check", kCheck},     {"get", kGet},
-               {"set", kSet},       {"delete", kDelete},   {"apply", kApply},
-               {"repair", kRepair}, {"compact", kCompact}, {"programs", kPrograms},
-               {"map", kMap},       {"export", kExport},   {"diff", kDiff},
-               {"list", kList},     {"load", kLoad},       {"help", kHelp}};
+  } texts[] = {
+      {"dump", kDump},         {"check", kCheck}, {"get", kGet},       {"set", kSet},
+      {"delete", kDelete},     {"apply", kApply}, {"repair", kRepair}, {"compact", kCompact},
+      {"programs", kPrograms}, {"map", kMap},     {"export", kExport}, {"diff", kDiff},
+      {"list", kList},         {"load", kLoad},   {"lint", kLint},     {"help", kHelp}};
   for (const auto& t : texts) {
     if (t.name == subcommand) return t.text;
   }

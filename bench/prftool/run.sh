@@ -12,7 +12,7 @@ set -euo pipefail
 build=${1:?usage: run.sh BENCH_BUILD_DIR [RUNS]}
 runs=${2:-31}
 bin=$(cd "$build/bin" && pwd)
-for tool in prftool prfdown prftool_bench_gen bench_run; do
+for tool in prftool prfdown profgen prftool_bench_gen bench_run; do
   [ -x "$bin/$tool" ] || { echo "run.sh: build $tool in $build first" >&2; exit 1; }
 done
 before=${BEFORE:-}
@@ -55,3 +55,5 @@ for what in "${order[@]}"; do
 done
 # diff and export of two 10,000-key profiles beside dump of the same file.
 "$(dirname "$0")/diff_export.sh" "$build"
+# map, programs and repair of a 10,000-key profile beside dump of the same file.
+"$(dirname "$0")/whole_file.sh" "$build"
