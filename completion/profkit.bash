@@ -4,9 +4,10 @@
 # of that name); sourcing it defines the completion of all five. Needs bash 4.3 or later
 # and nothing else: the bash-completion package is not required.
 #
-#   prftool   the subcommands, each one's options, profile files for FILE; application
-#             and key names for get, set and delete (application names for list) from `prftool list FILE [APP]` (one
-#             name a line), and files where that subcommand is not there or fails
+#   prftool   the subcommands, each one's options, profile files for FILE and scripts for
+#             lint; application and key names for get, set, delete and dump (application
+#             names for list) from `prftool list FILE [APP] -0` (each name as stored,
+#             ended by a NUL), and files where that subcommand is not there or fails
 #   profgen   profile and script files, the switch -V
 #   prfdown   a profile file
 #   dpysetup  the options /h /D: /C: /Q:, the known drivers after /D:, files after /C: and
@@ -35,28 +36,49 @@ _profkit_words() {
   done
 }
 
-# A word as the program will see it: a leading ~/ expanded, quotes and backslashes
-# removed (enough for the file names completion passes on; no other expansion is done).
+# A word as the program will see it: a leading ~/ expanded, one level of quotes and
+# backslashes removed (enough for the names completion passes on; no other expansion).
 _profkit_dequote() {
-  local w="$1"
+  local w="$1" out="" quote="" c i
   [[ $w == "~/"* ]] && w="$HOME/${w#\~/}"
-  w="${w//\\/}"
-  w="${w//\"/}"
-  w="${w//\'/}"
-  printf '%s' "$w"
+  # One level of the shell's quoting: '...' literal, "..." with \ before \ " $ `, and a
+  # backslash outside quotes standing for the character after it.
+  for ((i = 0; i < ${#w}; i++)); do
+    c="${w:i:1}"
+    if [[ $quote == "'" ]]; then
+      if [[ $c == "'" ]]; then quote=""; else out+="$c"; fi
+    elif [[ $c == '\' && ( -z $quote || ${w:i+1:1} == [\"\\\$\`] ) ]]; then
+      i=$((i + 1))
+      out+="${w:i:1}"
+    elif [[ $c == '"' ]]; then
+      if [[ -z $quote ]]; then quote='"'; else quote=""; fi
+    elif [[ $c == "'" && -z $quote ]]; then
+      quote="'"
+    else
+      out+="$c"
+    fi
+  done
+  printf '%s' "$out"
 }
 
-# Names from `prftool list FILE [APP]` starting with $1 into COMPREPLY, quoted for the
-# command line; false (COMPREPLY untouched) when the listing cannot be had.
+# Names from `prftool list FILE [APP] -0` starting with $1 into COMPREPLY, quoted for the
+# command line; false (COMPREPLY untouched) when the listing cannot be had. The names come
+# NUL-separated, as stored, so that any byte in them completes as it is; the listing's exit
+# status follows its last NUL.
 _profkit_prftool_names() {
-  local prog="$1" cur="$2" file="$3" app="${4-}" listing name
+  local prog="$1" cur="$2" file="$3" app="${4-}" name names=() status
   local args=(list "$(_profkit_dequote "$file")")
   [[ $# -ge 4 ]] && args+=("$(_profkit_dequote "$app")")
-  listing="$("$prog" "${args[@]}" 2>/dev/null)" || return 1
+  args+=(-0)
+  {
+    while IFS= read -r -d '' name; do names+=("$name"); done
+    status="$name"
+  } < <("$prog" "${args[@]}" 2>/dev/null; printf '%d' "$?")
+  [[ $status == 0 ]] || return 1
   COMPREPLY=()
-  while IFS= read -r name; do
+  for name in "${names[@]}"; do
     [[ -n $name && $name == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
-  done <<<"$listing"
+  done
   return 0
 }
 
@@ -64,7 +86,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list load help)
+  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -76,7 +98,7 @@ _profkit_prftool() {
     w="${COMP_WORDS[i]}"
     if [[ $ended -eq 0 && $w == "--" ]]; then
       ended=1
-    elif [[ $ended -eq 0 && $w == --* ]]; then
+    elif [[ $ended -eq 0 && ($w == --* || ($sub == list && $w == -0)) ]]; then
       :
     else
       positional+=("$w")
@@ -86,7 +108,9 @@ _profkit_prftool() {
   if [[ $ended -eq 0 && $cur == -* ]]; then
     local options=(--help)
     case $sub in
-      dump | programs) options+=(--json) ;;
+      dump | check | programs) options+=(--json) ;;
+      list) options+=(-0) ;;
+      lint) options+=(--update) ;;
       map) options+=(--json --svg) ;;
       get | set) options+=(--hex) ;;
       apply) options+=(--atomic) ;;
@@ -101,7 +125,7 @@ _profkit_prftool() {
     help)
       [[ $n -eq 0 ]] && _profkit_words "$cur" "${subcommands[@]}"
       ;;
-    dump | check | programs | export)
+    check | programs | export | lint)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
       ;;
     map)
@@ -120,7 +144,7 @@ _profkit_prftool() {
     repair | compact)
       _profkit_files "$cur"
       ;;
-    get | set | delete)
+    get | set | delete | dump)
       if [[ $n -eq 0 ]]; then
         _profkit_files "$cur"
       elif [[ $n -eq 1 ]]; then

@@ -18,16 +18,18 @@ mkdir -p "$work/t/client/ZEL" "$work/t/sub" "$work/bin"
 cd "$work/t"
 "$prftool" set desk.ini Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
 "$prftool" set desk.ini 'PM Colors' Window '255 255 255'
+# Names a one-a-line, escaped listing would mangle.
+"$prftool" set sub/odd.ini 'A\B' 'two words' x
 : >notes.txt
-# A stand-in prftool whose list answers as the completion expects (one name a line:
-# the applications, or the keys of the application named), and one whose list always
+# A stand-in prftool whose list -0 answers as the completion expects (each name ended by a
+# NUL: the applications, or the keys of the application named), and one whose list always
 # fails: its names are then not completed, files are.
 mkdir "$work/stub"
 cat >"$work/stub/prftool" <<'STUB'
 #!/bin/sh
 [ "$1" = list ] && [ "$2" = desk.ini ] || exit 2
-if [ $# -eq 2 ]; then printf 'Desktop\nPM Colors\nPM_Fonts\n'; exit 0; fi
-[ "$3" = Desktop ] && { printf 'Wallpaper\nWindow\n'; exit 0; }
+if [ $# -eq 3 ] && [ "$3" = -0 ]; then printf 'Desktop\000PM Colors\000PM_Fonts\000'; exit 0; fi
+[ "$3" = Desktop ] && [ "$4" = -0 ] && { printf 'Wallpaper\000Window\000'; exit 0; }
 exit 1
 STUB
 chmod +x "$work/stub/prftool"
@@ -82,7 +84,10 @@ expect '--help|--json|--ops' prftool diff --
 expect '--group|--help|--ops|--rc' prftool export --
 expect '--help|--json' prftool dump --
 expect '--help|--hex' prftool get desk.ini Desktop Wallpaper --
-expect '' prftool check --j
+expect '--json' prftool check --j
+expect '--help|--update' prftool lint x.rc --
+expect 'notes.txt' prftool lint no
+expect '--help|-0' prftool list desk.ini -
 expect 'desk.ini' prftool dump de
 expect 'client|desk.ini|notes.txt|sub' prftool check ''
 expect 'dump' prftool help du
@@ -100,8 +105,12 @@ expect 'PM\ Colors' "$PRFTOOL" list desk.ini P
 expect 'Wallpaper' "$PRFTOOL" delete desk.ini Desktop W
 expect 'Window' "$PRFTOOL" set desk.ini 'PM Colors' ''
 expect '' "$PRFTOOL" list desk.ini Desktop ''
+expect 'Desktop' "$PRFTOOL" list desk.ini -0 D
+expect 'Wallpaper' "$PRFTOOL" dump desk.ini Desktop W
+expect 'A\\B' "$PRFTOOL" get sub/odd.ini A
+expect 'two\ words' "$PRFTOOL" dump sub/odd.ini 'A\\B' t
 expect 'desk.ini' "$PRFTOOL" diff notes.txt de
-expect 'list|load' prftool l
+expect 'lint|list|load' prftool l
 expect 'notes.txt' prftool load desk.ini no
 expect 'notes.txt' prftool apply desk.ini no
 expect '--atomic' prftool apply --a

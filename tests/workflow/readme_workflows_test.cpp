@@ -89,4 +89,73 @@ TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   EXPECT_EQ(Names(clone.path / "build"), (std::set<std::string>{"bin", "workflows"}));
 }
 
+// The transcripts of the README's "### prftool" section: indented blocks of "$ COMMAND"
+// lines, each followed by the lines it prints (standard output and error together).
+struct TranscriptStep {
+  std::string command;
+  std::string output;
+};
+
+std::vector<TranscriptStep> PrftoolTranscript(const std::string& readme) {
+  std::ifstream in(readme);
+  std::vector<TranscriptStep> steps;
+  std::string line;
+  bool inSection = false;
+  bool inStep = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0) {
+      inSection = line == "### prftool";
+      inStep = false;
+    }
+    if (!inSection) continue;
+    if (line.rfind("    $ ", 0) == 0) {
+      steps.push_back({line.substr(6), ""});
+      inStep = true;
+    } else if (inStep && line.rfind("    ", 0) == 0) {
+      steps.back().output += line.substr(4) + "\n";
+    } else {
+      inStep = false;
+    }
+  }
+  return steps;
+}
+
+// Each command of the transcripts, run in order in one shell from the top of a tree laid out
+// like the clone, prints exactly the lines the README shows under it.
+TEST(ReadmeWorkflows, PrftoolTranscriptsPrintWhatTheReadmeShows) {
+  const std::vector<TranscriptStep> steps =
+      PrftoolTranscript(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
+  ASSERT_GT(steps.size(), 20u);
+
+  TempDir clone;
+  ASSERT_FALSE(clone.path.empty());
+  std::filesystem::create_directories(clone.path / "build");
+  std::filesystem::create_directory_symlink(PROFKIT_BIN_DIR, clone.path / "build" / "bin");
+  std::filesystem::create_directory_symlink(std::string(PROFKIT_SOURCE_DIR) + "/examples",
+                                            clone.path / "examples");
+  const std::string marker = "@@step@@";
+  std::string script;
+  for (const TranscriptStep& step : steps) {
+    script += "echo " + marker + "\n{ " + step.command + "\n} 2>&1\n";
+  }
+  const ProgramResult r = RunBuiltProgram("/bin/bash", {"-c", script},
+                                          {{"ZEL_SYSTEM_PROFILE", std::nullopt},
+                                           {"ZEL_USER_PROFILE", std::nullopt},
+                                           {"ZEL_CODEPAGE", std::nullopt},
+                                           {"ZEL_VERSION", std::nullopt},
+                                           {"PATH", std::string("/usr/bin:/bin")}},
+                                          clone.path.string());
+  ASSERT_EQ(r.err, "");
+  std::vector<std::string> outputs;
+  for (size_t at = r.out.find(marker + "\n"); at != std::string::npos;) {
+    const size_t from = at + marker.size() + 1;
+    at = r.out.find(marker + "\n", from);
+    outputs.push_back(r.out.substr(from, at == std::string::npos ? std::string::npos : at - from));
+  }
+  ASSERT_EQ(outputs.size(), steps.size()) << r.out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(outputs[i], steps[i].output) << "$ " << steps[i].command;
+  }
+}
+
 }  // namespace
