@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "format/classic_records.h"
+#include "prftool/text_escape.h"
 #include "profile/store/store_check.h"
 
 namespace {
@@ -35,6 +36,9 @@ struct Salvager {
   std::unordered_set<uint32_t> appSeen;
   std::unordered_set<uint32_t> keySeen;
   std::unordered_set<uint32_t> firstKeys;
+  // Key records the chains of two or more applications reach, and the application each
+  // belongs to (-1: it cannot be told).
+  std::unordered_map<uint32_t, int> sharedOwner;
   std::vector<FoundApp> apps;
   std::vector<RecordMark> marks;
 
@@ -172,13 +176,30 @@ struct Salvager {
     bool first = true;
     bool lastBad = false;  // the record just passed cannot be trusted, nor its nextKey
     while (link != 0) {
+      if (const auto shared = sharedOwner.find(link); shared != sharedOwner.end()) {
+        if (shared->second != static_cast<int>(index)) {
+          const int owner = shared->second;
+          Lose(LossKind::kLink, field, &appName, nullptr,
+               owner < 0 ? "key chain runs into a key record at " + std::to_string(link) +
+                               " that another application's chain reaches too; whose it is "
+                               "cannot be told"
+               : apps[static_cast<size_t>(owner)].firstKey == link
+                   ? "key chain runs into the first key record of another application, at " +
+                         std::to_string(link)
+                   : "key chain runs into the key chain of application \"" +
+                         CEscape(apps[static_cast<size_t>(owner)].name, {.quote = true}) +
+                         "\", at " + std::to_string(link));
+          apps[index].cut = true;
+          return;
+        }
+      }
       if (keySeen.count(link) != 0) {
         Lose(LossKind::kLink, field, &appName, nullptr,
              "key chain runs into the key record at " + std::to_string(link) + ", reached before");
         apps[index].cut = true;
         return;
       }
-      if (!first && firstKeys.count(link) != 0) {
+      if (sharedOwner.count(link) == 0 && !first && firstKeys.count(link) != 0) {
         Lose(LossKind::kLink, field, &appName, nullptr,
              "key chain runs into the first key record of another application, at " +
                  std::to_string(link));
@@ -212,6 +233,82 @@ struct Salvager {
     }
     // A chain that ends at a record that cannot be trusted may have gone on.
     if (lastBad) apps[index].cut = true;
+  }
+
+  // Where the key chains of several applications run into one another (a damaged link led
+  // one of them into another's chain), decides whose the records from there on are, before
+  // any chain is walked, so that the order of the applications does not decide it. The
+  // evidence is the layout: the record that lies nearest before the shared one in the file
+  // and is reached by one chain only (or is an application record) tells its owner, when
+  // that is one of the chains in question; writers place an application's records
+  // together, a chain's next record after the one before it. Failing that, a shared record
+  // that is exactly one of them's first key is that one's; else it is nobody's.
+  void DecideSharedKeys() {
+    // Chains that run into one another are walked once each here, so many applications led
+    // into one long chain cost their number times its length: past a budget in proportion to
+    // the file, nothing is decided and the chains keep what their order gives them.
+    const uint64_t budget = 16 * (uint64_t{limit} / KEY_RECORD_SIZE) + 4096;
+    uint64_t steps = 0;
+    std::unordered_map<uint32_t, std::vector<int>> reachedBy;
+    for (size_t i = 0; i < apps.size(); ++i) {
+      std::unordered_set<uint32_t> own;
+      for (uint32_t at = apps[i].firstKey;
+           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
+           at = DecodeKeyRecord(At(at)).nextKey) {
+        if (++steps > budget) return;
+        reachedBy[at].push_back(static_cast<int>(i));
+      }
+    }
+    std::vector<RecordMark> evidence = marks;  // the application records
+    bool anyShared = false;
+    for (const auto& [at, by] : reachedBy) {
+      if (by.size() == 1) {
+        // Only a sound key record tells whose its neighbours are: a link that went astray
+        // may land on anything, an application record above all.
+        KeyRecord k;
+        ProfileKey key;
+        bool nameKnown = false;
+        if (appSeen.count(at) == 0 && KeyProblem(at, &k, &key, &nameKnown).empty()) {
+          evidence.push_back({at, by.front()});
+        }
+      } else {
+        anyShared = true;
+      }
+    }
+    if (!anyShared) return;
+    std::sort(evidence.begin(), evidence.end(),
+              [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
+    const auto decide = [&](uint32_t at) {
+      const std::vector<int>& by = reachedBy[at];
+      auto it = std::lower_bound(evidence.begin(), evidence.end(), at,
+                                 [](const RecordMark& m, uint32_t o) { return m.at < o; });
+      if (it != evidence.begin() &&
+          std::find(by.begin(), by.end(), std::prev(it)->app) != by.end()) {
+        return std::prev(it)->app;
+      }
+      int owner = -1;
+      for (const int a : by) {
+        if (apps[static_cast<size_t>(a)].firstKey != at) continue;
+        if (owner != -1) return -1;
+        owner = a;
+      }
+      return owner;
+    };
+    // Each chain in its order: where chains meet the owner is decided; the records after
+    // that, reached by the same chains, go with it.
+    for (size_t i = 0; i < apps.size(); ++i) {
+      uint32_t previous = 0;
+      std::unordered_set<uint32_t> own;
+      for (uint32_t at = apps[i].firstKey;
+           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
+           previous = at, at = DecodeKeyRecord(At(at)).nextKey) {
+        if (reachedBy[at].size() < 2 || sharedOwner.count(at) != 0) continue;
+        const auto before = sharedOwner.find(previous);
+        sharedOwner[at] = before != sharedOwner.end() && reachedBy[previous] == reachedBy[at]
+                              ? before->second
+                              : decide(at);
+      }
+    }
   }
 
   // An application record no walk reached, directly followed by its sound name.
@@ -368,6 +465,7 @@ SalvageResult SalvageProfile(std::string_view file) {
   s.FreeList();
   s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);
   for (const FoundApp& a : s.apps) s.firstKeys.insert(a.firstKey);
+  if (s.result.damaged) s.DecideSharedKeys();  // a sound file's chains never meet
   for (size_t i = 0; i < s.apps.size(); ++i) {
     s.WalkKeys(i, s.apps[i].firstKey, s.apps[i].at + 4);
   }

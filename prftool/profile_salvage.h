@@ -1,15 +1,23 @@
 // Salvage of a damaged classic profile: everything whose records can still be trusted.
 //
 // SalvageProfile reads only the bytes it is given, follows no link before checking it,
-// visits every record at most once, and so ends on any input. It works in these steps:
+// visits every record a bounded number of times (in all, a number of steps in proportion
+// to the file's size), and so ends on any input. It works in these steps:
 //   1. the free list is walked as far as its links hold; the blocks it names are stale
 //      space, never searched for records;
 //   2. the application chain from the header, and each application's key chain, are walked
 //      checking every link and record as the structural checker does: a record must lie
 //      outside the header and inside the file, its name must have a length of 1 or more,
 //      end in its NUL and hold no other NUL, and a value must lie inside the file. A bad link
-//      or record ends that chain; a key chain that runs into the first key of another
-//      application ends there (the record belongs to that application);
+//      or record ends that chain. Where the key chains of two applications run into one
+//      another (a damaged link led one into the other's), whose the records from there on are
+//      is decided first, whatever the order of the applications: the one whose records lie
+//      around them (the sound record nearest before the meeting point in the file, reached
+//      by one chain only, or an application record, belongs to it); failing that, the one
+//      whose first key the meeting point is; failing that, neither, and they are lost
+//      (past a budget of steps in proportion to the file, the walk's order decides). The
+//      other chain ends there, as does the key chain of an application found in step 3
+//      that runs into the first key of another application;
 //   3. only when the file is damaged (the checker finds problems): the bytes no walk
 //      reached are searched for records that sit exactly where their names say they do
 //      (an application record directly followed by its name, a key record directly followed

@@ -79,6 +79,15 @@ const std::vector<Planted>& Table() {
       {"key chain joining another application's",
        [](std::string* b, const ImageLayout& l) { SetU32(b, l.keys[0][2], l.keys[1][0]); },
        Original(), 1, "first key record of another application"},
+      // An application's first key pointing into the middle of another application's
+      // chain, before and after it in the application chain: the chain stays with the
+      // application whose records lie around it, the other's keys are found by layout.
+      {"first key into a later application's chain",
+       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[0] + 4, l.keys[1][1]); },
+       Original(), 1, "runs into the key chain of application \"Beta\""},
+      {"first key into an earlier application's chain",
+       [](std::string* b, const ImageLayout& l) { SetU32(b, l.apps[1] + 4, l.keys[0][1]); },
+       Original(), 1, "runs into the key chain of application \"Alpha\""},
       {"two key names on one block",
        [](std::string* b, const ImageLayout& l) {
          SetU32(b, l.keys[0][1] + 12, NameOf(*b, l.keys[0][0]));
