@@ -45,6 +45,14 @@ std::set<std::string> Names(const std::filesystem::path& dir) {
   return names;
 }
 
+// build/bin with the built programs and examples/, as in a clone after make.
+void LayOutLikeTheClone(const TempDir& clone) {
+  std::filesystem::create_directories(clone.path / "build");
+  std::filesystem::create_directory_symlink(PROFKIT_BIN_DIR, clone.path / "build" / "bin");
+  std::filesystem::create_directory_symlink(std::string(PROFKIT_SOURCE_DIR) + "/examples",
+                                            clone.path / "examples");
+}
+
 TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   const std::vector<std::string> snippets =
       WorkflowSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
@@ -52,10 +60,7 @@ TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
 
   TempDir clone;
   ASSERT_FALSE(clone.path.empty());
-  std::filesystem::create_directories(clone.path / "build");
-  std::filesystem::create_directory_symlink(PROFKIT_BIN_DIR, clone.path / "build" / "bin");
-  std::filesystem::create_directory_symlink(std::string(PROFKIT_SOURCE_DIR) + "/examples",
-                                            clone.path / "examples");
+  LayOutLikeTheClone(clone);
   const std::set<std::string> examplesBefore = Names(clone.path / "examples");
 
   std::string script;
@@ -129,10 +134,7 @@ TEST(ReadmeWorkflows, PrftoolTranscriptsPrintWhatTheReadmeShows) {
 
   TempDir clone;
   ASSERT_FALSE(clone.path.empty());
-  std::filesystem::create_directories(clone.path / "build");
-  std::filesystem::create_directory_symlink(PROFKIT_BIN_DIR, clone.path / "build" / "bin");
-  std::filesystem::create_directory_symlink(std::string(PROFKIT_SOURCE_DIR) + "/examples",
-                                            clone.path / "examples");
+  LayOutLikeTheClone(clone);
   const std::string marker = "@@step@@";
   std::string script;
   for (const TranscriptStep& step : steps) {
