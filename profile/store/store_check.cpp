@@ -8,12 +8,36 @@
 
 namespace {
 
-// A block of the file claimed by one part of the structure.
+// The record a message names: "header", or "key record at 120". Kept as its parts, so that
+// the text is made only for a problem, not for every record of a sound file.
+struct Owner {
+  const char* what = nullptr;  // nullptr: the header
+  uint32_t at = 0;
+
+  std::string Text() const {
+    return what == nullptr ? std::string("header")
+                           : std::string(what) + " at " + std::to_string(at);
+  }
+};
+
+// A link or offset field of a record: "key record at 120: nextKey".
+struct Field {
+  Owner owner;
+  const char* name = "";
+
+  std::string Text() const { return owner.Text() + ": " + name; }
+};
+
+// A block of the file claimed by one part of the structure: the record itself (role ""),
+// or its name, value or free block.
 struct Region {
   uint64_t start = 0;
   uint64_t end = 0;
-  std::string what;
+  const char* role = "";
+  Owner owner;
   CheckRecordKind kind = CheckRecordKind::kHeader;
+
+  std::string What() const { return role + owner.Text(); }
 };
 
 struct Checker {
@@ -29,39 +53,44 @@ struct Checker {
     report.problems.push_back({static_cast<uint32_t>(offset), std::move(message), kind});
   }
 
-  // Checks that [offset, offset + length) is a block the file holds; field names the link
-  // (for the message), fieldAt is where that link is stored.
-  bool Block(uint64_t fieldAt, const std::string& field, uint32_t offset, uint64_t length) {
+  // Checks that [offset, offset + length) is a block the file holds; field() names the link
+  // (for the message, made only then), fieldAt is where that link is stored.
+  template <typename FieldText>
+  bool Block(uint64_t fieldAt, const FieldText& field, uint32_t offset, uint64_t length) {
     const uint64_t end = uint64_t{offset} + length;
     if (offset < PROFILE_HEADER_SIZE) {
-      Problem(fieldAt, field + " " + std::to_string(offset) + " points into the header");
+      Problem(fieldAt, field() + " " + std::to_string(offset) + " points into the header");
       return false;
     }
     if (end > fileEnd) {
-      Problem(fieldAt, field + " " + std::to_string(offset) + " (" + std::to_string(length) +
+      Problem(fieldAt, field() + " " + std::to_string(offset) + " (" + std::to_string(length) +
                            " bytes) reaches past fileEnd " + std::to_string(fileEnd));
       return false;
     }
     if (end > size) {
-      Problem(fieldAt, field + " " + std::to_string(offset) + " (" + std::to_string(length) +
+      Problem(fieldAt, field() + " " + std::to_string(offset) + " (" + std::to_string(length) +
                            " bytes) reaches past the end of the file");
       return false;
     }
     return true;
   }
+  bool Block(uint64_t fieldAt, const Field& field, uint32_t offset, uint64_t length) {
+    return Block(
+        fieldAt, [&] { return field.Text(); }, offset, length);
+  }
 
   // An offset stored beside a length of 0: outside the header and below fileEnd.
-  void EmptyBlockOffset(uint64_t fieldAt, const std::string& field, uint32_t offset) {
+  void EmptyBlockOffset(uint64_t fieldAt, const Field& field, uint32_t offset) {
     if (offset < PROFILE_HEADER_SIZE) {
-      Problem(fieldAt, field + " " + std::to_string(offset) + " points into the header");
+      Problem(fieldAt, field.Text() + " " + std::to_string(offset) + " points into the header");
     } else if (offset >= fileEnd) {
-      Problem(fieldAt, field + " " + std::to_string(offset) + " (0 bytes) is not below fileEnd " +
-                           std::to_string(fileEnd));
+      Problem(fieldAt, field.Text() + " " + std::to_string(offset) +
+                           " (0 bytes) is not below fileEnd " + std::to_string(fileEnd));
     }
   }
 
-  void Claim(uint64_t start, uint64_t length, std::string what) {
-    if (length != 0) regions.push_back({start, start + length, std::move(what), kind});
+  void Claim(uint64_t start, uint64_t length, const char* role, const Owner& owner) {
+    if (length != 0) regions.push_back({start, start + length, role, owner, kind});
   }
 
   static std::string At(const char* what, uint32_t offset) {
@@ -69,22 +98,22 @@ struct Checker {
   }
 
   // A stored name: checks its block and bytes and claims it.
-  void Name(uint32_t fieldAt, const std::string& owner, uint16_t capacity, uint16_t length,
+  void Name(uint32_t fieldAt, const Owner& owner, uint16_t capacity, uint16_t length,
             uint32_t offset) {
     if (length == 0) {
-      Problem(fieldAt, owner + ": name length 0 (a stored name holds at least its NUL)");
+      Problem(fieldAt, owner.Text() + ": name length 0 (a stored name holds at least its NUL)");
     }
     if (capacity != length) {
-      Problem(fieldAt, owner + ": name capacity " + std::to_string(capacity) +
+      Problem(fieldAt, owner.Text() + ": name capacity " + std::to_string(capacity) +
                            " differs from name length " + std::to_string(length));
     }
     const uint16_t block = std::max(capacity, length);
     if (block == 0) return;
-    if (!Block(fieldAt + 4, owner + ": nameOffset", offset, block)) return;
+    if (!Block(fieldAt + 4, Field{owner, "nameOffset"}, offset, block)) return;
     if (length != 0 && bytes[offset + length - 1] != 0) {
-      Problem(offset, owner + ": name does not end in NUL");
+      Problem(offset, owner.Text() + ": name does not end in NUL");
     }
-    Claim(offset, block, "name of " + owner);
+    Claim(offset, block, "name of ", owner);
   }
 
   void Header() {
@@ -99,7 +128,7 @@ struct Checker {
       Problem(8, "fileEnd " + std::to_string(h.fileEnd) + " differs from the file length " +
                      std::to_string(size));
     }
-    Claim(0, PROFILE_HEADER_SIZE, "header");
+    Claim(0, PROFILE_HEADER_SIZE, "", Owner{});
   }
 
   // The chains are walked on the bytes that count, the smaller of fileEnd and the file; a
@@ -116,7 +145,8 @@ struct Checker {
   void ChainFault(const ChainStop& stop, const std::string& field, uint32_t recordSize,
                   const char* chain) {
     if (stop.end == ChainEnd::kOutside) {
-      Block(stop.linkField, field, stop.link, recordSize);
+      Block(
+          stop.linkField, [&] { return field; }, stop.link, recordSize);
     } else if (stop.end == ChainEnd::kLoop) {
       Problem(stop.linkField,
               field + " " + std::to_string(stop.link) + " loops back in the " + chain);
@@ -152,21 +182,22 @@ struct Checker {
           kind = CheckRecordKind::kKey;
           ++report.keys;
           const KeyRecord k = DecodeKeyRecord(record);
-          const std::string owner = At("key record", at);
-          Claim(at, KEY_RECORD_SIZE, owner);
+          const Owner owner{"key record", at};
+          Claim(at, KEY_RECORD_SIZE, "", owner);
           Name(at + KEY_NAME_CAPACITY, owner, k.nameCapacity, k.nameLength, k.nameOffset);
           if (k.dataLength > k.dataCapacity) {
-            Problem(at + KEY_DATA_CAPACITY, owner + ": dataLength " + std::to_string(k.dataLength) +
-                                                " exceeds dataCapacity " +
-                                                std::to_string(k.dataCapacity));
+            Problem(at + KEY_DATA_CAPACITY,
+                    owner.Text() + ": dataLength " + std::to_string(k.dataLength) +
+                        " exceeds dataCapacity " + std::to_string(k.dataCapacity));
           }
           if (k.dataCapacity != 0) {
-            if (Block(at + KEY_DATA_OFFSET, owner + ": dataOffset", k.dataOffset, k.dataCapacity)) {
-              Claim(k.dataOffset, k.dataCapacity, "value of " + owner);
+            if (Block(at + KEY_DATA_OFFSET, Field{owner, "dataOffset"}, k.dataOffset,
+                      k.dataCapacity)) {
+              Claim(k.dataOffset, k.dataCapacity, "value of ", owner);
             }
           } else if (k.dataOffset != 0) {
             // No block, yet an offset: it must still be one the file could hold.
-            EmptyBlockOffset(at + KEY_DATA_OFFSET, owner + ": dataOffset", k.dataOffset);
+            EmptyBlockOffset(at + KEY_DATA_OFFSET, Field{owner, "dataOffset"}, k.dataOffset);
           }
           atFirst = false;
           return true;
@@ -179,19 +210,19 @@ struct Checker {
     const ProfileHeader h = DecodeProfileHeader(bytes);
     std::unordered_map<uint32_t, uint32_t> keyOwner;
     bool atFirst = true;
-    const ChainStop stop = WalkClassicChain(
-        Image(), h.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
-        [&](uint32_t at, uint32_t, const uint8_t* record) {
-          ++report.applications;
-          kind = CheckRecordKind::kApplication;
-          const AppRecord a = DecodeAppRecord(record);
-          const std::string owner = At("application record", at);
-          Claim(at, APP_RECORD_SIZE, owner);
-          Name(at + APP_NAME_CAPACITY, owner, a.nameCapacity, a.nameLength, a.nameOffset);
-          Keys(at, a.firstKey, keyOwner);
-          atFirst = false;
-          return true;
-        });
+    const ChainStop stop = WalkClassicChain(Image(), h.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
+                                            [&](uint32_t at, uint32_t, const uint8_t* record) {
+                                              ++report.applications;
+                                              kind = CheckRecordKind::kApplication;
+                                              const AppRecord a = DecodeAppRecord(record);
+                                              const Owner owner{"application record", at};
+                                              Claim(at, APP_RECORD_SIZE, "", owner);
+                                              Name(at + APP_NAME_CAPACITY, owner, a.nameCapacity,
+                                                   a.nameLength, a.nameOffset);
+                                              Keys(at, a.firstKey, keyOwner);
+                                              atFirst = false;
+                                              return true;
+                                            });
     kind = atFirst ? CheckRecordKind::kHeader : CheckRecordKind::kApplication;
     ChainFault(
         stop,
@@ -211,29 +242,30 @@ struct Checker {
           ++report.descriptors;
           kind = CheckRecordKind::kFreeDescriptor;
           const FreeDescriptor d = DecodeFreeDescriptor(record);
-          const std::string owner = At("free descriptor", at);
-          Claim(at, FREE_DESCRIPTOR_SIZE, owner);
+          const Owner owner{"free descriptor", at};
+          Claim(at, FREE_DESCRIPTOR_SIZE, "", owner);
           atFirst = false;
           if (d.isEmpty > 1) {
-            Problem(at + 12, owner + ": isEmpty is " + std::to_string(d.isEmpty) + ", not 0 or 1");
+            Problem(at + 12,
+                    owner.Text() + ": isEmpty is " + std::to_string(d.isEmpty) + ", not 0 or 1");
           }
           if (d.isEmpty != 0) {
             ++report.emptyDescriptors;
             if (d.blockStart != 0 || d.blockSize != 0) {
-              Problem(at + 4, owner + ": empty, yet describes block " +
+              Problem(at + 4, owner.Text() + ": empty, yet describes block " +
                                   std::to_string(d.blockStart) + " of " +
                                   std::to_string(d.blockSize) + " bytes");
             }
             return true;
           }
           if (d.blockSize == 0) {
-            Problem(at + 8, owner + ": describes a block of 0 bytes");
-          } else if (Block(at + 4, owner + ": blockStart", d.blockStart, d.blockSize)) {
-            Claim(d.blockStart, d.blockSize, "free block of " + owner);
+            Problem(at + 8, owner.Text() + ": describes a block of 0 bytes");
+          } else if (Block(at + 4, Field{owner, "blockStart"}, d.blockStart, d.blockSize)) {
+            Claim(d.blockStart, d.blockSize, "free block of ", owner);
           }
           report.freeBlockBytes += d.blockSize;
           if (havePrevious && d.blockStart <= previousStart) {
-            Problem(at + 4, owner + ": blockStart " + std::to_string(d.blockStart) +
+            Problem(at + 4, owner.Text() + ": blockStart " + std::to_string(d.blockStart) +
                                 " is not above blockStart " + std::to_string(previousStart) +
                                 " of the free descriptor at " + std::to_string(previousAt));
           }
@@ -266,7 +298,7 @@ struct Checker {
       const Region& r = regions[i];
       if (i != 0 && r.start < covered) {
         kind = r.kind;
-        Problem(r.start, r.what + " overlaps " + regions[furthest].what);
+        Problem(r.start, r.What() + " overlaps " + regions[furthest].What());
       }
       if (r.start > covered && covered < limit) {
         const uint64_t gapEnd = std::min(r.start, limit);
