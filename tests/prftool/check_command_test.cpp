@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "json_reader.h"
+#include "json_parse.h"
 #include "profile_image.h"
 #include "run_tool.h"
 
@@ -168,12 +168,12 @@ TEST(CheckCommand, JsonNamesEachProblemWithItsRecordKind) {
   JsonValue doc;
   std::string error;
   ASSERT_TRUE(ParseJson(run.out, &doc, &error)) << error << "\n" << run.out;
-  ASSERT_NE(doc.Find("sound"), nullptr);
-  EXPECT_TRUE(doc.Find("sound")->boolean);
-  EXPECT_EQ(doc.Find("journal")->kind, JsonValue::Kind::kNull);
-  EXPECT_TRUE(doc.Find("problems")->array.empty());
-  EXPECT_EQ(doc.Find("keys")->number, 3u);
-  EXPECT_EQ(doc.Find("freeBytes")->number, 12u);
+  EXPECT_EQ(doc.at("sound"), true);
+  EXPECT_TRUE(doc.at("journal").is_null()) << doc.at("journal");
+  EXPECT_EQ(doc.at("problems"), JsonValue::array());
+  EXPECT_TRUE(doc.at("keys").is_number_unsigned() && doc.at("keys") == 3u) << doc.at("keys");
+  EXPECT_TRUE(doc.at("freeBytes").is_number_unsigned() && doc.at("freeBytes") == 12u)
+      << doc.at("freeBytes");
   for (const Damage& d : Damages()) {
     std::string bytes = sound.bytes;
     d.corrupt(&bytes, places);
@@ -182,17 +182,21 @@ TEST(CheckCommand, JsonNamesEachProblemWithItsRecordKind) {
     const ToolRun text = RunTool({"check", file});
     EXPECT_EQ(run.status, 1) << d.name;
     ASSERT_TRUE(ParseJson(run.out, &doc, &error)) << d.name << ": " << error;
-    EXPECT_FALSE(doc.Find("sound")->boolean) << d.name;
+    EXPECT_EQ(doc.at("sound"), false) << d.name;
     // Every problem of the text form, in its order.
     std::string lines;
     bool found = false;
-    for (const JsonValue& p : doc.Find("problems")->array) {
-      const std::string& reason = p.Find("reason")->string;
-      lines += "offset " + std::to_string(p.Find("offset")->number) + ": " + reason + "\n";
-      if (p.Find("offset")->number == d.offset(places) &&
-          reason.find(d.word) != std::string::npos) {
+    ASSERT_TRUE(doc.at("problems").is_array()) << d.name << "\n" << run.out;
+    for (const JsonValue& p : doc.at("problems")) {
+      ASSERT_TRUE(p.at("reason").is_string() && p.at("offset").is_number_unsigned() &&
+                  p.at("kind").is_string())
+          << d.name << ": " << p;
+      const std::string reason = p.at("reason").get<std::string>();
+      const uint64_t offset = p.at("offset").get<uint64_t>();
+      lines += "offset " + std::to_string(offset) + ": " + reason + "\n";
+      if (offset == d.offset(places) && reason.find(d.word) != std::string::npos) {
         found = true;
-        EXPECT_EQ(p.Find("kind")->string, d.kind) << d.name << ": " << reason;
+        EXPECT_EQ(p.at("kind"), d.kind) << d.name << ": " << reason;
       }
     }
     EXPECT_TRUE(found) << d.name << "\n" << run.out;

@@ -1,10 +1,11 @@
-// The JSON writer's layout and escaping, UTF-8 validation, and the test reader against it.
+// The JSON writer's layout and escaping, UTF-8 validation, and what the writer wrote read
+// back by the tests' reader; the reader's strictness, which the other JSON checks lean on.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "json_reader.h"
+#include "json_parse.h"
 #include "prftool/json_writer.h"
 
 namespace {
@@ -105,9 +106,10 @@ TEST(JsonReader, ReadsBackWhatTheWriterWrote) {
     JsonValue v;
     std::string error;
     ASSERT_TRUE(ParseJson(w.out, &v, &error)) << error;
-    ASSERT_EQ(v.object.size(), 1u);
-    EXPECT_EQ(v.object[0].first, text);
-    EXPECT_EQ(v.object[0].second.string, text);
+    ASSERT_TRUE(v.is_object());
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v.begin().key(), text);
+    EXPECT_EQ(v.begin().value(), text);
   }
 }
 
@@ -125,7 +127,7 @@ TEST(JsonReader, DecodesSurrogatePairs) {
   JsonValue v;
   std::string error;
   ASSERT_TRUE(ParseJson("\"\\ud83d\\ude00\\u00e9\"", &v, &error)) << error;
-  EXPECT_EQ(v.string, "\xf0\x9f\x98\x80\xc3\xa9");
+  EXPECT_EQ(v, "\xf0\x9f\x98\x80\xc3\xa9");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "json_reader.h"
+#include "json_parse.h"
 #include "prftool/program_list_view.h"
 
 namespace {
@@ -96,24 +96,21 @@ TEST(Programs, GroupsProgramsAndWhatDoesNotDecode) {
   JsonValue doc;
   std::string error;
   ASSERT_TRUE(ParseJson(FormatProgramsJson(view), &doc, &error)) << error;
-  const JsonValue* groups = doc.Find("groups");
-  ASSERT_TRUE(groups != nullptr && groups->array.size() == 1);
-  const JsonValue& group = groups->array[0];
-  ASSERT_TRUE(group.Find("protected") != nullptr);
-  EXPECT_TRUE(group.Find("protected")->boolean);
-  const JsonValue* programs = group.Find("programs");
-  ASSERT_TRUE(programs != nullptr && programs->array.size() == 3);
-  const JsonValue& editor = programs->array[0];
-  ASSERT_TRUE(editor.Find("program") != nullptr && editor.Find("window") != nullptr);
-  EXPECT_EQ(editor.Find("program")->string, "E.EXE");
-  const JsonValue* x = editor.Find("window")->Find("x");
-  ASSERT_TRUE(x != nullptr);
-  EXPECT_TRUE(x->negative);
-  EXPECT_EQ(x->number, 5u);
-  EXPECT_FALSE(programs->array[2].Find("described")->boolean);
-  const JsonValue* undecoded = doc.Find("undecoded");
-  ASSERT_TRUE(undecoded != nullptr && undecoded->array.size() == 1);
-  EXPECT_EQ(undecoded->array[0].Find("key")->string, "PibEntry003");
+  const JsonValue& groups = doc.at("groups");
+  ASSERT_TRUE(groups.is_array() && groups.size() == 1) << groups;
+  const JsonValue& group = groups[0];
+  EXPECT_EQ(group.at("protected"), true);
+  const JsonValue& programs = group.at("programs");
+  ASSERT_TRUE(programs.is_array() && programs.size() == 3) << programs;
+  const JsonValue& editor = programs[0];
+  EXPECT_EQ(editor.at("program"), "E.EXE");
+  const JsonValue& x = editor.at("window").at("x");
+  EXPECT_TRUE(x.is_number_integer()) << x;
+  EXPECT_EQ(x, -5);
+  EXPECT_EQ(programs[2].at("described"), false);
+  const JsonValue& undecoded = doc.at("undecoded");
+  ASSERT_TRUE(undecoded.is_array() && undecoded.size() == 1) << undecoded;
+  EXPECT_EQ(undecoded[0].at("key"), "PibEntry003");
 }
 
 TEST(Programs, ARootListOfABadLengthIsNamed) {
