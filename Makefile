@@ -1,7 +1,8 @@
 # make          build the five programs into build/bin (needs a C++20 compiler and CMake;
 #               prftool load reads JSON when the header-only nlohmann-json3-dev is there)
-# make test     build and run every test, then again under ASan and UBSan (build-asan/);
-#               needs GoogleTest as well
+# make test     build and run every test, then again under ASan and UBSan (build-asan/),
+#               then the clang build with the fuzz targets (build-clang/); needs
+#               GoogleTest as well, and clang with its sanitizer and fuzzer runtimes
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
 # make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
@@ -9,6 +10,7 @@
 #               libprofkit<soversion>_... and libprofkit-dev_...
 BUILD      := build
 ASAN_BUILD := build-asan
+CLANG_BUILD:= build-clang
 BENCH_BUILD:= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
@@ -19,16 +21,17 @@ MAKEFLAGS  += --no-print-directory
 # building the tests (nor the other way round).
 TESTS      ?= OFF
 
-.PHONY: all test test-plain test-asan bench demo install package clean
+.PHONY: all test test-plain test-asan test-clang bench demo install package clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
 	cmake --build $(BUILD) -j$(JOBS)
 
-# The plain run first, then the sanitizer run, also under make -j.
+# The plain run first, then the sanitizer runs, also under make -j.
 test:
 	$(MAKE) test-plain
 	$(MAKE) test-asan
+	$(MAKE) test-clang
 
 test-plain:
 	$(MAKE) all TESTS=ON
@@ -39,6 +42,14 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The fuzz build with clang: a sanitizer build whose code carries the fuzzer's coverage. Its
+# default target builds the programs, the tests and the fuzz targets; ctest runs every test
+# and each fuzz target over a fixed number of inputs (NAME_run).
+test-clang:
+	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DPROFKIT_FUZZ=ON -DPROFKIT_TESTS=ON
+	cmake --build $(CLANG_BUILD) -j$(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j$(JOBS)
+
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPROFKIT_BENCH=ON -DPROFKIT_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
@@ -48,7 +59,7 @@ demo: all
 	./examples/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD)
 
 # make install PREFIX=/opt/profkit DESTDIR=/tmp/stage
 install: all
