@@ -1,9 +1,12 @@
 // The built prflift run over client directories: the argument check, the rewrite of both
-// stored copies, the key scan's limits, open failures, and the converter (the built prfdown
-// beside prflift) run or not by host level, with its failure stopping further copies.
+// stored copies, the key scan's limits, and the converter (the built prfdown beside prflift)
+// run or not by host level; one table of the runs that stop at a copy not opened or not
+// converted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,21 +132,6 @@ TEST(PrfliftProgramTest, FromLevel2010ConvertsEachCopyOnceAfterTheScan) {
   }
 }
 
-TEST(PrfliftProgramTest, FailingConverterIsStatus7AndStopsFurtherCopies) {
-  ClientDir c;
-  WriteCopy(c.ini, {{"A", "k", Text("E:\\x")}}, kNewerLevel);
-  WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
-  // Something other than a file at the converter's temporary name: it refuses to touch it.
-  std::filesystem::create_directory(c.zel + "/ZELINI.!!!");
-  std::string ini = ReadBytes(c.ini);
-  std::string syini = ReadBytes(c.syini);
-  ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
-  EXPECT_EQ(r.exitStatus, 7);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadBytes(c.ini), ini);
-  EXPECT_EQ(ReadBytes(c.syini), syini);
-}
-
 // A second run over copies a first run left classic, with nothing left to rewrite: the host
 // stores each copy in its own format at the close, so the converter finds what it converts.
 TEST(PrfliftProgramTest, ClassicCopiesWithNothingToRewriteAreConvertedAgain) {
@@ -161,77 +149,190 @@ TEST(PrfliftProgramTest, ClassicCopiesWithNothingToRewriteAreConvertedAgain) {
   EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"}));
 }
 
-TEST(PrfliftProgramTest, FailingConverterOnSecondCopyKeepsTheFirstDone) {
-  ClientDir c;
-  WriteCopy(c.ini, kIniEntries, kNewerLevel);
-  WriteCopy(c.syini, {{"S", "k", Text("E:\\x")}}, kNewerLevel);
-  std::filesystem::create_directory(c.zel + "/ZELSYINI.!!!");
-  ProgramResult r = RunPrflift({"C", "D", c.client}, kNewerLevel);
-  EXPECT_EQ(r.exitStatus, 7);
-  ExpectIniRewritten(c);
-  EXPECT_TRUE(IsClassicFormat(ReadBytes(c.ini)));
-  // prfdown's own line, then prflift's: the status, and that the first copy is done.
-  EXPECT_EQ(r.err, "prfdown: " + c.syini + ": cannot create the temporary file " + c.zel +
-                       "/ZELSYINI.!!!: file exists\n" + "prflift: " + c.syini +
-                       ": prfdown ended with status 80 (its own line says why); " + c.ini +
-                       " keeps its changes\n");
-}
+// The runs that stop with status 5 (a copy not opened) or 7 (no conversion): each case's
+// copies before the run, the status, prflift's line, and what each copy is afterwards. A
+// copy done before the stop keeps its changes; none after it is touched.
+enum class Before { kMissing, kNotAProfile, kClassic, kNewer };
+enum class After { kNotChecked, kAsItWas, kRewrittenClassic, kRewrittenNewer };
 
-TEST(PrfliftProgramTest, FirstCopyNotOpenedIsStatus5AndSecondUntouched) {
-  for (const char* level : {kClassicLevel, kNewerLevel}) {
-    ClientDir c;
-    WriteBytes(c.ini, "not a profile");
-    WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
-    std::string syini = ReadBytes(c.syini);
-    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
-    EXPECT_EQ(r.exitStatus, 5) << level;
-    EXPECT_EQ(r.err, "prflift: " + c.ini +
-                         ": cannot open the profile copy: not a well-formed profile; no copy "
-                         "was changed\n")
-        << level;
-    EXPECT_EQ(ReadBytes(c.ini), "not a profile") << level;
-    EXPECT_EQ(ReadBytes(c.syini), syini) << level;
-    // No converter ran over the copy that was not opened (it would leave a temporary file).
-    EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELINI.20", "ZELSYINI.20"})) << level;
+struct StopCase {
+  const char* name;
+  std::vector<const char*> levels;  // the host levels the case runs at
+  Before ini;
+  std::vector<CopyEntry> iniEntries = {};  // of a copy written in either format
+  Before syini;
+  std::vector<CopyEntry> syiniEntries = {};
+  // A directory at the converter's temporary name, or nullptr: the converter refuses to touch
+  // something other than a file there.
+  const char* inTheWay = nullptr;
+  bool noZelDirectory = false;  // the client directory has no ZEL directory at all
+  bool noConverter = false;     // prflift alone in a directory, and no prfdown on PATH
+  int status;
+  std::string (*err)(const ClientDir&) = nullptr;  // prflift's standard error, if checked
+  After iniAfter = After::kNotChecked;
+  After syiniAfter = After::kNotChecked;
+  std::vector<std::string> files = {};  // the ZEL directory afterwards; empty: not checked
+};
+
+const std::vector<CopyEntry> kNothingToRewrite = {{"A", "k", Text("E:\\x")}};
+
+const StopCase kStopCases[] = {
+    {.name = "FailingConverterStopsFurtherCopies",
+     .levels = {kNewerLevel},
+     .ini = Before::kNewer,
+     .iniEntries = kNothingToRewrite,
+     .syini = Before::kNewer,
+     .syiniEntries = kSyIniEntries,
+     .inTheWay = "ZELINI.!!!",
+     .status = 7,
+     .iniAfter = After::kAsItWas,
+     .syiniAfter = After::kAsItWas},
+    {.name = "FailingConverterOnTheSecondCopyKeepsTheFirstDone",
+     .levels = {kNewerLevel},
+     .ini = Before::kNewer,
+     .iniEntries = kIniEntries,
+     .syini = Before::kNewer,
+     .syiniEntries = {{"S", "k", Text("E:\\x")}},
+     .inTheWay = "ZELSYINI.!!!",
+     .status = 7,
+     // prfdown's own line, then prflift's: the status, and that the first copy is done.
+     .err =
+         [](const ClientDir& c) {
+           return "prfdown: " + c.syini + ": cannot create the temporary file " + c.zel +
+                  "/ZELSYINI.!!!: file exists\n" + "prflift: " + c.syini +
+                  ": prfdown ended with status 80 (its own line says why); " + c.ini +
+                  " keeps its changes\n";
+         },
+     .iniAfter = After::kRewrittenClassic,
+     .syiniAfter = After::kAsItWas},
+    {.name = "NoConverterFoundLeavesTheFirstCopyInTheHostsFormat",
+     .levels = {kNewerLevel},
+     .ini = Before::kNewer,
+     .iniEntries = kIniEntries,
+     .syini = Before::kNewer,
+     .syiniEntries = kSyIniEntries,
+     .noConverter = true,
+     .status = 7,
+     .err =
+         [](const ClientDir& c) {
+           return "prflift: " + c.ini +
+                  ": cannot run prfdown (none beside prflift, none on PATH); the copy stays in "
+                  "the format the host wrote\n";
+         },
+     .iniAfter = After::kRewrittenNewer,
+     .syiniAfter = After::kAsItWas},
+    // No converter runs over a copy that was not opened (it would leave a temporary file).
+    {.name = "FirstCopyNotOpenedLeavesTheSecondUntouched",
+     .levels = {kClassicLevel, kNewerLevel},
+     .ini = Before::kNotAProfile,
+     .syini = Before::kNewer,
+     .syiniEntries = kSyIniEntries,
+     .status = 5,
+     .err =
+         [](const ClientDir& c) {
+           return "prflift: " + c.ini +
+                  ": cannot open the profile copy: not a well-formed profile; no copy was "
+                  "changed\n";
+         },
+     .iniAfter = After::kAsItWas,
+     .syiniAfter = After::kAsItWas,
+     .files = {"ZELINI.20", "ZELSYINI.20"}},
+    {.name = "SecondCopyNotOpenedAfterTheFirstIsDone",
+     .levels = {kClassicLevel},
+     .ini = Before::kClassic,
+     .iniEntries = kIniEntries,
+     .syini = Before::kNotAProfile,
+     .status = 5,
+     // The first copy was rewritten before: the line says it keeps that.
+     .err =
+         [](const ClientDir& c) {
+           return "prflift: " + c.syini +
+                  ": cannot open the profile copy: not a well-formed profile; " + c.ini +
+                  " keeps its changes\n";
+         },
+     .iniAfter = After::kRewrittenClassic,
+     .syiniAfter = After::kAsItWas},
+    {.name = "MissingFirstCopyCreatesNothing",
+     .levels = {kClassicLevel, kNewerLevel},
+     .ini = Before::kMissing,
+     .syini = Before::kNewer,
+     .syiniEntries = kSyIniEntries,
+     .status = 5,
+     .err =
+         [](const ClientDir& c) {
+           return "prflift: " + c.ini +
+                  ": cannot open the profile copy: no such file; no copy was changed\n";
+         },
+     .syiniAfter = After::kAsItWas,
+     .files = {"ZELSYINI.20"}},
+    {.name = "MissingZelDirectoryIsNotCreated",
+     .levels = {kNewerLevel},
+     .ini = Before::kMissing,
+     .syini = Before::kMissing,
+     .noZelDirectory = true,
+     .status = 5},
+};
+
+void PrepareCopy(const std::string& path, Before before, const std::vector<CopyEntry>& entries) {
+  switch (before) {
+    case Before::kMissing:
+      break;
+    case Before::kNotAProfile:
+      WriteBytes(path, "not a profile");
+      break;
+    case Before::kClassic:
+      WriteCopy(path, entries, kClassicLevel);
+      break;
+    case Before::kNewer:
+      WriteCopy(path, entries, kNewerLevel);
+      break;
   }
 }
 
-TEST(PrfliftProgramTest, SecondCopyNotOpenedIsStatus5AfterTheFirstIsDone) {
-  ClientDir c;
-  WriteCopy(c.ini, kIniEntries, kClassicLevel);
-  WriteBytes(c.syini, "not a profile");
-  ProgramResult r = RunPrflift({"C", "D", c.client}, kClassicLevel);
-  EXPECT_EQ(r.exitStatus, 5);
-  // The first copy was rewritten before: the line says it keeps that.
-  EXPECT_EQ(r.err, "prflift: " + c.syini +
-                       ": cannot open the profile copy: not a well-formed "
-                       "profile; " +
-                       c.ini + " keeps its changes\n");
-  ExpectIniRewritten(c);
-  EXPECT_EQ(ReadBytes(c.syini), "not a profile");
-}
-
-TEST(PrfliftProgramTest, MissingFirstCopyIsStatus5AndNothingIsCreated) {
-  for (const char* level : {kClassicLevel, kNewerLevel}) {
-    ClientDir c;
-    WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
-    std::string syini = ReadBytes(c.syini);
-    ProgramResult r = RunPrflift({"C", "D", c.client}, level);
-    EXPECT_EQ(r.exitStatus, 5) << level;
-    EXPECT_EQ(r.err, "prflift: " + c.ini +
-                         ": cannot open the profile copy: no such file; no copy "
-                         "was changed\n")
-        << level;
-    EXPECT_EQ(ReadBytes(c.syini), syini) << level;
-    EXPECT_EQ(c.Files(), (std::vector<std::string>{"ZELSYINI.20"})) << level;
+TEST(PrfliftProgramTest, StatusFiveAndSevenStopAtTheCopyThatFailed) {
+  for (const StopCase& t : kStopCases) {
+    for (const char* level : t.levels) {
+      SCOPED_TRACE(std::string(t.name) + " at " + level);
+      ClientDir c;
+      PrepareCopy(c.ini, t.ini, t.iniEntries);
+      PrepareCopy(c.syini, t.syini, t.syiniEntries);
+      if (t.inTheWay != nullptr) std::filesystem::create_directory(c.zel + "/" + t.inTheWay);
+      if (t.noZelDirectory) std::filesystem::remove_all(c.zel);
+      const std::string ini = ReadBytes(c.ini);
+      const std::string syini = ReadBytes(c.syini);
+      TempDir bin;
+      std::string prflift = kPrflift;
+      std::map<std::string, std::optional<std::string>> env = {{"ZEL_VERSION", level}};
+      if (t.noConverter) {
+        prflift = bin.File("prflift");
+        std::filesystem::copy_file(kPrflift, prflift);
+        std::filesystem::permissions(prflift, std::filesystem::perms::owner_all);
+        env["PATH"] = "/nonexistent";
+      }
+      const ProgramResult r = RunBuiltProgram(prflift, {"C", "D", c.client}, env);
+      EXPECT_EQ(r.exitStatus, t.status) << r.err;
+      EXPECT_EQ(r.out, "");
+      if (t.err != nullptr) {
+        EXPECT_EQ(r.err, t.err(c));
+      }
+      if (t.noZelDirectory) {
+        EXPECT_FALSE(std::filesystem::exists(c.zel));
+      }
+      if (t.iniAfter == After::kAsItWas) {
+        EXPECT_EQ(ReadBytes(c.ini), ini);
+      }
+      if (t.iniAfter == After::kRewrittenClassic || t.iniAfter == After::kRewrittenNewer) {
+        ExpectIniRewritten(c);
+        EXPECT_EQ(IsClassicFormat(ReadBytes(c.ini)), t.iniAfter == After::kRewrittenClassic);
+      }
+      if (t.syiniAfter == After::kAsItWas) {
+        EXPECT_EQ(ReadBytes(c.syini), syini);
+      }
+      if (!t.files.empty()) {
+        EXPECT_EQ(c.Files(), t.files);
+      }
+    }
   }
-}
-
-TEST(PrfliftProgramTest, MissingZelDirectoryIsStatus5) {
-  TempDir dir;
-  ProgramResult r = RunPrflift({"C", "D", dir.path.string()}, kNewerLevel);
-  EXPECT_EQ(r.exitStatus, 5);
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "ZEL"));
 }
 
 TEST(PrfliftProgramTest, LongClientPathIsUsedWhole) {
@@ -324,27 +425,6 @@ TEST(PrfliftProgramTest, WholeNameListsAreWalked) {
     EXPECT_EQ(ReadValue(c.ini, Name('a', i), "key"), Text("D:\\a")) << i;
   }
   ExpectSyIniRewritten(c);
-}
-
-// A prflift with no prfdown beside it nor on PATH: the first copy is rewritten but stays in
-// the newer format, status 7, and the line says why.
-TEST(PrfliftProgramTest, NoConverterFoundIsStatus7AndSaysSo) {
-  ClientDir c;
-  TempDir bin;
-  const std::string alone = bin.File("prflift");
-  std::filesystem::copy_file(kPrflift, alone);
-  std::filesystem::permissions(alone, std::filesystem::perms::owner_all);
-  WriteCopy(c.ini, kIniEntries, kNewerLevel);
-  WriteCopy(c.syini, kSyIniEntries, kNewerLevel);
-  const ProgramResult r = RunBuiltProgram(
-      alone, {"C", "D", c.client},
-      {{"ZEL_VERSION", std::string(kNewerLevel)}, {"PATH", std::string("/nonexistent")}});
-  EXPECT_EQ(r.exitStatus, 7);
-  EXPECT_EQ(r.err, "prflift: " + c.ini +
-                       ": cannot run prfdown (none beside prflift, none on PATH); the copy stays "
-                       "in the format the host wrote\n");
-  ExpectIniRewritten(c);
-  EXPECT_FALSE(IsClassicFormat(ReadBytes(c.ini)));
 }
 
 // --help and --version alone: the answer on standard output, status 0, no window, no copy.
