@@ -109,7 +109,7 @@ keyv() {  # name, text value (stored with its NUL)
 newer="$demo/client.ini"
 {
   printf '\xdd\xcc\xbb\xaa'
-  appn "PM_Colors"
+  appn "Colors"
   keyv "Background" "204 204 204"
   keyv "Window" "255 255 255"
   appn "Desktop"

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     profile.SetText("Desktop", "Wallpaper", "C:\\ZEL\\BLUE.BMP");
     {
       profkit::Transaction group(profile);  // nothing is written before Commit
-      profile.SetText("PM_Colors", "Background", "204 204 204");
-      profile.Set("PM_Colors", "Depth", std::string("\x08\x00", 2));
+      profile.SetText("Colors", "Background", "204 204 204");
+      profile.Set("Colors", "Depth", std::string("\x08\x00", 2));
       group.Commit();
     }
     for (const std::string& app : profile.Applications()) {

@@ -43,7 +43,7 @@ class ReadmeExampleTest(unittest.TestCase):
             [
                 "Desktop Wallpaper b'C:\\\\ZEL\\\\BLUE.BMP\\x00'",
                 "Fonts Size b'\\x0c\\x00'",
-                "PM_Colors Background b'204 204 204\\x00'",
+                "Colors Background b'204 204 204\\x00'",
                 "C:\\ZEL\\BLUE.BMP",
                 "[]",
                 "0 missing.ini: no such file",

@@ -108,12 +108,12 @@ ZEL_VERSION=20.26 "$bin/dpysetup" /D:merdrv32 /C:user.ini || status=$?
   fail "installed prftool does not read the key dpysetup wrote"
 
 mkdir -p client/ZEL
-"$bin/prftool" set client/ZEL/ZELINI.20 PM_Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
+"$bin/prftool" set client/ZEL/ZELINI.20 Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
 "$bin/prftool" set client/ZEL/ZELSYINI.20 SYS Boot 'C:\ZEL'
 status=0
 ZEL_VERSION=20.10 "$bin/prflift" C D client || status=$?
 [[ $status -eq 0 ]] || fail "installed prflift at 20.10 ended with $status, not 0"
-[[ $("$bin/prftool" get client/ZEL/ZELINI.20 PM_Desktop Wallpaper) == 'D:\ZEL\BLUE.BMP' ]] ||
+[[ $("$bin/prftool" get client/ZEL/ZELINI.20 Desktop Wallpaper) == 'D:\ZEL\BLUE.BMP' ]] ||
   fail "prflift's copy was not rewritten and converted back by the installed prfdown"
 
 # The control: the same dpysetup alone in a directory, with no prfdown beside it nor on

@@ -23,7 +23,7 @@ prefix="$work/stage/usr"
 # What the demo prints on a new profile.
 expected="[Desktop]
 Wallpaper = 16 bytes
-[PM_Colors]
+[Colors]
 Background = 12 bytes
 Depth = 2 bytes
 wallpaper: C:\\ZEL\\BLUE.BMP
@@ -35,7 +35,7 @@ run_demo() {  # program, profile
   out="$("$1" "$2")" || fail "$1 failed"
   [[ $out == "$expected" ]] || fail "$1 printed:
 $out"
-  [[ $("$prefix/bin/prftool" get "$2" PM_Colors Depth --hex) == 0800 ]] ||
+  [[ $("$prefix/bin/prftool" get "$2" Colors Depth --hex) == 0800 ]] ||
     fail "prftool does not read back what $1 wrote"
 }
 

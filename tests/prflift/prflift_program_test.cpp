@@ -22,8 +22,8 @@ ProgramResult RunPrflift(const std::vector<std::string>& args, const char* level
 }
 
 const std::vector<CopyEntry> kIniEntries = {
-    {"PM_Desktop", "Wallpaper", Text("C:\\ZEL\\BLUE.BMP")},
-    {"PM_Desktop", "Font", Text("Helv")},
+    {"Desktop", "Wallpaper", Text("C:\\ZEL\\BLUE.BMP")},
+    {"Desktop", "Font", Text("Helv")},
     {"Paths", "Lib", Text("c:\\zel\\dll;E:\\x;C:\\y")},
 };
 const std::vector<CopyEntry> kSyIniEntries = {
@@ -32,8 +32,8 @@ const std::vector<CopyEntry> kSyIniEntries = {
 };
 
 void ExpectIniRewritten(const ClientDir& c) {
-  EXPECT_EQ(ReadValue(c.ini, "PM_Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
-  EXPECT_EQ(ReadValue(c.ini, "PM_Desktop", "Font"), Text("Helv"));
+  EXPECT_EQ(ReadValue(c.ini, "Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
+  EXPECT_EQ(ReadValue(c.ini, "Desktop", "Font"), Text("Helv"));
   EXPECT_EQ(ReadValue(c.ini, "Paths", "Lib"), Text("D:\\zel\\dll;E:\\x;D:\\y"));
 }
 void ExpectSyIniRewritten(const ClientDir& c) {
@@ -348,7 +348,7 @@ TEST(PrfliftProgramTest, LongClientPathIsUsedWhole) {
   WriteCopy(syini, kSyIniEntries, kNewerLevel);
   ProgramResult r = RunPrflift({"C", "D", client}, kNewerLevel);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(ReadValue(ini, "PM_Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
+  EXPECT_EQ(ReadValue(ini, "Desktop", "Wallpaper"), Text("D:\\ZEL\\BLUE.BMP"));
   EXPECT_EQ(ReadValue(syini, "SYS", "Boot"), Text("D:\\ZEL"));
   EXPECT_TRUE(IsClassicFormat(ReadBytes(ini)));
   EXPECT_TRUE(IsClassicFormat(ReadBytes(syini)));

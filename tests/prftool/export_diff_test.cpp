@@ -74,7 +74,7 @@ TEST(Diff, ExitStatusesAndLines) {
   TempDir dir;
   const std::string a = dir.File("a.ini"), b = dir.File("b.ini");
   ASSERT_EQ(RunTool({"set", a, "Desktop", "Wallpaper", "C:\\ZEL\\BLUE.BMP"}).status, 0);
-  ASSERT_EQ(RunTool({"set", a, "PM_Fonts", "Size", "10"}).status, 0);
+  ASSERT_EQ(RunTool({"set", a, "Fonts", "Size", "10"}).status, 0);
   ASSERT_EQ(RunTool({"set", b, "Desktop", "Wallpaper", "C:\\ZEL\\RED.BMP"}).status, 0);
   ASSERT_EQ(RunTool({"set", b, "Desktop", "Tile", "--hex", "01"}).status, 0);
 
@@ -83,15 +83,15 @@ TEST(Diff, ExitStatusesAndLines) {
   EXPECT_EQ(diff.out,
             "~ [Desktop] Wallpaper = \"C:\\\\ZEL\\\\BLUE.BMP\" -> \"C:\\\\ZEL\\\\RED.BMP\"\n"
             "+ [Desktop] Tile = 01\n"
-            "- [PM_Fonts]\n"
-            "- [PM_Fonts] Size = \"10\"\n");
+            "- [Fonts]\n"
+            "- [Fonts] Size = \"10\"\n");
   EXPECT_EQ(diff.err, "");
   const ToolRun ops = RunTool({"diff", a, b, "--ops"});
   EXPECT_EQ(ops.status, 1);
   EXPECT_EQ(ops.out,
             "set\tDesktop\tWallpaper\tC:\\\\ZEL\\\\RED.BMP\n"
             "data\tDesktop\tTile\t01\n"
-            "delapp\tPM_Fonts\n");
+            "delapp\tFonts\n");
   // "-" reads one profile from standard input.
   ToolRun piped = RunTool({"diff", "-", b}, ReadFile(a));
   EXPECT_EQ(piped.status, 1);

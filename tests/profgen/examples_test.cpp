@@ -32,7 +32,7 @@ TEST_F(ExamplesTest, DemoRunsAsItsScriptsSay) {
   EXPECT_EQ(ProgramTitles(tools),
             (std::vector<std::string>{"Editor", "Command Prompt", "Old Game"}));
   ProfileContents c = ReadProfile(ini);
-  EXPECT_EQ(c["PM_Colors"]["Background"], Text("204 204 204"));
+  EXPECT_EQ(c["Colors"]["Background"], Text("204 204 204"));
   EXPECT_EQ(c["Desktop"]["Wallpaper"], Text("C:\\ZEL\\BLUE.BMP"));
   EXPECT_EQ(c["Greeting"]["Text"], Text("He said \"welcome\""));
   EXPECT_EQ(c["SYS_DLLS"]["LoadOneTime"], Text("DEFNI HOLMRAD FONTS"));  // a new profile
@@ -40,7 +40,7 @@ TEST_F(ExamplesTest, DemoRunsAsItsScriptsSay) {
   RunExpecting({"x.ini", kExamples + "/demo-again.rc"}, 0);
   c = ReadProfile(ini);
   EXPECT_EQ(c["Desktop"]["Wallpaper"], Text("C:\\ZEL\\BLUE.BMP"));  // kept
-  EXPECT_EQ(c["PM_Colors"]["Background"], Text("0 0 128"));         // after REPLACEMODE
+  EXPECT_EQ(c["Colors"]["Background"], Text("0 0 128"));            // after REPLACEMODE
   EXPECT_EQ(c["SYS_DLLS"]["LoadOneTime"], Text("FONTS TALVEKOR"));
   EXPECT_EQ(c["SYS_DLLS"]["LoadPerProcess"], Text("GORUMA"));
   EXPECT_EQ(c["SYS_DLLS"]["Load"], Text("DISPLAY"));
@@ -48,7 +48,7 @@ TEST_F(ExamplesTest, DemoRunsAsItsScriptsSay) {
   // demo.rc again: its comment promises that an existing key keeps its value.
   RunExpecting({"x.ini", kExamples + "/demo.rc"}, 0);
   c = ReadProfile(ini);
-  EXPECT_EQ(c["PM_Colors"]["Background"], Text("0 0 128"));
+  EXPECT_EQ(c["Colors"]["Background"], Text("0 0 128"));
   EXPECT_EQ(c["SYS_DLLS"]["LoadOneTime"], Text("FONTS TALVEKOR"));
   EXPECT_EQ(ProgramTitles(tools).size(), 3u);  // the programs are there already
 

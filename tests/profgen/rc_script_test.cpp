@@ -31,7 +31,7 @@ BEGIN
       "unused", "ed.ico", "10 20 300 400 XYF_MAXIMIZED"
   "Other", "PROG_WINDOWEDVDM SHE_INVISIBLE", "", "Shell", "", "CMD.EXE", "", "", "", "0 0 0 0 "
   "", "", "", "", "", "", "", "", "", ""
-  "PM_Colors", "Background", "204 204 204"
+  "Colors", "Background", "204 204 204"
   "SYS_DLLS", "LoadOneTime", "A"
   "Quotes", "Key", "say ""hi"""
   "", "", ""
@@ -66,7 +66,7 @@ END
   EXPECT_EQ(shell.window.flags, 0x1008);
 
   const ProfileContents c = ReadProfile(path);
-  EXPECT_EQ(c.at("PM_Colors").at("Background"), Text("204 204 204"));
+  EXPECT_EQ(c.at("Colors").at("Background"), Text("204 204 204"));
   EXPECT_EQ(c.at("Quotes").at("Key"), Text("say \"hi\""));
   // A new profile gets no module list fix-up.
   EXPECT_EQ(c.at("SYS_DLLS").at("LoadOneTime"), Text("A"));

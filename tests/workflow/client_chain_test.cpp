@@ -16,7 +16,7 @@ const char kIniRc[] = R"(STRINGTABLE
   "Tools", "PROG_VDM SHE_VISIBLE", "", "Dos", "", "C:\DOS\COMMAND.COM", "C:\", "", "",
       "0 0 0 0 XYF_NORMAL"
   "", "", "", "", "", "", "", "", "", ""
-  "PM_Desktop", "Wallpaper", "C:\ZEL\BLUE.BMP"
+  "Desktop", "Wallpaper", "C:\ZEL\BLUE.BMP"
   "Paths", "Lib", "c:\zel\dll;E:\x;C:\y;C:;:\z"
   "Paths", "Gone", "C:\GONE"
   "Paths", "Edge", "C:\"
@@ -36,7 +36,7 @@ const char kSyIniRc[] = R"(STRINGTABLE
 
 const char kAgainRc[] = R"(STRINGTABLE
   "", "", "", "", "", "", "", "", "", ""
-  "PM_Desktop", "Wallpaper", "C:\ZEL\OTHER.BMP"
+  "Desktop", "Wallpaper", "C:\ZEL\OTHER.BMP"
   "New", "Key", "C:\NEW"
   "", "", ""
 )";
@@ -62,7 +62,7 @@ TEST_F(WorkflowTest, ClientCopiesBuiltMovedTwiceAndReadAgain) {
                               "E:\\EDIT.ICO", "XYF_NORMAL", 10, 10, 400, 300));
   mi[GroupApp(1)][PibKey(2)] = DiskPrgRecord(
       RcProgram(4, 0, "Dos", "", "C:\\DOS\\COMMAND.COM", "C:\\", "", "XYF_NORMAL", 0, 0, 0, 0));
-  mi["PM_Desktop"]["Wallpaper"] = Text("C:\\ZEL\\BLUE.BMP");
+  mi["Desktop"]["Wallpaper"] = Text("C:\\ZEL\\BLUE.BMP");
   mi["Paths"]["Lib"] = Text("c:\\zel\\dll;E:\\x;C:\\y;C:;:\\z");
   mi["Paths"]["Edge"] = Text("C:\\");
   mi["SYS_DLLS"]["LoadOneTime"] = Text("C:\\ZEL\\DLL\\DEFNI HOLMRAD");

@@ -12,7 +12,7 @@ namespace {
 const char kAppsRc[] = R"(STRINGTABLE
   "Apps", "PROG_VX SHE_VISIBLE", "", "Notes", "", "NOTES.EXE", "", "", "", "0 0 0 0 "
   "", "", "", "", "", "", "", "", "", ""
-  "PM_Colors", "Background", "9 9 9"
+  "Colors", "Background", "9 9 9"
   "SYS_DLLS", "Load", "JAND X"
   "", "", ""
 )";
@@ -36,7 +36,7 @@ TEST_F(WorkflowTest, NewerFileRefusedByProfgenUntilPrfdownConvertsIt) {
   m[GroupApp(1)]["ProgramEntry"] = ListEntry(1, 1, 3, 0, "Calc") + ListEntry(2, 1, 2, 0, "Old");
   m[GroupApp(1)][PibKey(1)] = DiskPrgRecord(calc);
   m[GroupApp(1)][PibKey(2)] = Pib190Record(old);
-  m["PM_Colors"]["Background"] = Text("1 2 3");
+  m["Colors"]["Background"] = Text("1 2 3");
   m["Binary"]["Empty"] = "";
   m["Binary"]["Bytes"] = std::string("\x00\xff\x01", 3);
   const std::string newer = EncodeNewer(m);

@@ -18,8 +18,8 @@ STRINGTABLE
   "Tools", "PROG_WINDOWEDVDM SHE_INVISIBLE", "", "Old Game", "", "GAME.COM", "C:\GAMES",
       "", "", "0,0,0,0,"
   "", "", "", "", "", "", "", "", "", ""
-  "PM_Colors", "Background", "204 204 204"
-  "PM_Colors", "Window", "255 255 255"
+  "Colors", "Background", "204 204 204"
+  "Colors", "Window", "255 255 255"
   "Desktop", "Wallpaper", "C:\ZEL\BLUE.BMP"
   "Greeting", "Text", "He said ""welcome"""
   "SYS_DLLS", "LoadOneTime", "DEFNI HOLMRAD FONTS"
@@ -49,7 +49,7 @@ const char kMainRc[] = R"(STRINGTABLE
   "", "", "", "", "", "", "", "", "", ""
   "Desktop", "Wallpaper", "C:\ZEL\GREEN.BMP"
 REPLACEMODE
-  "PM_Colors", "Background", "0 0 128"
+  "Colors", "Background", "0 0 128"
   "Extra", "Path", "C:\ZEL;c:\APPS"
   "", "", ""
 )";
@@ -95,8 +95,8 @@ TEST_F(WorkflowTest, ProfileBuiltUpdatedEditedGivenDriverKeysAndBuiltAgain) {
   m[GroupApp(1)][PibKey(1)] = DiskPrgRecord(editor);
   m[GroupApp(1)][PibKey(2)] = DiskPrgRecord(prompt);
   m[GroupApp(1)][PibKey(3)] = DiskPrgRecord(game);
-  m["PM_Colors"]["Background"] = Text("204 204 204");
-  m["PM_Colors"]["Window"] = Text("255 255 255");
+  m["Colors"]["Background"] = Text("204 204 204");
+  m["Colors"]["Window"] = Text("255 255 255");
   m["Desktop"]["Wallpaper"] = Text("C:\\ZEL\\BLUE.BMP");
   m["Greeting"]["Text"] = Text("He said \"welcome\"");
   m["SYS_DLLS"]["LoadOneTime"] = Text("DEFNI HOLMRAD FONTS");
@@ -127,7 +127,7 @@ TEST_F(WorkflowTest, ProfileBuiltUpdatedEditedGivenDriverKeysAndBuiltAgain) {
   m[GroupApp(2)]["ProgramEntry"] = ListEntry(1, 2, 0, 0, "Clock");
   m[GroupApp(2)][PibKey(1)] = DiskPrgRecord(RcProgram(
       0, 0, "Clock", "", "CLOCK.EXE", "C:\\ZEL", "CLOCK.ICO", "XYF_MINIMIZED", 5, 5, 100, 100));
-  m["PM_Colors"]["Background"] = Text("0 0 128");
+  m["Colors"]["Background"] = Text("0 0 128");
   m["Extra"]["Path"] = Text("C:\\ZEL;c:\\APPS");
   m["SYS_DLLS"]["LoadOneTime"] = Text("FONTS TALVEKOR");
   m["SYS_DLLS"]["LoadPerProcess"] = Text("GORUMA");
@@ -144,7 +144,7 @@ TEST_F(WorkflowTest, ProfileBuiltUpdatedEditedGivenDriverKeysAndBuiltAgain) {
   const std::string ops =
       "data\tBinary\tBlob\t00433a5c01ff633a5c\n"
       "delapp\tGreeting\n"
-      "delkey\tPM_Colors\tWindow\n"
+      "delkey\tColors\tWindow\n"
       "set\tSYS_DLLS\tLoad\tC:\\\\ZEL\\\\PELT.DLL PELT DISPLAY JAND\n"
       "set\tTabs\tKey\\twith tab\tline\\none\n"
       "set\tNational\tCaf\\x82\tvalue\\xff\n";
@@ -152,7 +152,7 @@ TEST_F(WorkflowTest, ProfileBuiltUpdatedEditedGivenDriverKeysAndBuiltAgain) {
   m["Desktop"]["Wallpaper"] = Text("c:\\ZEL\\RED.BMP");
   m["Binary"]["Blob"] = std::string("\x00\x43\x3a\x5c\x01\xff\x63\x3a\x5c", 9);
   m.erase("Greeting");
-  m["PM_Colors"].erase("Window");
+  m["Colors"].erase("Window");
   m["SYS_DLLS"]["Load"] = Text("C:\\ZEL\\PELT.DLL PELT DISPLAY JAND");
   m["Tabs"]["Key\twith tab"] = Text("line\none");
   m["National"]["Caf\x82"] = Text("value\xff");
