@@ -168,7 +168,9 @@ struct StopCase {
   bool noZelDirectory = false;  // the client directory has no ZEL directory at all
   bool noConverter = false;     // prflift alone in a directory, and no prfdown on PATH
   int status;
-  std::string (*err)(const ClientDir&) = nullptr;  // prflift's standard error, if checked
+  // prflift's standard error, with {ini}, {syini} and {zel} for the client's paths; nullptr:
+  // not checked.
+  const char* err = nullptr;
   After iniAfter = After::kNotChecked;
   After syiniAfter = After::kNotChecked;
   std::vector<std::string> files = {};  // the ZEL directory afterwards; empty: not checked
@@ -196,13 +198,9 @@ const StopCase kStopCases[] = {
      .inTheWay = "ZELSYINI.!!!",
      .status = 7,
      // prfdown's own line, then prflift's: the status, and that the first copy is done.
-     .err =
-         [](const ClientDir& c) {
-           return "prfdown: " + c.syini + ": cannot create the temporary file " + c.zel +
-                  "/ZELSYINI.!!!: file exists\n" + "prflift: " + c.syini +
-                  ": prfdown ended with status 80 (its own line says why); " + c.ini +
-                  " keeps its changes\n";
-         },
+     .err = "prfdown: {syini}: cannot create the temporary file {zel}/ZELSYINI.!!!: file exists\n"
+            "prflift: {syini}: prfdown ended with status 80 (its own line says why); {ini} keeps "
+            "its changes\n",
      .iniAfter = After::kRewrittenClassic,
      .syiniAfter = After::kAsItWas},
     {.name = "NoConverterFoundLeavesTheFirstCopyInTheHostsFormat",
@@ -213,12 +211,8 @@ const StopCase kStopCases[] = {
      .syiniEntries = kSyIniEntries,
      .noConverter = true,
      .status = 7,
-     .err =
-         [](const ClientDir& c) {
-           return "prflift: " + c.ini +
-                  ": cannot run prfdown (none beside prflift, none on PATH); the copy stays in "
-                  "the format the host wrote\n";
-         },
+     .err = "prflift: {ini}: cannot run prfdown (none beside prflift, none on PATH); the copy "
+            "stays in the format the host wrote\n",
      .iniAfter = After::kRewrittenNewer,
      .syiniAfter = After::kAsItWas},
     // No converter runs over a copy that was not opened (it would leave a temporary file).
@@ -228,12 +222,8 @@ const StopCase kStopCases[] = {
      .syini = Before::kNewer,
      .syiniEntries = kSyIniEntries,
      .status = 5,
-     .err =
-         [](const ClientDir& c) {
-           return "prflift: " + c.ini +
-                  ": cannot open the profile copy: not a well-formed profile; no copy was "
-                  "changed\n";
-         },
+     .err = "prflift: {ini}: cannot open the profile copy: not a well-formed profile; no copy was "
+            "changed\n",
      .iniAfter = After::kAsItWas,
      .syiniAfter = After::kAsItWas,
      .files = {"ZELINI.20", "ZELSYINI.20"}},
@@ -244,12 +234,8 @@ const StopCase kStopCases[] = {
      .syini = Before::kNotAProfile,
      .status = 5,
      // The first copy was rewritten before: the line says it keeps that.
-     .err =
-         [](const ClientDir& c) {
-           return "prflift: " + c.syini +
-                  ": cannot open the profile copy: not a well-formed profile; " + c.ini +
-                  " keeps its changes\n";
-         },
+     .err = "prflift: {syini}: cannot open the profile copy: not a well-formed profile; {ini} "
+            "keeps its changes\n",
      .iniAfter = After::kRewrittenClassic,
      .syiniAfter = After::kAsItWas},
     {.name = "MissingFirstCopyCreatesNothing",
@@ -258,11 +244,7 @@ const StopCase kStopCases[] = {
      .syini = Before::kNewer,
      .syiniEntries = kSyIniEntries,
      .status = 5,
-     .err =
-         [](const ClientDir& c) {
-           return "prflift: " + c.ini +
-                  ": cannot open the profile copy: no such file; no copy was changed\n";
-         },
+     .err = "prflift: {ini}: cannot open the profile copy: no such file; no copy was changed\n",
      .syiniAfter = After::kAsItWas,
      .files = {"ZELSYINI.20"}},
     {.name = "MissingZelDirectoryIsNotCreated",
@@ -272,6 +254,18 @@ const StopCase kStopCases[] = {
      .noZelDirectory = true,
      .status = 5},
 };
+
+std::string WithPaths(std::string text, const ClientDir& c) {
+  for (const auto& [name, path] : {std::pair<std::string, std::string>{"{ini}", c.ini},
+                                   {"{syini}", c.syini},
+                                   {"{zel}", c.zel}}) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), path);
+      at += path.size();
+    }
+  }
+  return text;
+}
 
 void PrepareCopy(const std::string& path, Before before, const std::vector<CopyEntry>& entries) {
   switch (before) {
@@ -313,7 +307,7 @@ TEST(PrfliftProgramTest, StatusFiveAndSevenStopAtTheCopyThatFailed) {
       EXPECT_EQ(r.exitStatus, t.status) << r.err;
       EXPECT_EQ(r.out, "");
       if (t.err != nullptr) {
-        EXPECT_EQ(r.err, t.err(c));
+        EXPECT_EQ(r.err, WithPaths(t.err, c));
       }
       if (t.noZelDirectory) {
         EXPECT_FALSE(std::filesystem::exists(c.zel));
