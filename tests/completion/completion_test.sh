@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/t/client/ZEL" "$work/t/sub" "$work/bin"
 cd "$work/t"
 "$prftool" set desk.ini Desktop Wallpaper 'C:\ZEL\BLUE.BMP'
-"$prftool" set desk.ini 'PM Colors' Window '255 255 255'
+"$prftool" set desk.ini 'Screen Colors' Window '255 255 255'
 # Names a one-a-line, escaped listing would mangle.
 "$prftool" set sub/odd.ini 'A\B' 'two words' x
 : >notes.txt
@@ -28,7 +28,7 @@ mkdir "$work/stub"
 cat >"$work/stub/prftool" <<'STUB'
 #!/bin/sh
 [ "$1" = list ] && [ "$2" = desk.ini ] || exit 2
-if [ $# -eq 3 ] && [ "$3" = -0 ]; then printf 'Desktop\000PM Colors\000PM_Fonts\000'; exit 0; fi
+if [ $# -eq 3 ] && [ "$3" = -0 ]; then printf 'Desktop\000Screen Colors\000Screen_Fonts\000'; exit 0; fi
 [ "$3" = Desktop ] && [ "$4" = -0 ] && { printf 'Wallpaper\000Window\000'; exit 0; }
 exit 1
 STUB
@@ -91,8 +91,8 @@ expect '--help|-0' prftool list desk.ini -
 expect 'desk.ini' prftool dump de
 expect 'client|desk.ini|notes.txt|sub' prftool check ''
 expect 'dump' prftool help du
-expect 'Desktop|PM\ Colors|PM_Fonts' "$STUB" get desk.ini ''
-expect 'PM\ Colors|PM_Fonts' "$STUB" set desk.ini PM
+expect 'Desktop|Screen\ Colors|Screen_Fonts' "$STUB" get desk.ini ''
+expect 'Screen\ Colors|Screen_Fonts' "$STUB" set desk.ini Screen
 expect 'Wallpaper|Window' "$STUB" delete desk.ini Desktop W
 expect 'Wallpaper' "$STUB" get --hex desk.ini Desktop Wa
 # A listing that fails (no such application here) falls back to files.
@@ -100,10 +100,10 @@ expect 'client|desk.ini|notes.txt|sub' "$STUB" get desk.ini Nowhere ''
 expect '' "$STUB" set desk.ini Desktop Wallpaper ''
 expect 'desk.ini' "$NOLIST" get desk.ini de
 # The real prftool's list.
-expect 'Desktop|PM\ Colors' "$PRFTOOL" get desk.ini ''
-expect 'PM\ Colors' "$PRFTOOL" list desk.ini P
+expect 'Desktop|Screen\ Colors' "$PRFTOOL" get desk.ini ''
+expect 'Screen\ Colors' "$PRFTOOL" list desk.ini S
 expect 'Wallpaper' "$PRFTOOL" delete desk.ini Desktop W
-expect 'Window' "$PRFTOOL" set desk.ini 'PM Colors' ''
+expect 'Window' "$PRFTOOL" set desk.ini 'Screen Colors' ''
 expect '' "$PRFTOOL" list desk.ini Desktop ''
 expect 'Desktop' "$PRFTOOL" list desk.ini -0 D
 expect 'Wallpaper' "$PRFTOOL" dump desk.ini Desktop W

@@ -226,14 +226,14 @@ TEST(List, NamesOneALineEscaped) {
   const std::string p = dir.File("p.ini");
   ASSERT_EQ(RunTool({"apply", p},
                     "set\tDesktop\tWallpaper\tx\n"
-                    "set\tPM Colors\tWindow\ty\n"
+                    "set\tScreen Colors\tWindow\ty\n"
                     "set\tDesktop\tline\\nbreak\tz\n"
                     "set\tA\\\\B\t[k]=\tw\n")
                 .status,
             0);
   ToolRun run = RunTool({"list", p});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Desktop\nPM Colors\nA\\\\B\n");
+  EXPECT_EQ(run.out, "Desktop\nScreen Colors\nA\\\\B\n");
   run = RunTool({"list", p, "Desktop"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Wallpaper\nline\\nbreak\n");
@@ -246,7 +246,7 @@ TEST(List, NamesOneALineEscaped) {
   // -0: each name as stored, ended by a NUL, for xargs -0 and the like.
   run = RunTool({"list", "-0", p});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Desktop\0PM Colors\0A\\B\0"s);
+  EXPECT_EQ(run.out, "Desktop\0Screen Colors\0A\\B\0"s);
   run = RunTool({"list", p, "Desktop", "-0"});
   EXPECT_EQ(run.out, "Wallpaper\0line\nbreak\0"s);
   run = RunTool({"list", p, "--", "-0"});
