@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "format/classic_records.h"
+#include "format/classic_walk.h"
 #include "prftool/text_escape.h"
 
 namespace {
@@ -71,63 +72,82 @@ struct Finder {
             " at " + std::to_string(start) + ")";
     return true;
   }
+  ClassicImage Image() const {
+    ClassicImage image;
+    image.bytes = reinterpret_cast<const uint8_t*>(file.data());
+    image.limit = limit;
+    return image;
+  }
+  // Each walks a chain and is true when the offset lies in what it reached (found is then
+  // set).
   bool Chains(uint32_t firstApp);
   bool FreeList(uint32_t firstFree);
+  // True when the offset lies in the application or key record at link, or in a block it
+  // names (found is then set); App walks the application's key chain too.
+  bool App(uint32_t link, const uint8_t* record, std::unordered_set<uint32_t>* passed);
+  bool Key(uint32_t link, const uint8_t* record, const std::string& appText);
 };
 
 bool Finder::Chains(uint32_t firstApp) {
-  std::unordered_set<uint32_t> seen;
-  for (uint32_t link = firstApp; link != 0;) {
-    if (!Inside(link, APP_RECORD_SIZE) || !seen.insert(link).second) return false;
-    const AppRecord app = DecodeAppRecord(At(link));
-    const std::string appName = Name(app.nameLength, app.nameOffset);
-    const std::string appText = "application " + Quoted(appName);
-    if (Holds(link, APP_RECORD_SIZE)) {
-      found = "application record at " + std::to_string(link) + " (" + appText + "), " +
-              FieldAt(kAppFields, static_cast<uint32_t>(offset - link), APP_RECORD_SIZE);
-      return true;
-    }
-    if (Block(app.nameOffset, app.nameCapacity, "name of " + appText)) return true;
-    for (uint32_t keyLink = app.firstKey; keyLink != 0;) {
-      if (!Inside(keyLink, KEY_RECORD_SIZE) || !seen.insert(keyLink).second) break;
-      const KeyRecord key = DecodeKeyRecord(At(keyLink));
-      const std::string keyText =
-          "key " + Quoted(Name(key.nameLength, key.nameOffset)) + " of " + appText;
-      if (Holds(keyLink, KEY_RECORD_SIZE)) {
-        found = "key record at " + std::to_string(keyLink) + " (" + keyText + "), " +
-                FieldAt(kKeyFields, static_cast<uint32_t>(offset - keyLink), KEY_RECORD_SIZE);
-        return true;
-      }
-      if (Block(key.nameOffset, key.nameCapacity, "name of " + keyText)) return true;
-      if (key.dataLength <= key.dataCapacity &&
-          Block(uint64_t{key.dataOffset} + key.dataLength, key.dataCapacity - key.dataLength,
-                "unused end of the value block of " + keyText)) {
-        return true;
-      }
-      if (Block(key.dataOffset, key.dataLength, "value of " + keyText)) return true;
-      keyLink = key.nextKey;
-    }
-    link = app.nextApp;
+  // The records the walk has handed over: a chain that runs onto a record another chain
+  // reached (a key chain into an earlier one or onto an application record, the application
+  // chain onto a key) stops there, as one that comes back to a record of its own does.
+  std::unordered_set<uint32_t> passed;
+  WalkClassicChain(Image(), firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE,
+                   [&](uint32_t link, uint32_t, const uint8_t* record) {
+                     return passed.insert(link).second && !App(link, record, &passed);
+                   });
+  return !found.empty();
+}
+
+bool Finder::App(uint32_t link, const uint8_t* record, std::unordered_set<uint32_t>* passed) {
+  const AppRecord app = DecodeAppRecord(record);
+  const std::string appText = "application " + Quoted(Name(app.nameLength, app.nameOffset));
+  if (Holds(link, APP_RECORD_SIZE)) {
+    found = "application record at " + std::to_string(link) + " (" + appText + "), " +
+            FieldAt(kAppFields, static_cast<uint32_t>(offset - link), APP_RECORD_SIZE);
+    return true;
   }
-  return false;
+  if (Block(app.nameOffset, app.nameCapacity, "name of " + appText)) return true;
+  WalkClassicChain(Image(), app.firstKey, link + APP_FIRST_KEY, KEY_RECORD_SIZE,
+                   [&](uint32_t keyLink, uint32_t, const uint8_t* keyRecord) {
+                     return passed->insert(keyLink).second && !Key(keyLink, keyRecord, appText);
+                   });
+  return !found.empty();
+}
+
+bool Finder::Key(uint32_t link, const uint8_t* record, const std::string& appText) {
+  const KeyRecord key = DecodeKeyRecord(record);
+  const std::string keyText =
+      "key " + Quoted(Name(key.nameLength, key.nameOffset)) + " of " + appText;
+  if (Holds(link, KEY_RECORD_SIZE)) {
+    found = "key record at " + std::to_string(link) + " (" + keyText + "), " +
+            FieldAt(kKeyFields, static_cast<uint32_t>(offset - link), KEY_RECORD_SIZE);
+    return true;
+  }
+  if (Block(key.nameOffset, key.nameCapacity, "name of " + keyText)) return true;
+  if (key.dataLength <= key.dataCapacity &&
+      Block(uint64_t{key.dataOffset} + key.dataLength, key.dataCapacity - key.dataLength,
+            "unused end of the value block of " + keyText)) {
+    return true;
+  }
+  return Block(key.dataOffset, key.dataLength, "value of " + keyText);
 }
 
 bool Finder::FreeList(uint32_t firstFree) {
-  std::unordered_set<uint32_t> seen;
-  for (uint32_t link = firstFree; link != 0;) {
-    if (!Inside(link, FREE_DESCRIPTOR_SIZE) || !seen.insert(link).second) return false;
-    if (Holds(link, FREE_DESCRIPTOR_SIZE)) {
-      found = "free-block descriptor at " + std::to_string(link) + ", " +
-              FieldAt(kFreeFields, static_cast<uint32_t>(offset - link), FREE_DESCRIPTOR_SIZE);
-      return true;
-    }
-    const FreeDescriptor d = DecodeFreeDescriptor(At(link));
-    if (d.isEmpty == 0 && d.blockStart != 0 && Block(d.blockStart, d.blockSize, "free block")) {
-      return true;
-    }
-    link = d.nextFree;
-  }
-  return false;
+  WalkClassicChain(Image(), firstFree, HEADER_FIRST_FREE, FREE_DESCRIPTOR_SIZE,
+                   [&](uint32_t link, uint32_t, const uint8_t* record) {
+                     if (Holds(link, FREE_DESCRIPTOR_SIZE)) {
+                       found = "free-block descriptor at " + std::to_string(link) + ", " +
+                               FieldAt(kFreeFields, static_cast<uint32_t>(offset - link),
+                                       FREE_DESCRIPTOR_SIZE);
+                       return false;
+                     }
+                     const FreeDescriptor d = DecodeFreeDescriptor(record);
+                     return !(d.isEmpty == 0 && d.blockStart != 0 &&
+                              Block(d.blockStart, d.blockSize, "free block"));
+                   });
+  return !found.empty();
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // its block), a free-block descriptor, a free block, bytes that belong to nothing, or the
 // bytes past fileEnd or past the end of the file.
 //
-// The map is built by following the chains and the free list from the header as the
-// walk (profile_walk.h) does: every link is checked to lie inside the file and outside
-// the header before it is followed, and every record is visited at most once, so any
-// bytes give an answer. A damaged part is not described; its bytes then show as
+// The map is built by following the chains and the free list from the header through the
+// format's chain walker (format/classic_walk.h): every link is checked to lie inside the
+// file and outside the header before it is followed, and every record is visited at most
+// once, so any bytes give an answer. A damaged part is not described; its bytes then show as
 // belonging to nothing. Where blocks overlap (a damaged file), the first one found is
 // named.
 #pragma once

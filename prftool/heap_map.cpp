@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "format/classic_records.h"
+#include "format/classic_walk.h"
 #include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
 
@@ -11,65 +12,69 @@ namespace {
 
 struct Mapper {
   std::string_view file;
-  uint32_t limit = 0;
+  ClassicImage image;  // the file's bytes; limit: its size
   std::vector<HeapRange> claims;
-  std::unordered_set<uint32_t> seen;
+  // Every record any chain has handed over. A chain that comes back to a record of its own
+  // is the walker's loop; this stops one that runs onto a record another chain reached (a
+  // key chain into an earlier one or onto an application record, the free list onto a
+  // key), so that no record is claimed twice.
+  std::unordered_set<uint32_t> passed;
 
-  const uint8_t* At(uint32_t offset) const {
-    return reinterpret_cast<const uint8_t*>(file.data()) + offset;
-  }
-  bool Inside(uint32_t offset, uint32_t size) const {
-    return offset >= PROFILE_HEADER_SIZE && offset <= limit && size <= limit - offset;
-  }
+  bool Pass(uint32_t at) { return passed.insert(at).second; }
   void Claim(uint32_t offset, uint32_t size, HeapKind kind, std::string owner) {
-    if (size != 0 && Inside(offset, size)) {
+    if (size != 0 && image.Inside(offset, size)) {
       claims.push_back({offset, offset + size, kind, std::move(owner)});
     }
   }
   // The name's bytes without the NUL, C-escaped and quoted; "?" when it cannot be read.
   std::string Name(uint16_t length, uint32_t offset) const {
-    if (length == 0 || !Inside(offset, length)) return "?";
+    if (length == 0 || !image.Inside(offset, length)) return "?";
     return "\"" + CEscape(file.substr(offset, length - 1u), {.quote = true}) + "\"";
   }
 
-  void Keys(uint32_t link, const std::string& app) {
-    while (link != 0 && Inside(link, KEY_RECORD_SIZE) && seen.insert(link).second) {
-      const KeyRecord k = DecodeKeyRecord(At(link));
-      const std::string key = "key " + Name(k.nameLength, k.nameOffset) + " of " + app;
-      Claim(link, KEY_RECORD_SIZE, HeapKind::kKey, key);
-      Claim(k.nameOffset, k.nameLength, HeapKind::kName, "name of " + key);
-      Claim(k.dataOffset, k.dataCapacity, HeapKind::kValue,
-            "value of " + key + " (" + std::to_string(k.dataLength) + " of " +
-                std::to_string(k.dataCapacity) + " bytes used)");
-      link = k.nextKey;
-    }
+  void Keys(uint32_t appAt, uint32_t firstKey, const std::string& app) {
+    WalkClassicChain(image, firstKey, appAt + APP_FIRST_KEY, KEY_RECORD_SIZE,
+                     [&](uint32_t at, uint32_t, const uint8_t* record) {
+                       if (!Pass(at)) return false;
+                       const KeyRecord k = DecodeKeyRecord(record);
+                       const std::string key =
+                           "key " + Name(k.nameLength, k.nameOffset) + " of " + app;
+                       Claim(at, KEY_RECORD_SIZE, HeapKind::kKey, key);
+                       Claim(k.nameOffset, k.nameLength, HeapKind::kName, "name of " + key);
+                       Claim(k.dataOffset, k.dataCapacity, HeapKind::kValue,
+                             "value of " + key + " (" + std::to_string(k.dataLength) + " of " +
+                                 std::to_string(k.dataCapacity) + " bytes used)");
+                       return true;
+                     });
   }
 
   void Applications() {
-    for (uint32_t link = DecodeProfileHeader(At(0)).firstApp;
-         link != 0 && Inside(link, APP_RECORD_SIZE) && seen.insert(link).second;) {
-      const AppRecord a = DecodeAppRecord(At(link));
-      const std::string app = Name(a.nameLength, a.nameOffset);
-      Claim(link, APP_RECORD_SIZE, HeapKind::kApplication, "application " + app);
-      Claim(a.nameOffset, a.nameLength, HeapKind::kName, "name of application " + app);
-      Keys(a.firstKey, app);
-      link = a.nextApp;
-    }
+    WalkClassicChain(image, DecodeProfileHeader(image.bytes).firstApp, HEADER_FIRST_APP,
+                     APP_RECORD_SIZE, [&](uint32_t at, uint32_t, const uint8_t* record) {
+                       if (!Pass(at)) return false;
+                       const AppRecord a = DecodeAppRecord(record);
+                       const std::string app = Name(a.nameLength, a.nameOffset);
+                       Claim(at, APP_RECORD_SIZE, HeapKind::kApplication, "application " + app);
+                       Claim(a.nameOffset, a.nameLength, HeapKind::kName,
+                             "name of application " + app);
+                       Keys(at, a.firstKey, app);
+                       return true;
+                     });
   }
 
   void FreeList() {
-    for (uint32_t link = DecodeProfileHeader(At(0)).firstFree;
-         link != 0 && Inside(link, FREE_DESCRIPTOR_SIZE) && seen.insert(link).second;) {
-      const FreeDescriptor d = DecodeFreeDescriptor(At(link));
-      const std::string at = std::to_string(link);
-      Claim(link, FREE_DESCRIPTOR_SIZE, HeapKind::kDescriptor,
-            d.isEmpty != 0 ? "empty free descriptor" : "free descriptor");
-      if (d.isEmpty == 0) {
-        Claim(d.blockStart, d.blockSize, HeapKind::kFreeBlock,
-              "free block of the descriptor at " + at);
-      }
-      link = d.nextFree;
-    }
+    WalkClassicChain(image, DecodeProfileHeader(image.bytes).firstFree, HEADER_FIRST_FREE,
+                     FREE_DESCRIPTOR_SIZE, [&](uint32_t at, uint32_t, const uint8_t* record) {
+                       if (!Pass(at)) return false;
+                       const FreeDescriptor d = DecodeFreeDescriptor(record);
+                       Claim(at, FREE_DESCRIPTOR_SIZE, HeapKind::kDescriptor,
+                             d.isEmpty != 0 ? "empty free descriptor" : "free descriptor");
+                       if (d.isEmpty == 0) {
+                         Claim(d.blockStart, d.blockSize, HeapKind::kFreeBlock,
+                               "free block of the descriptor at " + std::to_string(at));
+                       }
+                       return true;
+                     });
   }
 };
 
@@ -147,12 +152,14 @@ const char* HeapKindColour(HeapKind kind) {
 }
 
 std::vector<HeapRange> MapHeap(std::string_view file) {
+  const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(file.size(), 0xFFFFFFFFu));
   Mapper m;
   m.file = file;
-  m.limit = static_cast<uint32_t>(std::min<uint64_t>(file.size(), 0xFFFFFFFFu));
+  m.image.bytes = reinterpret_cast<const uint8_t*>(file.data());
+  m.image.limit = limit;
   std::vector<HeapRange> out;
   if (file.size() < PROFILE_HEADER_SIZE) {
-    if (!file.empty()) out.push_back({0, m.limit, HeapKind::kLost, "nothing"});
+    if (!file.empty()) out.push_back({0, limit, HeapKind::kLost, "nothing"});
     return out;
   }
   m.claims.push_back({0, PROFILE_HEADER_SIZE, HeapKind::kHeader, "header"});
@@ -168,7 +175,7 @@ std::vector<HeapRange> MapHeap(std::string_view file) {
     covered = r.end;
     out.push_back(std::move(r));
   }
-  if (covered < m.limit) out.push_back({covered, m.limit, HeapKind::kLost, "nothing"});
+  if (covered < limit) out.push_back({covered, limit, HeapKind::kLost, "nothing"});
   return out;
 }
 

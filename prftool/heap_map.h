@@ -1,8 +1,9 @@
 // Where every byte of a classic profile file belongs, for prftool map.
 //
 // MapHeap walks the header, the application chain with its key chains and the free list
-// with the same checks as the structural checker (a link is followed only when the block it
-// names lies inside the file and outside the header, and no record is visited twice), and
+// through the format's chain walker (format/classic_walk.h), as the structural checker does
+// (a link is followed only when the block it names lies inside the file and outside the
+// header, and no record is visited twice, by its own chain or any other), and
 // returns ranges that cover [0, file size) exactly, in file order, without overlap: each
 // block the structure claims (a value block with its whole capacity), and between them the
 // bytes that belong to nothing (kLost). Where a damaged file claims one byte twice, the
