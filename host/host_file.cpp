@@ -198,6 +198,14 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
   return result;
 }
 
+HostOpenResult HostOpenToRead(const char* path) {
+  HostOpenOptions options;
+  options.access = HostAccess::kReadOnly;
+  options.action = HostOpenAction::kOpenExisting;
+  options.denyWrite = false;
+  return HostOpen(path, options);
+}
+
 bool HostIsSpecialFile(const char* path) {
   struct stat st;
   return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);

@@ -55,6 +55,9 @@ struct HostOpenResult {
 // created and could not lock is removed again. The seam counts the open of the path as
 // HostFaultOp::kOpen and the lock as HostFaultOp::kLock.
 HostOpenResult HostOpen(const char* path, const HostOpenOptions& options);
+// Opens an existing file read-only without deny-write: a reader that never stands in a
+// writer's way (and is never refused for sharing). HostOpen with those options.
+HostOpenResult HostOpenToRead(const char* path);
 
 // True when path names something that is neither a regular file nor a directory (a pipe,
 // a device, a socket): opening or reading one may block, and it holds no profile.

@@ -182,11 +182,7 @@ HostError HoldsAfterImage(HostFile profile, const JournalContents& j, bool* hold
 JournalContents ReadJournal(const std::string& profilePath, HostFile profile) {
   JournalContents none;
   const std::string path = JournalPathFor(profilePath);
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path.c_str(), options);
+  const HostOpenResult opened = HostOpenToRead(path.c_str());
   if (opened.error == HOST_FILE_NOT_FOUND || opened.error == HOST_PATH_NOT_FOUND) return none;
   none.state = JournalState::kUnreadable;
   if (opened.error != HOST_OK) {

@@ -150,11 +150,7 @@ ProfileFileResult HoldProfileFile(const char* path, HeldProfileFile* held, HostP
 
 ProfileFileResult PeekProfileFile(const char* path, HostProfileData* data) {
   if (!IsRegularOrMissing(path)) return FileFailed(HOST_ACCESS_DENIED);
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  HostOpenResult opened = HostOpen(path, options);
+  HostOpenResult opened = HostOpenToRead(path);
   if (opened.error == HOST_FILE_NOT_FOUND || opened.error == HOST_PATH_NOT_FOUND) {
     data->apps.clear();
     return ProfileFileResult{};

@@ -25,11 +25,7 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
     file->reason = "not a regular file";
     return;
   }
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) {
     file->error = opened.error;
     file->reason = HostErrorName(opened.error);

@@ -55,11 +55,7 @@ HostFile OpenForReading(const char* path, bool regularOnly, FileBytes* result) {
     result->reason = "not a regular file";
     return HOST_NO_FILE;
   }
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) {
     result->error = opened.error;
     result->reason = HostErrorName(opened.error);

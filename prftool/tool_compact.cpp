@@ -103,10 +103,7 @@ std::string Fill(const std::string& temp, const ProfileContents& contents, size_
 
 // FILE's mode and owner onto temp, then temp's bytes to the device.
 std::string Settle(const std::string& path, const std::string& temp) {
-  HostOpenOptions read;
-  read.access = HostAccess::kReadOnly;
-  read.denyWrite = false;
-  const HostOpenResult from = HostOpen(path.c_str(), read);
+  const HostOpenResult from = HostOpenToRead(path.c_str());
   if (from.error != HOST_OK) return "cannot open " + path + ": " + HostErrorName(from.error);
   HostOpenOptions write;
   write.denyWrite = false;

@@ -32,11 +32,7 @@ const char* const kKindNames[] = {
 
 // The bytes of the file at path, or none when it cannot be read (a missing file above all).
 std::optional<std::string> ReadWhole(const char* path) {
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) return std::nullopt;
   std::string bytes;
   char buffer[65536];

@@ -65,11 +65,7 @@ std::string UnusableReason(const char* path) {
     return std::string(path) + ": cannot create the profile" +
            (reason.empty() ? std::string() : ": " + reason);
   }
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) {
     return std::string(path) + ": cannot open the profile: " + HostErrorName(opened.error);
   }

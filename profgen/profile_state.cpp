@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/newer_records.h"
 #include "host/host_file.h"
 #include "profile/service/profile_service.h"
 
@@ -13,19 +14,15 @@ constexpr const char* kStampApp = "VX_INFO";
 constexpr const char* kStampKey = "Version";
 constexpr uint32_t kStampBuffer = 60;
 
-// True when the file starts with the newer format's magic 0xAABBCCDD (bytes DD CC BB AA).
+// True when the file starts with the newer format's magic.
 bool StartsWithNewerMagic(const char* path) {
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) return false;
   uint8_t magic[4] = {};
   uint32_t got = 0;
   const bool read = HostReadAt(opened.handle, 0, magic, sizeof magic, &got) == HOST_OK;
   HostClose(opened.handle);
-  return read && got == 4 && magic[0] == 0xDD && magic[1] == 0xCC && magic[2] == 0xBB &&
-         magic[3] == 0xAA;
+  return read && HasNewerMagic(magic, got);
 }
 
 }  // namespace

@@ -218,11 +218,7 @@ bool OpenScript(const char* path, HostFile* handle) {
   r.startsInBlockComment = false;
   r.startsInLineComment = false;
 
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.action = HostOpenAction::kOpenExisting;
-  options.denyWrite = false;
-  const HostOpenResult opened = HostOpen(path, options);
+  const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) {
     r.openError = opened.error;
     return false;

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -110,6 +111,27 @@ TEST_F(HostFileTest, RefusedOpenLeavesNoHandleBehind) {
   EXPECT_EQ(reader.handle, first.handle + 1);
   HostClose(reader.handle);
   HostClose(first.handle);
+}
+
+// A reader that stands in no writer's way: read-only, existing files only, no lock.
+TEST_F(HostFileTest, OpenToReadNeitherLocksNorWritesNorCreates) {
+  HostOpenResult writer = HostOpen(path_.c_str(), kReadWriteDeny);
+  ASSERT_EQ(writer.error, HOST_OK);
+  HostOpenResult reader = HostOpenToRead(path_.c_str());
+  ASSERT_EQ(reader.error, HOST_OK);
+  ASSERT_EQ(HostClose(writer.handle), HOST_OK);
+  writer = HostOpen(path_.c_str(), kReadWriteDeny);  // the reader holds no lock
+  EXPECT_EQ(writer.error, HOST_OK);
+  char buffer[4] = {};
+  uint32_t count = 0;
+  EXPECT_EQ(HostReadAt(reader.handle, 2, buffer, 4, &count), HOST_OK);
+  EXPECT_EQ(std::string(buffer, count), "2345");
+  EXPECT_NE(HostWriteAt(reader.handle, 0, "x", 1, &count), HOST_OK);
+  EXPECT_EQ(HostClose(reader.handle), HOST_OK);
+  EXPECT_EQ(HostClose(writer.handle), HOST_OK);
+  const std::string missing = (dir_.path / "missing").string();
+  EXPECT_EQ(HostOpenToRead(missing.c_str()).error, HOST_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // --- creation --------------------------------------------------------------------------

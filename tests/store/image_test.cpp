@@ -60,10 +60,7 @@ TEST_F(ImageTest, OpeningLoadsTheWholeFileAndReadsNeverReachTheHost) {
 
 TEST_F(ImageTest, OtherHandleThanCurrentWorksOnTheFileAlone) {
   Load(300, 300);
-  HostOpenOptions options;
-  options.access = HostAccess::kReadOnly;
-  options.denyWrite = false;
-  HostOpenResult other = HostOpen(s.path.c_str(), options);
+  HostOpenResult other = HostOpenToRead(s.path.c_str());
   ASSERT_EQ(other.error, HOST_OK);
   uint8_t buf[10];
   ASSERT_TRUE(StoreRead(other.handle, 100, buf, 10));
