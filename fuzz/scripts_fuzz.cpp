@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)removedAtExit;
   static const std::vector<uint8_t> seed = [] {
     InstallProgramListHandlers();
-    TEST_SetErrorExitHook(ThrowMessage);
+    SetErrorExitHook(ThrowMessage);
     return SeedProfile(profilePath);
   }();
   static const std::vector<EntryHandle> seedGroups = [] {

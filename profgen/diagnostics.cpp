@@ -131,7 +131,3 @@ int EndRun(int message) {
   }
   return FinishStandardOutput("profgen", message);
 }
-
-void TEST_ResetDiagnostics() {
-  State() = Diagnostics{};
-}

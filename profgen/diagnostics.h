@@ -54,6 +54,3 @@ const char* ProfilePathOfRun();
 // then checks standard output. Returns the exit status: the message number, or 2 when the
 // message line of a successful run could not be written (host_program_info.h).
 int EndRun(int message);
-
-// TEST ONLY: forgets the failure reason, the warning counts and the profile noted.
-void TEST_ResetDiagnostics();

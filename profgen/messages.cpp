@@ -41,7 +41,7 @@ void PrintMessage(int number) {
   std::printf("%s %s\n", MessageText(number), "");
 }
 
-void TEST_SetErrorExitHook(void (*hook)(int number)) {
+void SetErrorExitHook(void (*hook)(int number)) {
   errorExitHook = hook;
 }
 

@@ -31,8 +31,10 @@ void PrintMessage(int number);
 // the profile service has written is already in the file.
 [[noreturn]] void ErrorExit(int number);
 
-// TEST ONLY: while a hook is set, ErrorExit calls it with the message number in place of
-// printing and ending the process; the fuzz targets end the run they are in this way. A
-// hook must not return (it throws or jumps); should one return, ErrorExit goes on to print
-// and exit. nullptr removes the hook.
-void TEST_SetErrorExitHook(void (*hook)(int number));
+// ---- Test only: never called by a program. ----
+
+// While a hook is set, ErrorExit calls it with the message number in place of printing and
+// ending the process; the fuzz targets end the run they are in this way. A hook must not
+// return (it throws or jumps); should one return, ErrorExit goes on to print and exit.
+// nullptr removes the hook.
+void SetErrorExitHook(void (*hook)(int number));

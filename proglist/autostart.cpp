@@ -71,7 +71,7 @@ uint32_t AutostartProfile() {
   return gAutostartProfile;
 }
 
-void TEST_SetAutostartProfile(uint32_t profile, bool smallBlocks) {
+void SetAutostartProfile(uint32_t profile, bool smallBlocks) {
   gAutostartProfile = profile;
   gSmallBlocks = smallBlocks;
 }

@@ -52,10 +52,6 @@ void RenameGroupAutostart(const char* oldTitle, const char* newTitle);
 // The profile the autostart references live in: PROFILE_USER, to which no file is bound
 // here, so the maintenance finds nothing and changes nothing.
 uint32_t AutostartProfile();
-// TEST ONLY: point the maintenance at an open profile and let the small-block memory hook
-// give blocks, so that the walk over the references can be seen at work. Reset with
-// (PROFILE_USER, false).
-void TEST_SetAutostartProfile(uint32_t profile, bool smallBlocks);
 
 // Runs one program-list operation as one unit of profile changes (profile_unit.h): every
 // write it makes reaches the file, or, when it fails, none does. A unit that cannot be
@@ -68,3 +64,10 @@ HandlerStatus RunAsOneUnit(Work work) {
   if (EndProfileUnit(unit, keep ? 1 : 0) == 0 && keep) code = PRF_WRITE_FAILED;
   return code;
 }
+
+// ---- Test only: never called by a program. ----
+
+// Points the maintenance at an open profile and lets the small-block memory hook give
+// blocks, so that the walk over the references can be seen at work. Reset with
+// (PROFILE_USER, false).
+void SetAutostartProfile(uint32_t profile, bool smallBlocks);

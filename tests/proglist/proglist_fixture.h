@@ -34,14 +34,14 @@ class ProgramListTest : public ProfileFileTest {
   void SetUp() override {
     ProfileFileTest::SetUp();
     HostFaultReset();
-    TEST_SetAutostartProfile(PROFILE_USER, false);
+    SetAutostartProfile(PROFILE_USER, false);
     InstallProgramListHandlers();
     p = Open("p.ini");
     ASSERT_NE(p, 0u);
   }
   void TearDown() override {
     HostFaultReset();
-    TEST_SetAutostartProfile(PROFILE_USER, false);
+    SetAutostartProfile(PROFILE_USER, false);
     ProfileFileTest::TearDown();
   }
 

@@ -691,7 +691,7 @@ TEST_F(ProgramListTest, ReferencesInTheWorkingProfileAreNotTouched) {
 TEST_F(ProgramListTest, ReferencesFollowRenamesAndRemovalsInTheUserProfile) {
   // With the user profile pointed at this file and small blocks given, the maintenance
   // walk renames and removes the reference keys.
-  TEST_SetAutostartProfile(p, true);
+  SetAutostartProfile(p, true);
   EntryHandle g = Group("Main");
   EntryHandle tools = Group("Tools");
   AddProgram(g, "Clock");
