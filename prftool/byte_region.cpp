@@ -29,10 +29,6 @@ constexpr Field kKeyFields[] = {
 constexpr Field kFreeFields[] = {
     {0, 4, "nextFree"}, {4, 4, "blockStart"}, {8, 4, "blockSize"}, {12, 1, "isEmpty"}};
 
-std::string Quoted(std::string_view name) {
-  return "\"" + CEscape(name, {.quote = true}) + "\"";
-}
-
 template <size_t N>
 std::string FieldAt(const Field (&fields)[N], uint32_t within, uint32_t recordSize) {
   for (const Field& f : fields) {
@@ -102,7 +98,7 @@ bool Finder::Chains(uint32_t firstApp) {
 
 bool Finder::App(uint32_t link, const uint8_t* record, std::unordered_set<uint32_t>* passed) {
   const AppRecord app = DecodeAppRecord(record);
-  const std::string appText = "application " + Quoted(Name(app.nameLength, app.nameOffset));
+  const std::string appText = "application " + CQuoted(Name(app.nameLength, app.nameOffset));
   if (Holds(link, APP_RECORD_SIZE)) {
     found = "application record at " + std::to_string(link) + " (" + appText + "), " +
             FieldAt(kAppFields, static_cast<uint32_t>(offset - link), APP_RECORD_SIZE);
@@ -119,7 +115,7 @@ bool Finder::App(uint32_t link, const uint8_t* record, std::unordered_set<uint32
 bool Finder::Key(uint32_t link, const uint8_t* record, const std::string& appText) {
   const KeyRecord key = DecodeKeyRecord(record);
   const std::string keyText =
-      "key " + Quoted(Name(key.nameLength, key.nameOffset)) + " of " + appText;
+      "key " + CQuoted(Name(key.nameLength, key.nameOffset)) + " of " + appText;
   if (Holds(link, KEY_RECORD_SIZE)) {
     found = "key record at " + std::to_string(link) + " (" + keyText + "), " +
             FieldAt(kKeyFields, static_cast<uint32_t>(offset - link), KEY_RECORD_SIZE);

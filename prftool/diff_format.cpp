@@ -16,30 +16,14 @@ std::string Name(std::string_view name) {
 void JsonName(JsonWriter* w, std::string_view member, std::string_view name) {
   JsonKey(w, member);
   JsonBeginObject(w);
-  if (IsValidUtf8(name)) {
-    JsonKey(w, "name");
-    JsonString(w, name);
-  }
-  JsonKey(w, "nameHex");
-  JsonString(w, HexEncode(name));
+  JsonNameMembers(w, name);
   JsonEndObject(w);
 }
 
 void JsonValue(JsonWriter* w, std::string_view member, std::string_view value) {
   JsonKey(w, member);
   JsonBeginObject(w);
-  JsonKey(w, "length");
-  JsonNumber(w, value.size());
-  JsonKey(w, "hex");
-  JsonString(w, HexEncode(value));
-  const bool terminated = !value.empty() && value.back() == '\0';
-  JsonKey(w, "nul");
-  JsonBool(w, terminated);
-  if (terminated) value.remove_suffix(1);
-  if (IsValidUtf8(value)) {
-    JsonKey(w, "text");
-    JsonString(w, value);
-  }
+  JsonValueMembers(w, value);
   JsonEndObject(w);
 }
 

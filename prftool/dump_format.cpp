@@ -14,15 +14,6 @@ std::string_view WithoutFinalNul(std::string_view value) {
   return value;
 }
 
-void JsonName(JsonWriter* w, std::string_view name) {
-  if (IsValidUtf8(name)) {
-    JsonKey(w, "name");
-    JsonString(w, name);
-  }
-  JsonKey(w, "nameHex");
-  JsonString(w, HexEncode(name));
-}
-
 }  // namespace
 
 bool IsTextValue(std::string_view value) {
@@ -100,6 +91,29 @@ std::string FormatDumpText(const ProfileContents& contents) {
   return out;
 }
 
+void JsonNameMembers(JsonWriter* w, std::string_view name) {
+  if (IsValidUtf8(name)) {
+    JsonKey(w, "name");
+    JsonString(w, name);
+  }
+  JsonKey(w, "nameHex");
+  JsonString(w, HexEncode(name));
+}
+
+void JsonValueMembers(JsonWriter* w, std::string_view value) {
+  JsonKey(w, "length");
+  JsonNumber(w, value.size());
+  JsonKey(w, "hex");
+  JsonString(w, HexEncode(value));
+  JsonKey(w, "nul");
+  JsonBool(w, !value.empty() && value.back() == '\0');
+  const std::string_view text = WithoutFinalNul(value);
+  if (IsValidUtf8(text)) {
+    JsonKey(w, "text");
+    JsonString(w, text);
+  }
+}
+
 void BeginDumpJson(DumpJson* d) {
   JsonWriter* w = &d->w;
   JsonBeginObject(w);
@@ -118,7 +132,7 @@ void DumpJsonApp(DumpJson* d, std::string_view name) {
     JsonEndObject(w);
   }
   JsonBeginObject(w);
-  JsonName(w, name);
+  JsonNameMembers(w, name);
   JsonKey(w, "keys");
   JsonBeginArray(w);
   d->inApp = true;
@@ -127,19 +141,8 @@ void DumpJsonApp(DumpJson* d, std::string_view name) {
 void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value) {
   JsonWriter* w = &d->w;
   JsonBeginObject(w);
-  JsonName(w, name);
-  JsonKey(w, "length");
-  JsonNumber(w, value.size());
-  JsonKey(w, "hex");
-  JsonString(w, HexEncode(value));
-  const bool terminated = !value.empty() && value.back() == '\0';
-  JsonKey(w, "nul");
-  JsonBool(w, terminated);
-  const std::string_view text = WithoutFinalNul(value);
-  if (IsValidUtf8(text)) {
-    JsonKey(w, "text");
-    JsonString(w, text);
-  }
+  JsonNameMembers(w, name);
+  JsonValueMembers(w, value);
   JsonEndObject(w);
 }
 

@@ -38,6 +38,12 @@ std::string FormatDumpJson(const ProfileContents& contents);
 void AppendDumpTextApp(std::string* out, std::string_view name);
 void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value);
 
+// The members of the JSON form that give a name ("name" when valid UTF-8, "nameHex") and a
+// value ("length", "hex", "nul", and "text" when valid UTF-8), into the open object; diff's
+// JSON document gives names and values the same way.
+void JsonNameMembers(JsonWriter* w, std::string_view name);
+void JsonValueMembers(JsonWriter* w, std::string_view value);
+
 struct DumpJson {
   JsonWriter w;
   bool inApp = false;  // an application's object and its key array are open

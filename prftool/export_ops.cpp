@@ -6,19 +6,11 @@
 #include "prftool/text_escape.h"
 #include "prftool/value_op.h"
 
-namespace {
-
-std::string Quoted(const std::string& name) {
-  return "\"" + CEscape(name, {.quote = true}) + "\"";
-}
-
-}  // namespace
-
 ExportedOps ExportOps(const ProfileContents& contents) {
   ExportedOps result;
   std::unordered_set<std::string> appsSeen;
   for (const ProfileApp& app : contents) {
-    const std::string appName = "application " + Quoted(app.name);
+    const std::string appName = "application " + CQuoted(app.name);
     if (!appsSeen.insert(app.name).second) {
       result.leftOut.push_back(appName + ": repeats an earlier application's name");
       continue;
@@ -29,7 +21,7 @@ ExportedOps ExportOps(const ProfileContents& contents) {
     }
     std::unordered_set<std::string> keysSeen;
     for (const ProfileKey& key : app.keys) {
-      const std::string keyName = appName + " key " + Quoted(key.name);
+      const std::string keyName = appName + " key " + CQuoted(key.name);
       if (!keysSeen.insert(key.name).second) {
         result.leftOut.push_back(keyName + ": repeats an earlier key's name");
         continue;

@@ -29,7 +29,7 @@ struct Mapper {
   // The name's bytes without the NUL, C-escaped and quoted; "?" when it cannot be read.
   std::string Name(uint16_t length, uint32_t offset) const {
     if (length == 0 || !image.Inside(offset, length)) return "?";
-    return "\"" + CEscape(file.substr(offset, length - 1u), {.quote = true}) + "\"";
+    return CQuoted(file.substr(offset, length - 1u));
   }
 
   void Keys(uint32_t appAt, uint32_t firstKey, const std::string& app) {

@@ -31,10 +31,6 @@ EditResult Ok() {
   return r;
 }
 
-std::string Quoted(const std::string& name) {
-  return "\"" + CEscape(name, {.quote = true}) + "\"";
-}
-
 // Why the request just made failed (FailedRequestCode), in the engine's words with the code.
 // Callers clear the hook's record right before the request.
 std::string EngineReason(const char* what) {
@@ -184,7 +180,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       uint32_t size = 0;
       if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
         if (Store().statusWord == PRF_NOT_FOUND) {
-          return Refuse("delkey: no key " + Quoted(op.key) + " in application " + Quoted(op.app));
+          return Refuse("delkey: no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
         }
         return Fail(EngineReason("delkey"));
       }
@@ -198,7 +194,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       bool found = false;
       // Asked of the engine's records, not its name list, which stops at 65535 bytes.
       if (!ProfileHasApp(h, op.app.c_str(), &found)) return Fail(EngineReason("delapp"));
-      if (!found) return Refuse("delapp: no application " + Quoted(op.app));
+      if (!found) return Refuse("delapp: no application " + CQuoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
         return Fail(EngineReason("delapp"));

@@ -96,10 +96,6 @@ void Describe(const std::string& record, ProgramView* p, std::string* reason) {
   p->described = true;
 }
 
-std::string Q(const std::string& text) {
-  return "\"" + CEscape(text, {.quote = true}) + "\"";
-}
-
 std::string Visibility(uint8_t v, bool group) {
   std::string s = (v & VISIBILITY_INVISIBLE_BIT) != 0 ? "invisible" : "visible";
   if (group) s += (v & VISIBILITY_PROTECTED_BIT) != 0 ? ", protected" : ", not protected";
@@ -233,30 +229,30 @@ std::string FormatProgramsText(const ProgramListView& view) {
   std::string out;
   if (!view.present) out += "no program list\n";
   for (const GroupView& g : view.groups) {
-    out += "group " + std::to_string(g.number) + " " + Q(g.title) + ": " +
+    out += "group " + std::to_string(g.number) + " " + CQuoted(g.title) + ": " +
            CategoryName(g.category) + ", " + Visibility(g.visibility, true) + "\n";
     for (const ProgramView& p : g.programs) {
-      out += "  program " + std::to_string(p.entry) + " " + Q(p.title);
+      out += "  program " + std::to_string(p.entry) + " " + CQuoted(p.title);
       if (!p.described) {
         out += ": no description that decodes\n";
         continue;
       }
       out += ": " + CategoryName(p.category) + ", " + Visibility(p.visibility, false) +
              (p.olderForm ? " (older record form)" : "") + "\n";
-      out += "    program " + Q(p.program) + "\n";
-      out += "    parameters " + Q(p.parameters) + "\n";
-      out += "    working directory " + Q(p.directory) + "\n";
-      out += "    icon " + Q(p.icon) + "\n";
+      out += "    program " + CQuoted(p.program) + "\n";
+      out += "    parameters " + CQuoted(p.parameters) + "\n";
+      out += "    working directory " + CQuoted(p.directory) + "\n";
+      out += "    icon " + CQuoted(p.icon) + "\n";
       out += "    window x " + std::to_string(p.x) + " y " + std::to_string(p.y) + " width " +
              std::to_string(p.width) + " height " + std::to_string(p.height) + ", state " +
              WindowFlagNames(p.windowFlags) + "\n";
     }
   }
-  out += view.converted ? "converted: " + Q(view.marker) + "\n" : "not converted\n";
-  for (const std::string& s : view.autostart) out += "autostart " + Q(s) + "\n";
-  for (const std::string& s : view.autoopen) out += "auto-open " + Q(s) + "\n";
+  out += view.converted ? "converted: " + CQuoted(view.marker) + "\n" : "not converted\n";
+  for (const std::string& s : view.autostart) out += "autostart " + CQuoted(s) + "\n";
+  for (const std::string& s : view.autoopen) out += "auto-open " + CQuoted(s) + "\n";
   for (const UndecodedView& u : view.undecoded) {
-    out += "does not decode: " + Q(u.app) + " " + Q(u.key) + ": " + u.reason + "\n";
+    out += "does not decode: " + CQuoted(u.app) + " " + CQuoted(u.key) + ": " + u.reason + "\n";
   }
   return out;
 }

@@ -10,19 +10,6 @@ constexpr size_t kMaxRcApp = 59;
 constexpr size_t kMaxRcKey = 254;
 constexpr size_t kMaxRcValue = 1022;
 
-std::string Field(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
-std::string Quoted(std::string_view name) {
-  return "\"" + CEscape(name, {.quote = true}) + "\"";
-}
-
 }  // namespace
 
 bool IsProgramListApp(std::string_view app) {
@@ -48,7 +35,7 @@ RcExport ExportRc(const ProfileContents& contents, std::string_view definitions)
   result.script += definitions;
   result.script += "\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\n";
   for (const EditOp& op : exported.ops) {
-    const std::string what = "application " + Quoted(op.app) + " key " + Quoted(op.key);
+    const std::string what = "application " + CQuoted(op.app) + " key " + CQuoted(op.key);
     if (op.kind != EditKind::kSetText) {
       result.leftOut.push_back(what + ": the value is not text with one final NUL");
     } else if (op.app.size() > kMaxRcApp) {
@@ -61,9 +48,18 @@ RcExport ExportRc(const ProfileContents& contents, std::string_view definitions)
       result.leftOut.push_back(what + ": the text is " + std::to_string(op.value.size()) +
                                " bytes; a script keeps " + std::to_string(kMaxRcValue));
     } else {
-      result.script += Field(op.app) + ", " + Field(op.key) + ", " + Field(op.value) + "\n";
+      result.script += RcField(op.app) + ", " + RcField(op.key) + ", " + RcField(op.value) + "\n";
     }
   }
   result.script += "\"\", \"\", \"\"\n";
   return result;
+}
+
+std::string RcField(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
 }

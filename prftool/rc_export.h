@@ -37,3 +37,7 @@ bool IsProgramListApp(std::string_view app);
 // definitions, when not empty, are definition records (rc_group.h) that form the
 // script's first section, before its end record.
 RcExport ExportRc(const ProfileContents& contents, std::string_view definitions = {});
+
+// One field of an RC script: text between double quotes, each of its double quotes doubled
+// (the script reader reads two as one); every other byte stands for itself.
+std::string RcField(std::string_view text);

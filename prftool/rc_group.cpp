@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "prftool/profile_walk.h"
+#include "prftool/rc_export.h"
 #include "prftool/text_escape.h"
 #include "proglist/list_entry.h"
 #include "proglist/program_info.h"
@@ -57,19 +58,6 @@ uint16_t StoredFlags(uint8_t state, const WindowSpec& w) {
   if (w.width != 0 || w.height != 0) flags |= 0x0001;
   if (w.x != 0 || w.y != 0 || w.width != 0 || w.height != 0) flags |= XYF_NOAUTOCLOSE;
   return flags & 0x9C1F;
-}
-
-std::string Field(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
-
-std::string Quoted(std::string_view text) {
-  return "\"" + CEscape(text, {.quote = true}) + "\"";
 }
 
 std::string_view Text(const char* text) {
@@ -136,9 +124,10 @@ std::string Definition(std::string_view group, const std::string& record, std::s
   const WindowSpec& w = info.window;
   const std::string window = std::to_string(w.x) + " " + std::to_string(w.y) + " " +
                              std::to_string(w.width) + " " + std::to_string(w.height) + " " + state;
-  return Field(group) + ", " + Field(std::string(category) + " " + visibility) + ", \"\", " +
-         Field(texts[0].text) + ", " + Field(texts[1].text) + ", " + Field(texts[2].text) + ", " +
-         Field(texts[3].text) + ", \"\", " + Field(texts[4].text) + ", " + Field(window) + "\n";
+  return RcField(group) + ", " + RcField(std::string(category) + " " + visibility) + ", \"\", " +
+         RcField(texts[0].text) + ", " + RcField(texts[1].text) + ", " + RcField(texts[2].text) +
+         ", " + RcField(texts[3].text) + ", \"\", " + RcField(texts[4].text) + ", " +
+         RcField(window) + "\n";
 }
 
 }  // namespace
@@ -157,7 +146,7 @@ RcGroup ExportRcGroup(const ProfileContents& contents, std::string_view title) {
   }
   if (entry == nullptr) return result;
   result.found = true;
-  const std::string group = "group " + Quoted(title);
+  const std::string group = "group " + CQuoted(title);
   if (title.empty() || title.size() > kShortField || title.front() == ' ' || title.back() == ' ') {
     result.leftOut.push_back(group + ": a script cannot carry this title (1 to " +
                              std::to_string(kShortField) + " bytes, no blank at either end)");
@@ -175,7 +164,7 @@ RcGroup ExportRcGroup(const ProfileContents& contents, std::string_view title) {
   const auto* listBytes = reinterpret_cast<const uint8_t*>(list.data());
   for (size_t i = 0; i < list.size() / LIST_ENTRY_SIZE; ++i) {
     const uint8_t* program = ListEntryAt(listBytes, i);
-    const std::string what = group + " program " + Quoted(EntryTitle(program));
+    const std::string what = group + " program " + CQuoted(EntryTitle(program));
     char keyName[12];
     PibKeyName(DecodeListEntry(program).entryNumber, keyName);
     std::string record;

@@ -88,6 +88,10 @@ void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions optio
   out->resize(start + static_cast<size_t>(at - first));
 }
 
+std::string CQuoted(std::string_view bytes) {
+  return "\"" + CEscape(bytes, {.quote = true}) + "\"";
+}
+
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason) {
   bytes->clear();
   for (size_t i = 0; i < text.size(); ++i) {

@@ -26,6 +26,10 @@ struct EscapeOptions {
 std::string CEscape(std::string_view bytes, EscapeOptions options = {});
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options = {});
 
+// The bytes C-escaped with \" for a quote, between double quotes: how prftool's messages
+// and descriptions name an application, a key or a title.
+std::string CQuoted(std::string_view bytes);
+
 // Reverses CEscape (and accepts \" anywhere). Fails on a lone backslash at the end, an
 // unknown escape letter, or \x without two hex digits.
 bool CUnescape(std::string_view text, std::string* bytes, std::string* reason);

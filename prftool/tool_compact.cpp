@@ -29,18 +29,14 @@
 
 namespace {
 
-std::string Quoted(const std::string& name) {
-  return "\"" + CEscape(name, {.quote = true}) + "\"";
-}
-
 // "" when the engine can write contents back exactly, else why not.
 std::string NotWritable(const ProfileContents& contents) {
   std::unordered_set<std::string> names;
   for (const ProfileApp& app : contents) {
     if (!names.insert(app.name).second) {
-      return "two applications are named " + Quoted(app.name);
+      return "two applications are named " + CQuoted(app.name);
     }
-    if (app.keys.empty()) return "application " + Quoted(app.name) + " holds no keys";
+    if (app.keys.empty()) return "application " + CQuoted(app.name) + " holds no keys";
     std::unordered_set<std::string> keys;
     for (const ProfileKey& key : app.keys) {
       EditOp op;
@@ -49,7 +45,7 @@ std::string NotWritable(const ProfileContents& contents) {
       op.key = key.name;
       if (const std::string reason = CheckEditOp(op); !reason.empty()) return reason;
       if (!keys.insert(key.name).second) {
-        return "application " + Quoted(app.name) + " holds two keys named " + Quoted(key.name);
+        return "application " + CQuoted(app.name) + " holds two keys named " + CQuoted(key.name);
       }
     }
   }

@@ -31,8 +31,7 @@ int RunExport(const CommandArgs& args, const ToolIo& io) {
     if (args.hasGroup) {
       group = ExportRcGroup(contents, args.group);
       if (!group.found) {
-        ReportError(io, InputName(path),
-                    "no program group \"" + CEscape(args.group, {.quote = true}) + "\"");
+        ReportError(io, InputName(path), "no program group " + CQuoted(args.group));
         return kExitTrouble;
       }
     }
@@ -67,8 +66,7 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
       out += name;
       out.push_back('\0');
     } else {
-      ReportError(io, InputName(path),
-                  "name \"" + CEscape(name, {.quote = true}) + "\" holds a NUL; left out");
+      ReportError(io, InputName(path), "name " + CQuoted(name) + " holds a NUL; left out");
       leftOut = true;
     }
   };
@@ -86,6 +84,6 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
     for (const ProfileKey& key : app.keys) add(key.name);
     return done();
   }
-  ReportError(io, InputName(path), "no application \"" + CEscape(appName, {.quote = true}) + "\"");
+  ReportError(io, InputName(path), "no application " + CQuoted(appName));
   return kExitFailed;
 }

@@ -169,14 +169,12 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   if (narrow && state == AppState::kBefore) {
-    ReportError(io, InputName(path),
-                "no application \"" + CEscape(wantApp, {.quote = true}) + "\"");
+    ReportError(io, InputName(path), "no application " + CQuoted(wantApp));
     return kExitFailed;
   }
   if (oneKey && !keyFound) {
     ReportError(io, InputName(path),
-                "no key \"" + CEscape(wantKey, {.quote = true}) + "\" in application \"" +
-                    CEscape(wantApp, {.quote = true}) + "\"");
+                "no key " + CQuoted(wantKey) + " in application " + CQuoted(wantApp));
     return kExitFailed;
   }
   if (args.json) EndDumpJson(&dump);
@@ -215,8 +213,7 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   }
   if (!lookup.found) {
     ReportError(io, InputName(path),
-                "no key \"" + CEscape(op.key, {.quote = true}) + "\" in application \"" +
-                    CEscape(op.app, {.quote = true}) + "\"");
+                "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
     return kExitFailed;
   }
   std::string_view value = lookup.value;
