@@ -1,5 +1,6 @@
 // What diff --bytes says an offset holds: every kind of region of a small hand-made
-// profile, then damaged links that must not be followed.
+// profile, then damaged links that must not be followed; and map's ranges where chains run
+// into one another.
 #include "prftool/byte_region.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "prftool/diff_format.h"
+#include "prftool/heap_map.h"
 #include "profile_image.h"
 
 namespace {
@@ -79,6 +81,52 @@ TEST(DescribeOffset, DamagedLinksAreNotFollowed) {
   SetU32(&s.image.bytes, 4, 0xFFFFFFF0u);  // firstApp far outside the file
   SetU32(&s.image.bytes, 16, 3);           // firstFree inside the header
   EXPECT_EQ(s.At(s.app), "bytes that belong to no record, name, value or free block");
+}
+
+// Where two chains reach one record, or a chain comes back to its own, each record is
+// claimed once, by the chain that reached it first; the ranges still tile the file.
+TEST(MapHeap, ARecordTwoChainsReachIsClaimedOnce) {
+  const ProfileImage base = BuildImage({{"Desktop", {{"Wallpaper", "C:\\BLUE.BMP\0"s}}},
+                                        {"Colors", {{"Window", "255 255 255\0"s}}}});
+  const uint32_t desktop = base.layout.apps[0], colors = base.layout.apps[1];
+  const uint32_t wallpaper = base.layout.keys[0][0], window = base.layout.keys[1][0];
+  struct Case {
+    const char* what;
+    uint32_t field, link;  // the link stored at field
+    uint32_t at;           // a record offset the map must name
+    HeapKind kind;         // as
+    const char* owner;     // by
+    size_t records;        // application and key ranges in all
+  } cases[] = {
+      {"key chain onto the next application", wallpaper, colors, colors, HeapKind::kKey,
+       "key ? of \"Desktop\"", 3},
+      {"key chain into the next application's", wallpaper, window, window, HeapKind::kKey,
+       "key \"Window\" of \"Desktop\"", 4},
+      {"application chain back to itself", colors, desktop, colors, HeapKind::kApplication,
+       "application \"Colors\"", 4},
+      {"key chain back to itself", wallpaper, wallpaper, wallpaper, HeapKind::kKey,
+       "key \"Wallpaper\" of \"Desktop\"", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileImage image = base;
+    SetU32(&image.bytes, c.field, c.link);
+    const std::vector<HeapRange> ranges = MapHeap(image.bytes);
+    uint32_t covered = 0;
+    size_t records = 0;
+    const HeapRange* named = nullptr;
+    for (const HeapRange& r : ranges) {
+      EXPECT_EQ(r.start, covered);
+      covered = r.end;
+      if (r.kind == HeapKind::kApplication || r.kind == HeapKind::kKey) ++records;
+      if (r.start == c.at) named = &r;
+    }
+    EXPECT_EQ(covered, image.bytes.size());
+    EXPECT_EQ(records, c.records);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->kind, c.kind);
+    EXPECT_EQ(named->owner, c.owner);
+  }
 }
 
 TEST(CompareProfileBytes, FirstDifferenceOrWhereOneEnds) {
