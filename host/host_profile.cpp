@@ -74,6 +74,15 @@ OpenEntry* LookupFile(dev_t device, ino_t inode) {
   return nullptr;
 }
 
+// The open entry that holds the file path names (this process has it open), or null;
+// *resolved receives the path as ResolveProfilePath resolves it.
+OpenEntry* OpenEntryOfFile(const char* path, std::string* resolved) {
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (!ResolveProfilePath(path, resolved, &device, &inode)) return nullptr;
+  return LookupFile(device, inode);
+}
+
 bool WriteNewerFormat() {
   return HostVersion() >= kNewerFormatLevel;
 }
@@ -101,12 +110,8 @@ bool WithProfileForQuery(HostProfile profile, Query query) {
   const char* path = NamedProfilePath(profile);
   if (path == nullptr) return Fail(HostProfileStatus::kInvalidHandle);
   std::string resolved;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (ResolveProfilePath(path, &resolved, &device, &inode)) {
-    if (OpenEntry* entry = LookupFile(device, inode)) {
-      return query(static_cast<const HostProfileData&>(entry->data));
-    }
+  if (OpenEntry* entry = OpenEntryOfFile(path, &resolved)) {
+    return query(static_cast<const HostProfileData&>(entry->data));
   }
   HostProfileData data;
   ProfileFileResult read = PeekProfileFile(resolved.c_str(), &data);
@@ -127,13 +132,9 @@ bool ApplyChange(HostProfile profile, const char* app, const char* key, const ui
   const char* path = NamedProfilePath(profile);
   if (path == nullptr) return Fail(HostProfileStatus::kInvalidHandle);
   std::string resolved;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (ResolveProfilePath(path, &resolved, &device, &inode)) {
-    if (OpenEntry* entry = LookupFile(device, inode)) {
-      if (SetProfileValue(entry->data, app, key, value, length)) entry->changed = true;
-      return Succeed();
-    }
+  if (OpenEntry* entry = OpenEntryOfFile(path, &resolved)) {
+    if (SetProfileValue(entry->data, app, key, value, length)) entry->changed = true;
+    return Succeed();
   }
   HeldProfileFile held;
   HostProfileData data;
@@ -206,15 +207,10 @@ HostProfile HostOpenProfile(HostAnchor anchor, const char* path) {
     return 0;
   }
   std::string resolved;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (ResolveProfilePath(path, &resolved, &device, &inode)) {
-    auto& table = Table();
-    if (OpenEntry* entry = LookupFile(device, inode)) {
-      ++entry->references;
-      Succeed();
-      return static_cast<HostProfile>(entry - table.data()) + 1;
-    }
+  if (OpenEntry* entry = OpenEntryOfFile(path, &resolved)) {
+    ++entry->references;
+    Succeed();
+    return static_cast<HostProfile>(entry - Table().data()) + 1;
   }
   OpenEntry fresh;
   ProfileFileResult result = HoldProfileFile(path, &fresh.file, &fresh.data);

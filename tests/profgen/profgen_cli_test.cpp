@@ -13,23 +13,11 @@
 #include <tuple>
 #include <vector>
 
+#include "profgen/profgen_lines.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kProfgen = std::string(PROFKIT_BIN_DIR) + "/profgen";
-
-// The output line of each message: the text, one blank, the line end.
-const char* const kLines[] = {
-    "PROFGEN.EXE - Successful completion \n",
-    "PROFGEN.EXE - Error in INI file \n",
-    "PROFGEN.EXE - Error in RC file \n",
-    "PROFGEN.EXE - Error in update file \n",
-    "PROFGEN.EXE - Error when allocating memory \n",
-    "PROFGEN.EXE - Error - invalid parameters \n",
-    "PROFGEN.EXE - Error - wrong OS version \n",
-};
 
 constexpr int kInvalid = 5;
 constexpr int kWrongHost = 6;
@@ -219,7 +207,7 @@ TEST_P(ProfgenCliTest, ExitStatusAndLine) {
   if (c.version != nullptr) version = c.version;
   ProgramResult r = RunBuiltProgram(kProfgen, args, {{"ZEL_VERSION", version}}, dir_.path);
   EXPECT_EQ(r.exitStatus, c.message);
-  EXPECT_EQ(r.out, kLines[c.message]);
+  EXPECT_EQ(r.out, kMessageLines[c.message]);
   if (c.message == 0) {
     EXPECT_EQ(r.err, "");
   } else {
@@ -290,7 +278,8 @@ TEST(ProfgenSwitchTest, SlashLedArgumentIsASwitchOnlyWithoutAFurtherSlash) {
 }
 
 // --help and --version are answered only as the sole argument, on standard output, with
-// status 0; in any other place they are ordinary arguments (a profile or script name), and a profile named
+// status 0; in any other place they are ordinary arguments (a profile or script name), and a
+// profile named
 // "--help" is not created.
 TEST(ProfgenCliPlainTest, HelpAndVersionOnlyAlone) {
   TempDir dir;
@@ -306,7 +295,7 @@ TEST(ProfgenCliPlainTest, HelpAndVersionOnlyAlone) {
   std::ofstream(dir.File("x.rc")) << "STRINGTABLE";
   r = RunBuiltProgram(kProfgen, {"--help", "x.rc"}, {}, dir.path);
   EXPECT_EQ(r.exitStatus, kInvalid);
-  EXPECT_EQ(r.out, kLines[kInvalid]);
+  EXPECT_EQ(r.out, kMessageLines[kInvalid]);
   EXPECT_EQ(r.err,
             "profgen: --help: an option only as the sole argument; a new profile of that name is "
             "not created (name it ./--help)\n");

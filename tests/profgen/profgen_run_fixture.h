@@ -11,24 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "profgen/profgen_lines.h"
 #include "profgen/profile_reader.h"
 #include "service/service_fixture.h"
 #include "support/bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
-
-inline const std::string kProfgen = std::string(PROFKIT_BIN_DIR) + "/profgen";
-
-// The output line of each message: the text, one blank, the line end.
-inline const char* const kMessageLines[] = {
-    "PROFGEN.EXE - Successful completion \n",
-    "PROFGEN.EXE - Error in INI file \n",
-    "PROFGEN.EXE - Error in RC file \n",
-    "PROFGEN.EXE - Error in update file \n",
-    "PROFGEN.EXE - Error when allocating memory \n",
-    "PROFGEN.EXE - Error - invalid parameters \n",
-    "PROFGEN.EXE - Error - wrong OS version \n",
-};
 
 class ProfgenRunTest : public ServiceTest {
  protected:
