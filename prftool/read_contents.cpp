@@ -1,5 +1,9 @@
 #include "prftool/read_contents.h"
 
+#include <exception>
+#include <istream>
+#include <iterator>
+
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
 #include "prftool/tool_commands.h"
@@ -29,5 +33,32 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
     return false;
   }
   if (bytes != nullptr) *bytes = file.bytes;
+  return true;
+}
+
+bool ReadTextInputOrReport(const CommandArgs& args, const ToolIo& io,
+                           FileBytes (*read)(const char* path), std::string* text,
+                           std::string* source) {
+  if (args.positional.size() == 2 && args.positional[1] != "-") {
+    *source = args.positional[1];
+    const FileBytes file = read(source->c_str());
+    if (file.error != HOST_OK) {
+      ReportError(io, *source, file.reason);
+      return false;
+    }
+    *text = file.bytes;
+    return true;
+  }
+  *source = "standard input";
+  bool failed = false;
+  try {
+    text->assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  if (failed || io.in->bad()) {
+    ReportError(io, *source, "read failed");
+    return false;
+  }
   return true;
 }

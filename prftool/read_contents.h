@@ -2,7 +2,7 @@
 // list): the file read as recovery leaves it, or standard input for the path "-"
 // (file_bytes.h, ReadProfileInput with JournalMode::kRecover), the newer format refused,
 // the chains walked (profile_walk.h). The file is never created and never written apart
-// from a journal's recovery.
+// from a journal's recovery. And the text input of the commands that take one (apply, load).
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "prftool/file_bytes.h"
 #include "prftool/profile_contents.h"
 #include "prftool/tool_cli.h"
+#include "prftool/tool_commands.h"
 
 // On failure reports "prftool: NAME: reason" on io.err (NAME as InputName gives it) and
 // returns false. bytes, when not
@@ -21,3 +22,12 @@ bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo
 
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
                           std::string* bytes = nullptr);
+
+// The text input of apply and load: the file their second argument names, read with read
+// (ReadStreamBytes or ReadFileBytes, file_bytes.h), or standard input when that argument is
+// absent or "-". *source receives the name messages give it (the path or "standard input").
+// On failure reports "prftool: SOURCE: reason" and returns false; standard input whose read
+// fails (a directory, say), whether the stream throws or only goes bad, is "read failed".
+bool ReadTextInputOrReport(const CommandArgs& args, const ToolIo& io,
+                           FileBytes (*read)(const char* path), std::string* text,
+                           std::string* source);

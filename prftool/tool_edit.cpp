@@ -1,12 +1,10 @@
 // The editing subcommands: set, delete and apply, over profile_edit.h.
-#include <exception>
-#include <istream>
-#include <iterator>
 #include <ostream>
 
 #include "prftool/edit_batch.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_edit.h"
+#include "prftool/read_contents.h"
 #include "prftool/text_escape.h"
 #include "prftool/tool_commands.h"
 
@@ -145,30 +143,8 @@ int RunDelete(const CommandArgs& args, const ToolIo& io) {
 }
 
 int RunApply(const CommandArgs& args, const ToolIo& io) {
-  std::string text;
-  std::string source = "standard input";
-  if (args.positional.size() == 2 && args.positional[1] != "-") {
-    source = args.positional[1];
-    const FileBytes file = ReadStreamBytes(source.c_str());
-    if (file.error != HOST_OK) {
-      ReportError(io, source, file.reason);
-      return kExitTrouble;
-    }
-    text = file.bytes;
-  } else {
-    // A stream whose read fails (standard input a directory, say) may throw or may only
-    // set its bad bit: both are a failed read, not an empty batch.
-    bool failed = false;
-    try {
-      text.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-      failed = true;
-    }
-    if (failed || io.in->bad()) {
-      ReportError(io, source, "read failed");
-      return kExitTrouble;
-    }
-  }
+  std::string text, source;
+  if (!ReadTextInputOrReport(args, io, ReadStreamBytes, &text, &source)) return kExitTrouble;
   std::vector<EditOp> ops;
   std::string error;
   if (!ParseBatch(text, &ops, &error)) {

@@ -3,35 +3,19 @@
 // (dump_json_read.h, then the limits of every edit): bad JSON, or content the engine
 // cannot store, writes nothing and does not create FILE. Keys of FILE that the document
 // does not name stay as they are.
-#include <istream>
-#include <iterator>
 #include <ostream>
 
 #include "prftool/dump_json_read.h"
 #include "prftool/export_ops.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_edit.h"
+#include "prftool/read_contents.h"
 #include "prftool/tool_commands.h"
 
 int RunLoad(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
-  std::string text;
-  std::string source = "standard input";
-  if (args.positional.size() == 2 && args.positional[1] != "-") {
-    source = args.positional[1];
-    const FileBytes file = ReadFileBytes(source.c_str());
-    if (file.error != HOST_OK) {
-      ReportError(io, source, file.reason);
-      return kExitTrouble;
-    }
-    text = file.bytes;
-  } else {
-    text.assign(std::istreambuf_iterator<char>(*io.in), std::istreambuf_iterator<char>());
-    if (io.in->bad()) {
-      ReportError(io, source, "read failed");
-      return kExitTrouble;
-    }
-  }
+  std::string text, source;
+  if (!ReadTextInputOrReport(args, io, ReadFileBytes, &text, &source)) return kExitTrouble;
   ProfileContents contents;
   std::string error;
   if (!ParseDumpJson(text, &contents, &error)) {

@@ -174,20 +174,22 @@ TEST_F(Faults, APipeGivenAsTheProfileIsRefused) {
 }
 
 // Standard input whose read fails (as when it is a directory) is a read that failed, not
-// an uncaught exception nor an empty batch; nothing is created.
+// an uncaught exception nor an empty batch or document; nothing is created.
 TEST_F(Faults, AnOperationsStreamThatFailsToReadChangesNothing) {
   struct Failing : std::streambuf {
     int_type underflow() override { throw std::ios_base::failure("read failed"); }
   } failing;
   const std::string file = dir.File("p.ini");
-  for (const bool throws : {true, false}) {
-    SCOPED_TRACE(throws ? "the stream throws" : "the stream is bad");
-    std::istream in(&failing);
-    if (!throws) in.setstate(std::ios::badbit);
-    std::ostringstream out, err;
-    EXPECT_EQ(RunPrftool({"apply", file}, ToolIo{&in, &out, &err}), 2);
-    EXPECT_EQ(err.str(), "prftool: standard input: read failed\n");
-    EXPECT_FALSE(std::filesystem::exists(file));
+  for (const char* command : {"apply", "load"}) {
+    for (const bool throws : {true, false}) {
+      SCOPED_TRACE(std::string(command) + (throws ? ": the stream throws" : ": the stream is bad"));
+      std::istream in(&failing);
+      if (!throws) in.setstate(std::ios::badbit);
+      std::ostringstream out, err;
+      EXPECT_EQ(RunPrftool({command, file}, ToolIo{&in, &out, &err}), 2);
+      EXPECT_EQ(err.str(), "prftool: standard input: read failed\n");
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
   }
 }
 
