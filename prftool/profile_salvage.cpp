@@ -41,6 +41,10 @@ struct Salvager {
   std::unordered_map<uint32_t, int> sharedOwner;
   std::vector<FoundApp> apps;
   std::vector<RecordMark> marks;
+  // The first keys of application records that cannot be trusted: lost once every chain
+  // that can be trusted has taken its keys (a link that went astray may land on anything,
+  // and what such a record names as its keys may be another application's).
+  std::vector<uint32_t> keysOfDamaged;
 
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
@@ -163,7 +167,7 @@ struct Salvager {
       } else {
         Lose(LossKind::kApplication, link, nullptr, nullptr, reason);
         marks.push_back({link, -1});
-        LoseKeysOf(a.firstKey);
+        keysOfDamaged.push_back(a.firstKey);
       }
       field = link;
       link = a.nextApp;
@@ -311,14 +315,32 @@ struct Salvager {
     }
   }
 
-  // An application record no walk reached, directly followed by its sound name.
-  bool AppByLayout(uint32_t at) const {
+  // An application record no walk reached, its fields as the store writes them (reserved
+  // 0, name capacity equal to its length) and its sound name in bytes no walk reached:
+  // directly after the record, or anywhere when its next link could be one and its first
+  // key is a key record as KeyUnreached finds them (the store places a name wherever it has
+  // room). A key record read 4 bytes in has the same first link and name fields, so the
+  // second form is refused where the bytes are rather that key record: where a key link
+  // leads to at + 4, or where the name directly follows that key record.
+  bool AppByLayout(uint32_t at, const std::unordered_set<uint32_t>& keyTargets) const {
     if (!AllUnknown(at, APP_RECORD_SIZE)) return false;
     const AppRecord a = DecodeAppRecord(At(at));
     std::string name;
-    return a.nameOffset == at + APP_RECORD_SIZE && a.reserved == 0 &&
-           a.nameCapacity == a.nameLength && AllUnknown(a.nameOffset, a.nameLength) &&
-           NameProblem(a.nameLength, a.nameOffset, &name).empty();
+    if (a.reserved != 0 || a.nameCapacity != a.nameLength ||
+        Overlaps(a.nameOffset, a.nameLength, at, APP_RECORD_SIZE) ||
+        !AllUnknown(a.nameOffset, a.nameLength) ||
+        !NameProblem(a.nameLength, a.nameOffset, &name).empty()) {
+      return false;
+    }
+    if (a.nameOffset == at + APP_RECORD_SIZE) return true;
+    return a.firstKey != 0 && (a.nextApp == 0 || Inside(a.nextApp, APP_RECORD_SIZE)) &&
+           a.nameOffset != at + 4 + KEY_RECORD_SIZE && keyTargets.count(at + 4) == 0 &&
+           !Overlaps(a.firstKey, KEY_RECORD_SIZE, at, APP_RECORD_SIZE) &&
+           KeyUnreached(a.firstKey, true);
+  }
+
+  static bool Overlaps(uint32_t a, uint32_t aSize, uint32_t b, uint32_t bSize) {
+    return uint64_t{a} < uint64_t{b} + bSize && uint64_t{b} < uint64_t{a} + aSize;
   }
 
   // A sound key record no walk reached, its name and value in bytes no walk reached.
@@ -336,7 +358,11 @@ struct Salvager {
                      (k.nextKey != 0 && !Inside(k.nextKey, KEY_RECORD_SIZE)))) {
       return false;
     }
-    return AllUnknown(k.nameOffset, k.nameLength) &&
+    // A name or value inside the record itself is none: an application record read 4
+    // bytes in looks like a key record whose name follows it.
+    return !Overlaps(k.nameOffset, k.nameLength, at, KEY_RECORD_SIZE) &&
+           (k.dataLength == 0 || !Overlaps(k.dataOffset, k.dataLength, at, KEY_RECORD_SIZE)) &&
+           AllUnknown(k.nameOffset, k.nameLength) &&
            (k.dataLength == 0 || AllUnknown(k.dataOffset, k.dataLength));
   }
 
@@ -344,24 +370,30 @@ struct Salvager {
   // key chain was cut; when none was, the owner of the nearest record before head in the
   // file. -1 when that cannot be told: several chains were cut (any of them may have led
   // there), or the nearest record is a damaged application record, or there is none.
-  int OwnerOf(uint32_t head, const std::vector<RecordMark>& owners) const {
+  int OwnerOf() const {
+    if (!keysOfDamaged.empty()) return -1;
     int cut = -1;
     for (size_t i = 0; i < apps.size(); ++i) {
       if (!apps[i].cut) continue;
       if (cut >= 0) return -1;
       cut = static_cast<int>(i);
     }
-    if (cut >= 0) return cut;
-    auto it = std::lower_bound(owners.begin(), owners.end(), head,
-                               [](const RecordMark& m, uint32_t o) { return m.at < o; });
-    return it == owners.begin() ? -1 : std::prev(it)->app;
+    return cut;
   }
 
   void AppsByLayout() {
+    // Where the key links of the records reached, and of the key records the search of
+    // KeysByLayout would find, lead.
+    std::unordered_set<uint32_t> keyTargets;
+    for (const uint32_t at : keySeen) keyTargets.insert(DecodeKeyRecord(At(at)).nextKey);
+    for (const FoundApp& a : apps) keyTargets.insert(a.firstKey);
+    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
+      if (KeyUnreached(at, true)) keyTargets.insert(DecodeKeyRecord(At(at)).nextKey);
+    }
     std::vector<uint32_t> found;
     std::unordered_set<uint32_t> targets;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, APP_RECORD_SIZE); ++at) {
-      if (AppByLayout(at)) {
+      if (AppByLayout(at, keyTargets)) {
         found.push_back(at);
         targets.insert(DecodeAppRecord(At(at)).nextApp);
       }
@@ -393,9 +425,6 @@ struct Salvager {
         targets.insert(DecodeKeyRecord(At(at)).nextKey);
       }
     }
-    std::sort(marks.begin(), marks.end(),
-              [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
-    const std::vector<RecordMark> owners = marks;  // as they stood before the search
     for (int pass = 0; pass < 2; ++pass) {
       for (const uint32_t head : found) {
         if (keySeen.count(head) != 0 || (pass == 0 && targets.count(head) != 0)) continue;
@@ -405,7 +434,7 @@ struct Salvager {
           keySeen.insert(at);
           chain.push_back(at);
         }
-        const int owner = OwnerOf(head, owners);
+        const int owner = OwnerOf();
         for (const uint32_t at : chain) {
           KeyRecord k;
           ProfileKey key;
@@ -471,6 +500,7 @@ SalvageResult SalvageProfile(std::string_view file) {
   }
   if (s.result.damaged) {
     s.AppsByLayout();
+    for (const uint32_t first : s.keysOfDamaged) s.LoseKeysOf(first);
     s.KeysByLayout();
   }
   s.Collect();
