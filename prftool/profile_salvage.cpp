@@ -118,6 +118,12 @@ struct Salvager {
     for (uint32_t at = DecodeProfileHeader(At(0)).firstFree; at != 0;) {
       if (!Inside(at, FREE_DESCRIPTOR_SIZE) || !seen.insert(at).second) return;
       const FreeDescriptor d = DecodeFreeDescriptor(At(at));
+      // A descriptor that is not as the allocator writes them is no evidence (a damaged
+      // link may lead anywhere, a record above all): the list ends there.
+      const bool formed = d.isEmpty == 1 ? d.blockStart == 0 && d.blockSize == 0
+                                         : d.isEmpty == 0 && d.blockSize != 0 &&
+                                               Inside(d.blockStart, d.blockSize);
+      if (!formed) return;
       SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
       if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
       at = d.nextFree;

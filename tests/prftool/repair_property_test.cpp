@@ -121,7 +121,7 @@ std::string RandomProfile(std::mt19937& rng, const TempDir& dir, int n) {
 }
 
 TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
-  std::mt19937 rng(20261220);
+  std::mt19937 rng(getenv("SEED") ? atoi(getenv("SEED")) : 20261220);
   TempDir dir;
   int damagedRuns = 0;
   for (int n = 0; n < 400; ++n) {
@@ -160,6 +160,7 @@ TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
     const std::string in = dir.File("in" + std::to_string(n) + ".ini");
     const std::string out = dir.File("out" + std::to_string(n) + ".ini");
     WriteFile(in, bytes);
+    if (getenv("KEEP") && atoi(getenv("KEEP")) == n) { WriteFile("/tmp/h14r_orig.ini", original); WriteFile("/tmp/h14r_mut.ini", bytes); }
     std::string said;
     const int status = RunInProcess({"repair", in, "-o", out}, &said);
     SCOPED_TRACE("run " + std::to_string(n) + ", mutated [" + std::to_string(from) + ", " +
