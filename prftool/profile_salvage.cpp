@@ -45,6 +45,13 @@ struct Salvager {
   // that can be trusted has taken its keys (a link that went astray may land on anything,
   // and what such a record names as its keys may be another application's).
   std::vector<uint32_t> keysOfDamaged;
+  // In a damaged file: where the next links of the key records in the whole file (each
+  // offset read as a key record with its fields as the store writes them) lead. A key
+  // record read 4 bytes early looks like a sound application record (the same first link
+  // and name fields), so a damaged link that leads there, to a record whose name does not
+  // directly follow it, leads to no application. (The other way round, a key link that
+  // leads 4 bytes into an application record reached is a bad link too.)
+  std::unordered_set<uint32_t> keyTargets;
 
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
@@ -157,6 +164,14 @@ struct Salvager {
         Lose(LossKind::kLink, field, nullptr, nullptr, LinkReason("application", link));
         return;
       }
+      if (keyTargets.count(link + 4) != 0 &&
+          DecodeAppRecord(At(link)).nameOffset != link + APP_RECORD_SIZE) {
+        Lose(LossKind::kLink, field, nullptr, nullptr,
+             "application link " + std::to_string(link) +
+                 " leads 4 bytes before a key record that a key link leads to, its name not "
+                 "directly after it as an application's would be");
+        return;
+      }
       appSeen.insert(link);
       const AppRecord a = DecodeAppRecord(At(link));
       FoundApp app;
@@ -218,6 +233,13 @@ struct Salvager {
       }
       if (!Inside(link, KEY_RECORD_SIZE)) {
         Lose(LossKind::kLink, field, &appName, nullptr, LinkReason("key", link));
+        apps[index].cut = true;
+        return;
+      }
+      if (appSeen.count(link - 4) != 0) {
+        Lose(LossKind::kLink, field, &appName, nullptr,
+             "key link " + std::to_string(link) + " leads into the application record at " +
+                 std::to_string(link - 4));
         apps[index].cut = true;
         return;
       }
@@ -328,7 +350,7 @@ struct Salvager {
   // room). A key record read 4 bytes in has the same first link and name fields, so the
   // second form is refused where the bytes are rather that key record: where a key link
   // leads to at + 4, or where the name directly follows that key record.
-  bool AppByLayout(uint32_t at, const std::unordered_set<uint32_t>& keyTargets) const {
+  bool AppByLayout(uint32_t at) const {
     if (!AllUnknown(at, APP_RECORD_SIZE)) return false;
     const AppRecord a = DecodeAppRecord(At(at));
     std::string name;
@@ -350,6 +372,17 @@ struct Salvager {
   }
 
   // A sound key record no walk reached, its name and value in bytes no walk reached.
+  void FindKeyTargets() {
+    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
+      const KeyRecord k = DecodeKeyRecord(At(at));
+      if (k.reserved == 0 && k.nameCapacity == k.nameLength && k.nameLength >= 2 &&
+          k.dataLength <= k.dataCapacity && Inside(k.nextKey, KEY_RECORD_SIZE)) {
+        std::string name;
+        if (NameProblem(k.nameLength, k.nameOffset, &name).empty()) keyTargets.insert(k.nextKey);
+      }
+    }
+  }
+
   // byLayout asks more of a record that no link leads to: the fields as the store writes
   // them (reserved 0, name capacity equal to its length, the value within its capacity), a
   // name of at least one byte before its NUL, and a next link that could be one.
@@ -388,18 +421,11 @@ struct Salvager {
   }
 
   void AppsByLayout() {
-    // Where the key links of the records reached, and of the key records the search of
-    // KeysByLayout would find, lead.
-    std::unordered_set<uint32_t> keyTargets;
-    for (const uint32_t at : keySeen) keyTargets.insert(DecodeKeyRecord(At(at)).nextKey);
     for (const FoundApp& a : apps) keyTargets.insert(a.firstKey);
-    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
-      if (KeyUnreached(at, true)) keyTargets.insert(DecodeKeyRecord(At(at)).nextKey);
-    }
     std::vector<uint32_t> found;
     std::unordered_set<uint32_t> targets;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, APP_RECORD_SIZE); ++at) {
-      if (AppByLayout(at, keyTargets)) {
+      if (AppByLayout(at)) {
         found.push_back(at);
         targets.insert(DecodeAppRecord(At(at)).nextApp);
       }
@@ -498,6 +524,7 @@ SalvageResult SalvageProfile(std::string_view file) {
       !CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()).sound();
 
   s.FreeList();
+  if (s.result.damaged) s.FindKeyTargets();
   s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);
   for (const FoundApp& a : s.apps) s.firstKeys.insert(a.firstKey);
   if (s.result.damaged) s.DecideSharedKeys();  // a sound file's chains never meet
