@@ -282,13 +282,22 @@ struct Salvager {
     const uint64_t budget = 16 * (uint64_t{limit} / KEY_RECORD_SIZE) + 4096;
     uint64_t steps = 0;
     std::unordered_map<uint32_t, std::vector<int>> reachedBy;
+    // The chains that reach a record through sound records only: the next link of a
+    // record that cannot be trusted is no better than the record.
+    std::unordered_map<uint32_t, std::vector<int>> reachedSoundly;
     for (size_t i = 0; i < apps.size(); ++i) {
       std::unordered_set<uint32_t> own;
+      bool sound = true;
       for (uint32_t at = apps[i].firstKey;
            at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
            at = DecodeKeyRecord(At(at)).nextKey) {
         if (++steps > budget) return;
         reachedBy[at].push_back(static_cast<int>(i));
+        if (sound) reachedSoundly[at].push_back(static_cast<int>(i));
+        KeyRecord k;
+        ProfileKey key;
+        bool nameKnown = false;
+        sound = sound && KeyProblem(at, &k, &key, &nameKnown).empty();
       }
     }
     std::vector<RecordMark> evidence = marks;  // the application records
@@ -312,6 +321,9 @@ struct Salvager {
               [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
     const auto decide = [&](uint32_t at) {
       const std::vector<int>& by = reachedBy[at];
+      if (const auto s = reachedSoundly.find(at); s != reachedSoundly.end() && s->second.size() == 1) {
+        return s->second.front();
+      }
       auto it = std::lower_bound(evidence.begin(), evidence.end(), at,
                                  [](const RecordMark& m, uint32_t o) { return m.at < o; });
       if (it != evidence.begin() &&
