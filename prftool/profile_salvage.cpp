@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "format/classic_records.h"
+#include "format/le_bytes.h"
 #include "prftool/text_escape.h"
 #include "profile/store/store_check.h"
 
@@ -230,6 +231,17 @@ struct Salvager {
                  std::to_string(link));
         apps[index].cut = true;
         return;
+      }
+      if (!Inside(link, KEY_RECORD_SIZE) && Inside(link, 4) && limit - link < KEY_RECORD_SIZE) {
+        // A record the end of the file cuts short is lost, but its next link is still there
+        // and leads on as that of any record that cannot be trusted.
+        first = false;
+        keySeen.insert(link);
+        Lose(LossKind::kKey, link, &appName, nullptr, "the record is cut short by the end of the file");
+        lastBad = true;
+        field = link;
+        link = GetU32(At(link));
+        continue;
       }
       if (!Inside(link, KEY_RECORD_SIZE)) {
         Lose(LossKind::kLink, field, &appName, nullptr, LinkReason("key", link));

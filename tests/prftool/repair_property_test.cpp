@@ -1,19 +1,24 @@
 // prftool repair over random mutations of random profiles, in process: it never crashes
 // (the sanitizer run makes that strict) and never hangs (the ctest TIMEOUT), its output
 // always passes check, and
-//   - when the mutated file is damaged, every key that dump read before the mutation, and
-//     whose application record and name, key record, key name and value, and the records of
-//     its key chain before it the mutation did not touch, is recovered under its
-//     application with its value. (Keys behind a cut in their chain are found by their
-//     layout, but when several chains were cut they can belong to any of them; repair then
-//     reports them lost rather than guess. The table of planted damages covers the keys
-//     found by layout.)
+//   - when the mutated file is damaged, every key that dump read before the mutation is
+//     recovered under its application with its value, unless the mutation touched its key
+//     record, name or value, the record or name of its application, or one of the links
+//     that lead to it (the application's first-key link, the next-key link of each key
+//     before it in the chain). Those links are the only place that says whose a key is:
+//     behind a cut one the key is found by its layout, but when several chains were cut it
+//     can belong to any of them, and repair reports it lost rather than guess. (The table
+//     of planted damages covers the keys found by layout.)
 //   - when the mutated file is still sound, the output holds exactly what dump reads of it,
 //     less what the engine cannot store (an application without keys, a name with a NUL).
 // Profiles come both from the plain sequential layout and from the engine after deletes,
-// whose records lie wherever the allocator put them.
+// whose records lie wherever the allocator put them. Each seed of the table is a run of
+// 400 mutations; the files go to memory-backed storage where there is one, since every
+// engine commit syncs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -58,7 +63,7 @@ std::vector<Item> ItemsOf(const std::string& b) {
                      {key.dataOffset, key.dataOffset + key.dataLength}};
       item.ranges.insert(item.ranges.end(), path.begin(), path.end());
       items.push_back(item);
-      path.push_back({k, k + KEY_RECORD_SIZE});
+      path.push_back({k, k + 4});  // nextKey
       k = key.nextKey;
     }
     a = app.nextApp;
@@ -120,9 +125,24 @@ std::string RandomProfile(std::mt19937& rng, const TempDir& dir, int n) {
   return ReadFile(file);
 }
 
-TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
-  std::mt19937 rng(getenv("SEED") ? atoi(getenv("SEED")) : 20261220);
-  TempDir dir;
+// A TempDir under /dev/shm when it is there (and TMPDIR is not set), else the usual one.
+struct MemoryTempDir {
+  MemoryTempDir() {
+    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm")) {
+      setenv("TMPDIR", "/dev/shm", 1);
+      dir.emplace();
+      unsetenv("TMPDIR");
+    } else {
+      dir.emplace();
+    }
+  }
+  std::optional<TempDir> dir;
+};
+
+void RunSeed(uint32_t seed) {
+  std::mt19937 rng(seed);
+  MemoryTempDir memory;
+  const TempDir& dir = *memory.dir;
   int damagedRuns = 0;
   for (int n = 0; n < 400; ++n) {
     const std::string original = RandomProfile(rng, dir, n);
@@ -160,7 +180,6 @@ TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
     const std::string in = dir.File("in" + std::to_string(n) + ".ini");
     const std::string out = dir.File("out" + std::to_string(n) + ".ini");
     WriteFile(in, bytes);
-    if (getenv("KEEP") && atoi(getenv("KEEP")) == n) { WriteFile("/tmp/h14r_orig.ini", original); WriteFile("/tmp/h14r_mut.ini", bytes); }
     std::string said;
     const int status = RunInProcess({"repair", in, "-o", out}, &said);
     SCOPED_TRACE("run " + std::to_string(n) + ", mutated [" + std::to_string(from) + ", " +
@@ -202,6 +221,16 @@ TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
     }
   }
   EXPECT_GT(damagedRuns, 100);  // the mutations do damage most files
+}
+
+TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
+  std::vector<uint32_t> seeds = {20261220};
+  for (uint32_t s = 0; s < 64; ++s) seeds.push_back(s);
+  for (const uint32_t seed : seeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunSeed(seed);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
