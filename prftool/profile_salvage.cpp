@@ -128,9 +128,9 @@ struct Salvager {
       const FreeDescriptor d = DecodeFreeDescriptor(At(at));
       // A descriptor that is not as the allocator writes them is no evidence (a damaged
       // link may lead anywhere, a record above all): the list ends there.
-      const bool formed = d.isEmpty == 1 ? d.blockStart == 0 && d.blockSize == 0
-                                         : d.isEmpty == 0 && d.blockSize != 0 &&
-                                               Inside(d.blockStart, d.blockSize);
+      const bool formed =
+          d.isEmpty == 1 ? d.blockStart == 0 && d.blockSize == 0
+                         : d.isEmpty == 0 && d.blockSize != 0 && Inside(d.blockStart, d.blockSize);
       if (!formed) return;
       SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
       if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
@@ -237,7 +237,8 @@ struct Salvager {
         // and leads on as that of any record that cannot be trusted.
         first = false;
         keySeen.insert(link);
-        Lose(LossKind::kKey, link, &appName, nullptr, "the record is cut short by the end of the file");
+        Lose(LossKind::kKey, link, &appName, nullptr,
+             "the record is cut short by the end of the file");
         lastBad = true;
         field = link;
         link = GetU32(At(link));
@@ -333,7 +334,8 @@ struct Salvager {
               [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
     const auto decide = [&](uint32_t at) {
       const std::vector<int>& by = reachedBy[at];
-      if (const auto s = reachedSoundly.find(at); s != reachedSoundly.end() && s->second.size() == 1) {
+      if (const auto s = reachedSoundly.find(at);
+          s != reachedSoundly.end() && s->second.size() == 1) {
         return s->second.front();
       }
       auto it = std::lower_bound(evidence.begin(), evidence.end(), at,

@@ -3,16 +3,21 @@
 // SalvageProfile reads only the bytes it is given, follows no link before checking it,
 // visits every record a bounded number of times (in all, a number of steps in proportion
 // to the file's size), and so ends on any input. It works in these steps:
-//   1. the free list is walked as far as its links hold; the blocks it names are stale
-//      space, never searched for records;
+//   1. the free list is walked as far as its links hold and its descriptors are as the
+//      allocator writes them; the blocks it names are stale space, never searched for
+//      records;
 //   2. the application chain from the header, and each application's key chain, are walked
 //      checking every link and record as the structural checker does: a record must lie
 //      outside the header and inside the file, its name must have a length of 1 or more,
 //      end in its NUL and hold no other NUL, and a value must lie inside the file. A bad link
-//      or record ends that chain. Where the key chains of two applications run into one
+//      or record ends that chain (a record the end of the file cuts short is lost, but its
+//      next link leads on); so does a link 4 bytes off a record (an application link to a
+//      key record read 4 bytes early, whose name does not follow it; a key link 4 bytes
+//      into an application record). Where the key chains of two applications run into one
 //      another (a damaged link led one into the other's), whose the records from there on are
 //      is decided first, whatever the order of the applications: the one whose records lie
-//      around them (the sound record nearest before the meeting point in the file, reached
+//      around them (the one chain that reaches the meeting point through sound records
+//      only; else the sound record nearest before the meeting point in the file, reached
 //      by one chain only, or an application record, belongs to it); failing that, the one
 //      whose first key the meeting point is; failing that, neither, and they are lost
 //      (past a budget of steps in proportion to the file, the walk's order decides). The
@@ -20,15 +25,16 @@
 //      that runs into the first key of another application;
 //   3. only when the file is damaged (the checker finds problems): the bytes no walk
 //      reached are searched for records that sit exactly where their names say they do
-//      (an application record directly followed by its name, a key record directly followed
-//      by its key name), each checked as in step 2. Applications found so are walked like
+//      (an application record with its name directly after it, or anywhere when its first
+//      key is such a key record; a key record with its name and value), each checked as in
+//      step 2. Applications found so are walked like
 //      the others, after them, in file order. Key records found so (a sound record in bytes
 //      no walk reached, with its name and value in such bytes, its fields as the store
 //      writes them) and the chains they start belong to the one application whose key
-//      chain was cut; when no chain was cut, to the application owning the nearest record
-//      before them in the file. When several chains were cut, or the nearest record is a
-//      damaged application record, or there is none, they are lost: a key put into the
-//      wrong application would be worse than one reported lost;
+//      chain was cut. When no chain or several were cut, or an application record was
+//      damaged (its keys may be any of these), they are lost: a key put into the wrong
+//      application would be worse than one reported lost. The keys a damaged application
+//      record leads to are lost only after every sound chain has taken its own;
 //   4. a key whose application already holds a key of that name (after a loop, a join, or a
 //      second application of the same name) is shadowed, as the profile service would
 //      shadow it, and counted as lost.

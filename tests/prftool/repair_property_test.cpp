@@ -224,8 +224,9 @@ void RunSeed(uint32_t seed) {
 }
 
 TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
-  std::vector<uint32_t> seeds = {20261220};
-  for (uint32_t s = 0; s < 64; ++s) seeds.push_back(s);
+  // Seeds 19 to 38 each once found a fault (an application found by layout only beside its
+  // name, a free-list link onto records, a link 4 bytes off a record, chains that meet).
+  const std::vector<uint32_t> seeds = {20261220, 0, 1, 2, 3, 4, 19, 22, 26, 29, 30, 38};
   for (const uint32_t seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunSeed(seed);

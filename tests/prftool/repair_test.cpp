@@ -116,6 +116,40 @@ const std::vector<Planted>& Table() {
       {"application name without NUL",
        [](std::string* b, const ImageLayout& l) { (*b)[GetU32(*b, l.apps[1] + 16) + 4] = 'x'; },
        Without({{"Beta", "k3"}, {"Beta", "k4"}}), 1, "lost key \"k3\""},
+      // An application the chain no longer reaches is found by its layout also where its
+      // name does not follow its record (the engine puts a name wherever it has room).
+      {"application unreached, its name elsewhere",
+       [](std::string* b, const ImageLayout& l) {
+         SetU32(b, l.apps[2] + 16, static_cast<uint32_t>(b->size()));
+         b->append("Gamma\0"s);
+         SetU32(b, l.apps[1], 0x7FFFFFF0);
+       },
+       Original(), 1, "lies outside the file"},
+      // A damaged application record whose first-key link leads to another application's
+      // keys: those stay with the application whose sound chain reaches them; its own keys,
+      // found by layout, belong to no one that can be told.
+      {"damaged application record naming another's keys",
+       [](std::string* b, const ImageLayout& l) {
+         SetU32(b, l.apps[1] + 4, l.keys[2][0]);
+         (*b)[l.apps[1] + 14] = '\0';
+         (*b)[l.apps[1] + 15] = '\0';
+       },
+       Without({{"Beta", "k3"}, {"Beta", "k4"}}), 1, "cannot be told"},
+      // A free list whose link leads onto records is no evidence that they are free.
+      {"free list link onto an application record",
+       [](std::string* b, const ImageLayout& l) {
+         SetU32(b, 4, 0x7FFFFFF0);
+         SetU32(b, 16, l.apps[0] + 18);
+       },
+       Original(), 1, "lies outside the file"},
+      // A key record read 4 bytes early looks like an application record named as the key,
+      // and an application record read 4 bytes in like a key record named as the application.
+      {"application link 4 bytes before a key record",
+       [](std::string* b, const ImageLayout& l) { SetU32(b, 4, l.keys[0][1] - 4); }, Original(), 1,
+       "4 bytes before a key record"},
+      {"key link 4 bytes into an application record",
+       [](std::string* b, const ImageLayout& l) { SetU32(b, l.keys[0][2], l.apps[1] + 4); },
+       Original(), 1, "leads into the application record"},
       {"value out of the file",
        [](std::string* b, const ImageLayout& l) { SetU32(b, l.keys[1][1] + 20, 0x00FFFFFF); },
        Without({{"Beta", "k4"}}), 1, "value at 16777215"},
