@@ -53,6 +53,7 @@ struct Salvager {
   // directly follow it, leads to no application. (The other way round, a key link that
   // leads 4 bytes into an application record reached is a bad link too.)
   std::unordered_set<uint32_t> keyTargets;
+  bool keyTargetsFound = false;
 
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
@@ -165,8 +166,8 @@ struct Salvager {
         Lose(LossKind::kLink, field, nullptr, nullptr, LinkReason("application", link));
         return;
       }
-      if (keyTargets.count(link + 4) != 0 &&
-          DecodeAppRecord(At(link)).nameOffset != link + APP_RECORD_SIZE) {
+      if (result.damaged && DecodeAppRecord(At(link)).nameOffset != link + APP_RECORD_SIZE &&
+          KeyTargets().count(link + 4) != 0) {
         Lose(LossKind::kLink, field, nullptr, nullptr,
              "application link " + std::to_string(link) +
                  " leads 4 bytes before a key record that a key link leads to, its name not "
@@ -398,7 +399,10 @@ struct Salvager {
   }
 
   // A sound key record no walk reached, its name and value in bytes no walk reached.
-  void FindKeyTargets() {
+  // Found once, when first asked for.
+  const std::unordered_set<uint32_t>& KeyTargets() {
+    if (keyTargetsFound) return keyTargets;
+    keyTargetsFound = true;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
       const KeyRecord k = DecodeKeyRecord(At(at));
       if (k.reserved == 0 && k.nameCapacity == k.nameLength && k.nameLength >= 2 &&
@@ -407,6 +411,7 @@ struct Salvager {
         if (NameProblem(k.nameLength, k.nameOffset, &name).empty()) keyTargets.insert(k.nextKey);
       }
     }
+    return keyTargets;
   }
 
   // byLayout asks more of a record that no link leads to: the fields as the store writes
@@ -447,7 +452,6 @@ struct Salvager {
   }
 
   void AppsByLayout() {
-    for (const FoundApp& a : apps) keyTargets.insert(a.firstKey);
     std::vector<uint32_t> found;
     std::unordered_set<uint32_t> targets;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, APP_RECORD_SIZE); ++at) {
@@ -550,7 +554,6 @@ SalvageResult SalvageProfile(std::string_view file) {
       !CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()).sound();
 
   s.FreeList();
-  if (s.result.damaged) s.FindKeyTargets();
   s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);
   for (const FoundApp& a : s.apps) s.firstKeys.insert(a.firstKey);
   if (s.result.damaged) s.DecideSharedKeys();  // a sound file's chains never meet
