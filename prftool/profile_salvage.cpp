@@ -301,17 +301,35 @@ struct Salvager {
     std::unordered_map<uint32_t, std::vector<int>> reachedSoundly;
     for (size_t i = 0; i < apps.size(); ++i) {
       std::unordered_set<uint32_t> own;
-      bool sound = true;
       for (uint32_t at = apps[i].firstKey;
            at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
            at = DecodeKeyRecord(At(at)).nextKey) {
         if (++steps > budget) return;
         reachedBy[at].push_back(static_cast<int>(i));
-        if (sound) reachedSoundly[at].push_back(static_cast<int>(i));
+      }
+    }
+    if (std::none_of(reachedBy.begin(), reachedBy.end(),
+                     [](const auto& r) { return r.second.size() > 1; })) {
+      return;
+    }
+    std::unordered_map<uint32_t, bool> soundRecord;
+    const auto sound = [&](uint32_t at) {
+      const auto [it, added] = soundRecord.try_emplace(at, false);
+      if (added) {
         KeyRecord k;
         ProfileKey key;
         bool nameKnown = false;
-        sound = sound && KeyProblem(at, &k, &key, &nameKnown).empty();
+        it->second = KeyProblem(at, &k, &key, &nameKnown).empty();
+      }
+      return it->second;
+    };
+    for (size_t i = 0; i < apps.size(); ++i) {
+      std::unordered_set<uint32_t> own;
+      for (uint32_t at = apps[i].firstKey;
+           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
+           at = DecodeKeyRecord(At(at)).nextKey) {
+        reachedSoundly[at].push_back(static_cast<int>(i));
+        if (!sound(at)) break;
       }
     }
     std::vector<RecordMark> evidence = marks;  // the application records
@@ -320,10 +338,7 @@ struct Salvager {
       if (by.size() == 1) {
         // Only a sound key record tells whose its neighbours are: a link that went astray
         // may land on anything, an application record above all.
-        KeyRecord k;
-        ProfileKey key;
-        bool nameKnown = false;
-        if (appSeen.count(at) == 0 && KeyProblem(at, &k, &key, &nameKnown).empty()) {
+        if (appSeen.count(at) == 0 && sound(at)) {
           evidence.push_back({at, by.front()});
         }
       } else {
