@@ -15,6 +15,7 @@
 #include "host/host_profile.h"
 #include "prfdown/down_run.h"
 #include "support/env_guard.h"
+#include "support/timed_writers.h"
 #include "temp_tree.h"
 
 namespace {
@@ -83,18 +84,10 @@ TEST_F(DownTwoWriters, NothingThatReportedSuccessIsLostAtAnyStep) {
                    first.name);
       ASSERT_LT(step, 200u);
       MakeProfile();
-      HostFaultReset();
-      uint32_t calls = 0;
-      bool secondRan = false;
-      bool secondOk = false;
-      HostFaultSetPause([&](HostFaultOp, uint32_t) {
-        if (++calls != step) return;
-        secondRan = true;
-        secondOk = second.run();
-      });
-      const bool firstOk = first.run();
-      HostFaultReset();
-      if (!secondRan) {
+      const TimedRound r = RunSecondAtStep(step, first.run, second.run);
+      const bool firstOk = r.firstOk;
+      const bool secondOk = r.secondOk;
+      if (!r.secondRan) {
         EXPECT_TRUE(firstOk) << "alone, the first succeeds";
         break;
       }

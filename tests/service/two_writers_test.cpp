@@ -16,6 +16,7 @@
 #include "service/service_fixture.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
+#include "support/timed_writers.h"
 
 namespace {
 
@@ -87,18 +88,11 @@ TEST_F(TwoWritersTest, NoUpdateIsLostAtAnyStep) {
                    o.first->name);
       ASSERT_LT(step, 500u);
       MakeProfile();
-      HostFaultReset();
-      uint32_t calls = 0;
-      bool secondRan = false;
-      bool secondOk = false;
-      HostFaultSetPause([&](HostFaultOp, uint32_t) {
-        if (++calls != step) return;
-        secondRan = true;
-        secondOk = o.second->write();
-      });
-      const bool firstOk = o.first->write();
-      HostFaultReset();
-      if (!secondRan) {
+      const TimedRound r = RunSecondAtStep(
+          step, [&] { return o.first->write(); }, [&] { return o.second->write(); });
+      const bool firstOk = r.firstOk;
+      const bool secondOk = r.secondOk;
+      if (!r.secondRan) {
         EXPECT_TRUE(firstOk) << "alone, the first writer succeeds";
         break;
       }
