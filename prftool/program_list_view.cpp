@@ -8,7 +8,7 @@
 #include "proglist/list_entry.h"
 #include "proglist/program_category.h"
 #include "proglist/program_list_names.h"
-#include "proglist/window_spec.h"
+#include "proglist/window_record.h"
 
 namespace {
 

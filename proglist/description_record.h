@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "proglist/window_spec.h"
+#include "proglist/window_record.h"
 
 // --- DiskPrgRecord -----------------------------------------------------------------------------
 // The current stored form (58-byte header, then the strings):

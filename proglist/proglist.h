@@ -3,7 +3,7 @@
 //   program_list_names.h    where the list lives: application and key names
 //   entry_handle.h          the handles that name groups and programs
 //   program_category.h      categories and visibility bits
-//   window_spec.h           a program's window (WindowSpec)
+//   window_record.h         a program's window (WindowSpec)
 //   list_entry.h            ListEntry and the stored entry lists
 //   program_info_buffer.h   ProgramInfo in memory and in its buffer form
 //   title_record.h          TitleRecord, what ReadTitles writes
@@ -25,4 +25,4 @@
 #include "proglist/program_list_convert.h"
 #include "proglist/program_list_names.h"
 #include "proglist/title_record.h"
-#include "proglist/window_spec.h"
+#include "proglist/window_record.h"

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "proglist/window_spec.h"
+#include "proglist/window_record.h"
 
 constexpr uint32_t PROGRAM_INFO_FIXED_SIZE = 64;
 constexpr size_t PROGRAM_INFO_CATEGORY = 4;

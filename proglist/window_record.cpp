@@ -1,4 +1,4 @@
-#include "proglist/window_spec.h"
+#include "proglist/window_record.h"
 
 #include <cstring>
 
