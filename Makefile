@@ -1,8 +1,9 @@
 # make          build the five programs into build/bin (needs a C++20 compiler and CMake;
 #               prftool load reads JSON when the header-only nlohmann-json3-dev is there)
-# make test     build and run every test, then again under ASan and UBSan (build-asan/),
-#               then the clang build with the fuzz targets (build-clang/); needs
-#               GoogleTest as well, and clang with its sanitizer and fuzzer runtimes
+# make test     install what the tests need when it is missing (.ci/deps: Debian's
+#               packages, as root or through sudo), then build and run every test, again
+#               under ASan and UBSan (build-asan/), then the clang build with the fuzz
+#               targets (build-clang/)
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
 # make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
@@ -21,14 +22,19 @@ MAKEFLAGS  += --no-print-directory
 # building the tests (nor the other way round).
 TESTS      ?= OFF
 
-.PHONY: all test test-plain test-asan test-clang bench demo install package clean
+.PHONY: all deps test test-plain test-asan test-clang bench demo install package clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
 	cmake --build $(BUILD) -j$(JOBS)
 
+# What the tests need beyond a compiler, make and CMake: installed on a Debian machine when
+# missing (as root or through sudo), else the apt-get line to run is printed first.
+deps:
+	./.ci/deps
+
 # The plain run first, then the sanitizer runs, also under make -j.
-test:
+test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-asan
 	$(MAKE) test-clang
