@@ -66,6 +66,7 @@ namespace {
 // Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
 HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
   int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
+  if (options.noFollow) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd = -1;
   bool created = false;
   if (const auto fault = HostFaultPoint(HostFaultOp::kOpen)) return HostFaultError(*fault);
@@ -94,8 +95,16 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
       }
       break;
   }
-  if (fd < 0) return LastError();
+  if (fd < 0) return options.noFollow && errno == ELOOP ? HOST_ACCESS_DENIED : LastError();
   struct stat st;
+  if (options.noFollow && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return HOST_ACCESS_DENIED;
+  }
+  if (options.noFollow) {
+    // Back to blocking I/O: the file is a regular one, and its reads and writes wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return HOST_ACCESS_DENIED;
@@ -143,12 +152,13 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
   return HOST_OK;
 }
 
-// True when path names the file open as fd (same device and inode).
-bool NamesFile(const char* path, int fd) {
+// True when path names the file open as fd (same device and inode); with noFollow, path
+// itself, not a symbolic link's target.
+bool NamesFile(const char* path, int fd, bool noFollow) {
   struct stat atPath;
   struct stat open;
-  return ::stat(path, &atPath) == 0 && ::fstat(fd, &open) == 0 && atPath.st_dev == open.st_dev &&
-         atPath.st_ino == open.st_ino;
+  return (noFollow ? ::lstat(path, &atPath) : ::stat(path, &atPath)) == 0 &&
+         ::fstat(fd, &open) == 0 && atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
 }
 
 constexpr int kReopenAttempts = 16;
@@ -180,7 +190,7 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
       result.error = error;
       return result;
     }
-    if (!options.denyWrite || NamesFile(path, fd)) break;
+    if (!options.denyWrite || NamesFile(path, fd, options.noFollow)) break;
     ::close(fd);
     fd = -1;
     if (attempt == kReopenAttempts) {
@@ -444,6 +454,17 @@ HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
   if (S_ISDIR(st.st_mode)) attrs |= HOST_ATTR_DIRECTORY;
   if (::access(path, W_OK) != 0) attrs |= HOST_ATTR_READONLY;
   if (attributes != nullptr) *attributes = attrs;
+  return HOST_OK;
+}
+
+HostError HostQueryEntry(const char* path, HostEntryKind* kind) {
+  if (path == nullptr || path[0] == '\0') return HOST_FILE_NOT_FOUND;
+  struct stat st;
+  if (::lstat(path, &st) != 0) return LastError();
+  *kind = S_ISREG(st.st_mode)   ? HostEntryKind::kRegular
+          : S_ISDIR(st.st_mode) ? HostEntryKind::kDirectory
+          : S_ISLNK(st.st_mode) ? HostEntryKind::kSymlink
+                                : HostEntryKind::kOther;
   return HOST_OK;
 }
 

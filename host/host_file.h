@@ -41,6 +41,10 @@ struct HostOpenOptions {
   bool writeThrough = false;  // fdatasync after each write
   // Permission bits of a file the open creates, less the process's umask.
   uint32_t createPermissions = 0644;
+  // Opens only a regular file that the path names itself: a symbolic link is not followed,
+  // and a pipe or device is neither waited for nor kept open (HOST_ACCESS_DENIED for all
+  // three). For probing a name that should hold a file of our own.
+  bool noFollow = false;
 };
 
 struct HostOpenResult {
@@ -106,6 +110,10 @@ constexpr uint32_t HOST_ATTR_DIRECTORY = 0x10;
 constexpr uint32_t HOST_ATTR_READONLY = 0x01;
 // Succeeds when the path exists; *attributes receives HOST_ATTR_* bits.
 HostError HostQueryAttributes(const char* path, uint32_t* attributes);
+// What the path itself names, a symbolic link not followed; HOST_FILE_NOT_FOUND (or the
+// host code of the failed look-up) when nothing can be seen there.
+enum class HostEntryKind { kRegular, kDirectory, kSymlink, kOther };  // kOther: pipe, device...
+HostError HostQueryEntry(const char* path, HostEntryKind* kind);
 HostError HostRename(const char* from, const char* to);
 // Renames the file from to to in one step, replacing a file that exists at to (a directory
 // there is refused): to names the old file or the new one at every moment, never nothing.

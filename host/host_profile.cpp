@@ -246,6 +246,19 @@ bool HostCloseProfile(HostProfile profile) {
   return result.status == HostProfileStatus::kOk ? Succeed() : FailWith(result);
 }
 
+bool HostDiscardProfile(HostProfile profile) {
+  std::lock_guard<std::mutex> guard(Lock());
+  OpenEntry* entry = IsNamedProfile(profile) ? nullptr : Lookup(profile);
+  if (entry == nullptr) return Fail(HostProfileStatus::kInvalidHandle);
+  if (--entry->references != 0) return Succeed();
+  const bool created = entry->file.created;
+  const std::string path = entry->file.path;
+  ReleaseProfileFile(&entry->file);
+  if (created) (void)HostDelete(path.c_str());  // the path is as it was before the open
+  *entry = OpenEntry{};
+  return Succeed();
+}
+
 bool HostQueryProfileSize(HostProfile profile, const char* app, const char* key, uint32_t* size) {
   std::lock_guard<std::mutex> guard(Lock());
   if (size == nullptr) return Fail(HostProfileStatus::kInvalidParameter);

@@ -89,6 +89,10 @@ HostProfile HostOpenProfile(HostAnchor anchor, const char* path);
 // handle is closed either way, and after a failed write-back the file is as it was before
 // the open (the changes are lost, never half written).
 bool HostCloseProfile(HostProfile profile);
+// Drops one reference like HostCloseProfile, but at the last one releases the file without
+// writing anything back: its changes are dropped, the file stays byte for byte as it was
+// (one the open created is removed again). False when the handle is not open.
+bool HostDiscardProfile(HostProfile profile);
 
 // Size of the value of (app, key), or of the name list when app or key is null, into *size.
 // False (and *size 0) when the application or key does not exist.

@@ -45,12 +45,11 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
   if (HostQueryAttributes(path.c_str(), nullptr) != HOST_FILE_NOT_FOUND) return r;
   r.backupName = DeriveSideName(nls, path, DOWN_BACKUP_SUFFIX);
   const char* backup = r.backupName.c_str();
-  uint32_t attributes = 0;
-  if (HostQueryAttributes(backup, &attributes) != HOST_OK ||
-      (attributes & HOST_ATTR_DIRECTORY) != 0 || HostIsSpecialFile(backup)) {
-    return r;
-  }
+  // Only a regular file of its own is a backup of ours: a symbolic link is not followed.
+  HostEntryKind kind = HostEntryKind::kOther;
+  if (HostQueryEntry(backup, &kind) != HOST_OK || kind != HostEntryKind::kRegular) return r;
   HostOpenOptions mode;
+  mode.noFollow = true;
   mode.access = HostAccess::kReadWrite;
   mode.action = HostOpenAction::kOpenExisting;
   mode.denyWrite = true;

@@ -2,7 +2,8 @@
 // backup name only (killed between renaming the input to the backup and renaming the
 // converted file to the input's name), so that the next run does not find the file gone.
 //
-// Only when path names nothing and its backup name (down_names.h) names a regular file.
+// Only when path names nothing and its backup name (down_names.h) names a regular file
+// itself (a symbolic link there is never followed).
 // The backup is opened with deny-write sharing first: a running conversion holds it through
 // its whole swap, so a backup that cannot be locked is in use and is left alone (kHeld).
 // It is put back only when it holds a whole profile in the newer format (its records end

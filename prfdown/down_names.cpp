@@ -3,8 +3,10 @@
 #include <cstdint>
 
 size_t FindLastDot(const NlsInfo& nls, const std::string& path) {
+  // The file's own name starts after the last "/" byte, whatever character it ends.
+  const size_t slash = path.rfind('/');
+  size_t i = slash == std::string::npos ? 0 : slash + 1;
   size_t last = std::string::npos;
-  size_t i = 0;
   while (i < path.size()) {
     uint8_t b = static_cast<uint8_t>(path[i]);
     if (nls.doubleByte != 0 && IsLeadByte(nls, b)) {

@@ -7,6 +7,7 @@
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prfdown/backup_restore.h"
+#include "prfdown/classic_probe.h"
 #include "prfdown/convert.h"
 #include "prfdown/down_names.h"
 #include "prfdown/replace_file.h"
@@ -26,13 +27,14 @@ std::string FormatReason(const ConvertReport& r) {
   switch (r.fault) {
     case ConvertFault::kNone:
       break;
-    case ConvertFault::kBadMagic:
+    case ConvertFault::kBadMagic:  // the caller looks closer (classic_probe.h)
       return "not in the newer profile format: no magic 0xAABBCCDD at offset 0";
     case ConvertFault::kWrongTag:
-      return "not in the newer profile format: record of tag " + Hex32(r.tag) + at +
-             " where an application record must stand";
+      return "in the newer format, damaged: record of tag " + Hex32(r.tag) + at +
+             " where an application record must stand; the file is unchanged";
     case ConvertFault::kTruncated:
-      return "not in the newer profile format: record" + at + " runs past the end of the file";
+      return "in the newer format, damaged: record" + at +
+             " runs past the end of the file; the file is unchanged";
     case ConvertFault::kNameTooLong:
       return "cannot convert: name of " + std::to_string(r.length) + " bytes in the record" + at +
              " is longer than the classic format holds (" + std::to_string(NEWER_MAX_NAME) + ")";
@@ -42,7 +44,8 @@ std::string FormatReason(const ConvertReport& r) {
     case ConvertFault::kTooLarge:
       return "cannot convert: the output passes the 4 GB limit of the classic format";
     case ConvertFault::kNameWithoutNul:
-      return "not in the newer profile format: name in the record" + at + " does not end in NUL";
+      return "in the newer format, damaged: name in the record" + at +
+             " does not end in NUL; the file is unchanged";
     case ConvertFault::kOutputFull:
       return "internal error: output buffer too small";
     case ConvertFault::kReadFailed:
@@ -53,6 +56,9 @@ std::string FormatReason(const ConvertReport& r) {
 
 std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length,
                           const std::string& temp) {
+  HostEntryKind kind = HostEntryKind::kRegular;
+  const bool backupTaken = r.step == ReplaceStep::kRenameInput && err == HOST_ACCESS_DENIED &&
+                           HostQueryEntry(r.backupName.c_str(), &kind) == HOST_OK;
   std::string code = HostErrorName(err);
   switch (r.step) {
     case ReplaceStep::kNone:
@@ -67,6 +73,12 @@ std::string ReplaceReason(HostError err, const ReplaceReport& r, uint64_t length
       return "cannot put the temporary file " + temp + " on disk: " + code +
              "; the file is unchanged";
     case ReplaceStep::kRenameInput:
+      // The host refuses to rename onto a name that is taken, and calls that access denied.
+      if (backupTaken) {
+        return "cannot rename it to the backup " + r.backupName +
+               ": the backup name exists (left by an earlier run, or another conversion's); "
+               "the file is unchanged";
+      }
       return "cannot rename it to the backup " + r.backupName + ": " + code +
              "; the file is unchanged";
     case ReplaceStep::kRenameTemp:
@@ -126,14 +138,43 @@ DownOutcome OpenInput(const NlsInfo& nls, const std::string& path, Handles& h,
   inputMode.writeThrough = true;
   const HostOpenResult opened = HostOpen(path.c_str(), inputMode);
   if (opened.error != HOST_OK) {
+    // The host refuses a directory as access denied; the line says what it is.
+    uint32_t attributes = 0;
+    if (opened.error == HOST_ACCESS_DENIED &&
+        HostQueryAttributes(path.c_str(), &attributes) == HOST_OK &&
+        (attributes & HOST_ATTR_DIRECTORY) != 0) {
+      return Fail(path, opened.error, "cannot open: it is a directory, not a profile file");
+    }
     return Fail(path, opened.error, "cannot open: " + HostErrorName(opened.error));
   }
   h.input = opened.handle;
   return DownOutcome{};
 }
 
+// A side name must be free or hold a regular file of a conversion; anything else there (a
+// symbolic link, a pipe, a device, a socket) is not ours and is never opened, followed or
+// removed. A directory is left to the steps that meet it (as a name that is taken).
+DownOutcome ProbeSideName(const std::string& path, const std::string& side, const char* role) {
+  HostEntryKind kind = HostEntryKind::kRegular;
+  if (HostQueryEntry(side.c_str(), &kind) != HOST_OK) return DownOutcome{};
+  if (kind == HostEntryKind::kRegular || kind == HostEntryKind::kDirectory) return DownOutcome{};
+  const char* what = kind == HostEntryKind::kSymlink
+                         ? "a symbolic link: refused, not followed"
+                         : "not a regular file (a pipe, device or socket): refused, not opened";
+  return Fail(path, HOST_FILE_EXISTS,
+              std::string("the ") + role + " name " + side + " is " + what +
+                  ", left as it is; the file is unchanged");
+}
+
 DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::string& tempName,
                      Handles& h, std::string* notice) {
+  if (DownOutcome side = ProbeSideName(path, tempName, "temporary"); side.status != DOWN_OK) {
+    return side;
+  }
+  const std::string backupName = DeriveSideName(nls, path, DOWN_BACKUP_SUFFIX);
+  if (DownOutcome side = ProbeSideName(path, backupName, "backup"); side.status != DOWN_OK) {
+    return side;
+  }
   if (DownOutcome opened = OpenInput(nls, path, h, notice); opened.status != DOWN_OK) {
     return opened;
   }
@@ -196,7 +237,14 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
         path, HOST_GEN_FAILURE,
         "read only " + std::to_string(run.readEnd) + " of " + std::to_string(size) + " bytes");
   }
-  if (!run.converted) return Fail(path, DOWN_BAD_FORMAT, FormatReason(run.report));
+  if (!run.converted) {
+    // A file without the magic: already converted, damaged or no profile at all; the
+    // status is the same, the line says which.
+    if (run.report.fault == ConvertFault::kBadMagic) {
+      return Fail(path, DOWN_BAD_FORMAT, ProbeNotNewerFile(h.input, size).reason);
+    }
+    return Fail(path, DOWN_BAD_FORMAT, FormatReason(run.report));
+  }
   if (run.writeFailed) {
     ReplaceReport failed;
     failed.step = ReplaceStep::kWrite;

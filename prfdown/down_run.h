@@ -1,7 +1,9 @@
 // RunDown: the converter's whole run over one profile file, as the program does it, callable
 // in-process so that tests can drive the host's fault seams.
 //
-//   1. derive the temporary name (".!!!", down_names.h)
+//   1. derive the temporary name (".!!!", down_names.h); a symbolic link, pipe, device or
+//      socket at it or at the backup name (".@@@") stops the run with HOST_FILE_EXISTS (80)
+//      before anything is opened: it is never followed and left as it is
 //   2. when the input is missing and its backup (".@@@") holds a whole profile that no
 //      running conversion holds, put the backup back first (backup_restore.h) and say so
 //      in notice
@@ -22,7 +24,10 @@
 // Status: 0 on success; the host code of the step that failed; DOWN_BAD_FORMAT (65) for an
 // input that is not a convertible profile in the newer format (wrong magic, bad or truncated
 // record, a name without its NUL, a name or value too long for the classic format, an empty or
-// oversized file).
+// oversized file). A file without the magic is looked at closer (classic_probe.h), so that
+// its line says "already in the classic format: nothing to do" for a sound classic profile
+// (a second run over a converted file), "in the classic format, damaged: ..." or "not a
+// profile: ..."; a newer-format file whose records fail is "in the newer format, damaged".
 // Every failure that leaves the input unchanged under its name also removes the temporary
 // file this run created (while it is still held, so that no other run takes it for its
 // own), so that a failed run does not make every later run fail; should that delete fail,

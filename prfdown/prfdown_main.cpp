@@ -1,6 +1,7 @@
 // prfdown FILE: converts the profile FILE from the newer record-tagged format to the classic
 // format in place. The argument vector arrives split; exactly one file is named ("--" in
-// front of it lets it start with "-"). Prints nothing on success, one line on standard
+// front of it lets it start with "-"; without it, any argument that starts with "-" is an
+// unknown option). Prints nothing on success, one line on standard
 // error otherwise (and one more, first, when it put back a file from its backup); the exit status
 // is that of RunDown (down_run.h), or DOWN_USAGE for a command line that names no file or more than
 // one.
@@ -21,8 +22,9 @@ constexpr const char kHelp[] =
     "place: the converted copy is written to FILE's name with \".!!!\" for its extension and\n"
     "swapped in under FILE's name, the original carrying \".@@@\" until the swap is done.\n"
     "Exit status 0 on success, 64 for a wrong command line, 65 for a file that is not a\n"
-    "convertible profile in the newer format, else the host's error code; the reason goes\n"
-    "to standard error.\n"
+    "convertible profile in the newer format (also one already in the classic format: its\n"
+    "line says \"nothing to do\"), else the host's error code; the reason goes to standard\n"
+    "error.\n"
     "\n"
     "  --          the next argument is FILE, even when it starts with \"-\"\n"
     "  --help      this text\n"
@@ -40,7 +42,17 @@ int Usage(const char* reason) {
 int main(int argc, char** argv) {
   if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
   int first = 1;
-  if (first < argc && std::strcmp(argv[first], "--") == 0) ++first;
+  if (first < argc && std::strcmp(argv[first], "--") == 0) {
+    ++first;
+  } else {
+    // prfdown has no options of its own: a word that looks like one is a mistake, never a
+    // file name ("--" in front lets a file's name start with "-").
+    for (int i = first; i < argc; ++i) {
+      if (argv[i][0] == '-' && argv[i][1] != '\0') {
+        return Usage((std::string("unknown option ") + argv[i]).c_str());
+      }
+    }
+  }
   if (first >= argc) return Usage("no file named");
   if (argc - first > 1) {
     const std::string reason =

@@ -15,8 +15,7 @@
 //      made a file of that name in between)
 //   5. delete the backup
 //   6. sync the directory, so that the renames and the delete survive a crash (also after a
-//      failed step 5: the swap itself is complete then); when the side files stand in
-//      another directory than the input (a "." in a directory part), that one as well
+//      failed step 5: the swap itself is complete then)
 //   7. close the temporary file, then the input
 // Both files stay open with their deny-write locks until the swap is done: another
 // program's write-back takes the lock on the file at the input's name before it renames

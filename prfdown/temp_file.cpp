@@ -8,6 +8,9 @@ constexpr int kAttempts = 8;
 
 HostOpenOptions HeldMode(HostOpenAction action, uint32_t permissions) {
   HostOpenOptions mode;
+  // A file found at the name is opened only when it is a regular file of its own: never
+  // through a symbolic link, never a pipe or device that could block or answer.
+  mode.noFollow = true;
   mode.access = HostAccess::kReadWrite;
   mode.action = action;
   mode.denyWrite = true;
@@ -31,7 +34,8 @@ TempFileResult CreateTempFile(const std::string& tempName, uint32_t permissions)
       result.error = created.error;
       return result;
     }
-    if (HostIsSpecialFile(name)) break;
+    HostEntryKind kind = HostEntryKind::kRegular;
+    if (HostQueryEntry(name, &kind) == HOST_OK && kind != HostEntryKind::kRegular) break;
     const HostOpenResult left = HostOpen(name, HeldMode(HostOpenAction::kOpenExisting, 0));
     if (left.error == HOST_FILE_NOT_FOUND) continue;  // gone meanwhile: create it again
     if (left.error != HOST_OK) {

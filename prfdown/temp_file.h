@@ -6,8 +6,9 @@
 // HOST_FILE_EXISTS (two runs over the same name stay apart); the second is stale and is
 // removed (while this run holds its lock, so that no other run takes it meanwhile) before
 // the file is created anew. Only a regular file is ever removed: anything else at the name
-// (a directory, a pipe) stops the run as a file that exists. A file at the name that this
-// run cannot open (another user's) is taken for a held one.
+// (a directory, a pipe, a symbolic link, which is never followed) stops the run as a file
+// that exists. A file at the name that this run cannot open (another user's) is taken for a
+// held one.
 //
 // permissions: the mode the new file is asked for (the umask applies; the caller copies the
 // input's mode afterwards).

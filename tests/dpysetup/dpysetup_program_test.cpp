@@ -399,7 +399,8 @@ TEST_F(DpySetupProgramTest, FailingConverterStatusReplacesTheOpenFailure) {
   EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
   // prfdown's own line, then dpysetup's, which names the status that decided.
   EXPECT_EQ(
-      "prfdown: bad.ini: not in the newer profile format: no magic 0xAABBCCDD at offset 0\n"
+      "prfdown: bad.ini: not a profile: neither the newer format's magic 0xAABBCCDD nor the "
+      "classic signature 0xFFFFFFFF at offset 0\n"
       "dpysetup: bad.ini: prfdown ended with status 65 (its own line says why)\n",
       r.err);
 }

@@ -2,6 +2,7 @@
 #include "host/host_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cstring>
@@ -300,6 +301,42 @@ TEST_F(HostFileTest, AttributesTellExistenceAndKind) {
   EXPECT_EQ(HostQueryAttributes(dir_.File("missing/x").c_str(), &attrs), HOST_FILE_NOT_FOUND);
   EXPECT_EQ(HostQueryAttributes((path_ + "/x").c_str(), &attrs), HOST_PATH_NOT_FOUND);
   EXPECT_EQ(HostQueryAttributes("", &attrs), HOST_FILE_NOT_FOUND);
+}
+
+// The entry at a path itself, a symbolic link not followed; and an open that takes only a
+// regular file the path names itself, never blocking on a pipe.
+TEST_F(HostFileTest, EntriesAndOpensThatFollowNoLink) {
+  const std::string link = dir_.File("link");
+  const std::string fifo = dir_.File("fifo");
+  std::filesystem::create_symlink(path_, link);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    HostEntryKind kind;
+  } entries[] = {{path_, HostEntryKind::kRegular},
+                 {dir_.path.string(), HostEntryKind::kDirectory},
+                 {link, HostEntryKind::kSymlink},
+                 {fifo, HostEntryKind::kOther}};
+  HostOpenOptions noFollow = kReadWriteDeny;
+  noFollow.noFollow = true;
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.path);
+    HostEntryKind kind = HostEntryKind::kOther;
+    ASSERT_EQ(HostQueryEntry(e.path.c_str(), &kind), HOST_OK);
+    EXPECT_EQ(kind, e.kind);
+    const HostOpenResult opened = HostOpen(e.path.c_str(), noFollow);
+    EXPECT_EQ(opened.error, e.kind == HostEntryKind::kRegular ? HOST_OK : HOST_ACCESS_DENIED);
+    if (opened.error == HOST_OK) {
+      char byte = 0;
+      uint32_t got = 0;
+      EXPECT_EQ(HostRead(opened.handle, &byte, 1, &got), HOST_OK);
+      EXPECT_EQ(byte, '0');
+      HostClose(opened.handle);
+    }
+  }
+  HostEntryKind kind = HostEntryKind::kOther;
+  EXPECT_EQ(HostQueryEntry(dir_.File("missing").c_str(), &kind), HOST_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadFile(path_), "0123456789");
 }
 
 TEST_F(HostFileTest, RenameNeverReplacesAndDeleteRemoves) {

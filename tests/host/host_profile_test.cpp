@@ -300,6 +300,35 @@ TEST_F(HostProfileTest, UnchangedProfileIsLeftUnlessClassicOnANewerHost) {
   }
 }
 
+// A discarded profile is released with nothing written back: changed, or classic on a host
+// that would write every classic file back in the newer format; a file the open created
+// goes again. A second reference keeps the profile open.
+TEST_F(HostProfileTest, DiscardWritesNothingBack) {
+  for (bool newer : {false, true}) {
+    SCOPED_TRACE(newer ? "newer file" : "classic file");
+    HostProfile profile = OpenSample(newer);
+    ino_t before = Inode(path_);
+    EXPECT_TRUE(HostWriteProfileString(profile, "Display", "Mode", "EGA"));
+    EXPECT_EQ(profile, HostOpenProfile(kAnchor, path_.c_str()));
+    EXPECT_TRUE(HostDiscardProfile(profile));
+    char buffer[16];
+    uint32_t length = sizeof buffer;
+    EXPECT_TRUE(HostQueryProfileData(profile, "Display", "Mode", buffer, &length));
+    EXPECT_TRUE(HostDiscardProfile(profile));
+    EXPECT_FALSE(HostDiscardProfile(profile));
+    EXPECT_EQ(HostProfileStatus::kInvalidHandle, HostProfileLastError());
+    EXPECT_EQ(before, Inode(path_));
+    EXPECT_EQ(Encode(Sample(), newer), ReadFileBytes(path_));
+  }
+  std::filesystem::remove(path_);
+  HostProfile created = HostOpenProfile(kAnchor, path_.c_str());
+  ASSERT_NE(0u, created);
+  EXPECT_TRUE(HostDiscardProfile(created));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_EQ(std::vector<std::string>{}, Files());
+  EXPECT_FALSE(HostDiscardProfile(HOST_PROFILE_SYSTEM));
+}
+
 // A value written again unchanged still counts: the file comes back in the host level's
 // format, which a conversion run after the close expects.
 TEST_F(HostProfileTest, RewritingTheSameValueWritesBackInTheLevelsFormat) {

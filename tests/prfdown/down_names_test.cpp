@@ -1,5 +1,5 @@
-// Temporary and backup names: cut at the last "." of the whole path, never at the second
-// byte of a double-byte character.
+// Temporary and backup names: cut at the last "." of the file's own name, never in a
+// directory part and never at the second byte of a double-byte character.
 #include "prfdown/down_names.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/profiles/user", false, "/profiles/user.!!!", "/profiles/user.@@@"},
         NameCase{"a.b.c", false, "a.b.!!!", "a.b.@@@"},
         NameCase{"user.", false, "user.!!!", "user.@@@"},
-        // The last "." in a directory part: the side files land beside that directory.
-        NameCase{"/data.old/user", false, "/data.!!!", "/data.@@@"},
-        NameCase{"../user", false, "..!!!", "..@@@"}, NameCase{"", false, ".!!!", ".@@@"},
+        // A "." in a directory part never counts: the side files stay beside the file.
+        NameCase{"/data.old/user", false, "/data.old/user.!!!", "/data.old/user.@@@"},
+        NameCase{"fleet.v2/c1/USER", false, "fleet.v2/c1/USER.!!!", "fleet.v2/c1/USER.@@@"},
+        NameCase{"fleet.v2/c1/u.ini", false, "fleet.v2/c1/u.!!!", "fleet.v2/c1/u.@@@"},
+        NameCase{"../user", false, "../user.!!!", "../user.@@@"},
+        NameCase{"./.profile", false, "./.!!!", "./.@@@"}, NameCase{"", false, ".!!!", ".@@@"},
+        // Every "/" byte ends a directory part, also one after a lead byte.
+        NameCase{"a.b\x82/c", true, "a.b\x82/c.!!!", "a.b\x82/c.@@@"},
         // 0x82 0x2E is one double-byte character: its trail byte is no ".".
         NameCase{"a.b\x82.c", true, "a.!!!", "a.@@@"},
         NameCase{"ab\x82.", true, "ab\x82..!!!", "ab\x82..@@@"},

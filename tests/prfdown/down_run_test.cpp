@@ -36,9 +36,7 @@ class DownRun : public ::testing::Test {
     ASSERT_FALSE(tree.path.empty());
     HostFaultReset();
   }
-  void TearDown() override {
-    HostFaultReset();
-  }
+  void TearDown() override { HostFaultReset(); }
 
   DownOutcome Down(const std::string& name) { return RunDown(NlsInfo{}, tree.File(name)); }
 
@@ -111,11 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
             80, "cannot create the temporary file", InputOnly},
         FailureCase{"TempOpenFails", [](const TempTree&) { Arm(HostFaultOp::kOpen, 2); }, true, 31,
                     "cannot create the temporary file", InputOnly},
-        FailureCase{"Memory",
-                    [](const TempTree&) {
-                      HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
-                    },
-                    false, 8, "cannot hold", InputOnly},
+        FailureCase{
+            "Memory",
+            [](const TempTree&) { HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail); },
+            false, 8, "cannot hold", InputOnly},
         FailureCase{"ReadFails", [](const TempTree&) { Arm(HostFaultOp::kRead, 1); }, true, 31,
                     "cannot read: general failure", InputOnly},
         FailureCase{"ReadShort",
@@ -123,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 31, "read only", InputOnly},
         FailureCase{"WrongMagic",
                     [](const TempTree& t) { t.Put("user.ini", Text("not a profile")); }, false, 65,
-                    "not in the newer profile format",
+                    "not a profile",
                     [] {
                       return Files{{"user.ini", Text("not a profile")}};
                     }},
@@ -134,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Arm(HostFaultOp::kDelete, 1);
                     },
                     true, 65,
-                    "not in the newer profile format: no magic 0xAABBCCDD at offset 0; "
-                    "the temporary file ",
+                    "not a profile: neither the newer format's magic 0xAABBCCDD nor the "
+                    "classic signature 0xFFFFFFFF at offset 0; the temporary file ",
                     [] {
                       return Files{{"user.ini", Text("not a profile")}, {"user.!!!", {}}};
                     }},
@@ -257,8 +254,8 @@ TEST_F(DownRun, SecondRunMeetsTheClassicFileAndChangesNothing) {
   ASSERT_EQ(Down("user.ini").status, 0);
   DownOutcome got = Down("user.ini");
   EXPECT_EQ(got.status, DOWN_BAD_FORMAT);
-  EXPECT_EQ(got.message, "prfdown: " + tree.File("user.ini") +
-                             ": not in the newer profile format: no magic 0xAABBCCDD at offset 0");
+  EXPECT_EQ(got.message,
+            "prfdown: " + tree.File("user.ini") + ": already in the classic format: nothing to do");
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Converted()}}));
   // Nothing left behind that would stop a later run.
   EXPECT_EQ(Down("user.ini").status, DOWN_BAD_FORMAT);
@@ -275,36 +272,37 @@ TEST_F(DownRun, InputHeldWithDenyWriteIsASharingViolation) {
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}}));
 }
 
-TEST_F(DownRun, TempInADirectoryNobodyCanWriteFailsAtItsCreation) {
-  // The last "." of this path is in "/proc/..", so the temporary file would be /proc/..!!!,
-  // and no one, root included, creates files in /proc. The input itself is reached through
-  // /proc/.. = /.
+TEST_F(DownRun, DotsInDirectoriesNeverPlaceTheSideFiles) {
+  // The last "." of this path is in "/proc/..": the side files still go beside the file,
+  // never to /proc/..!!!, where no one, root included, creates files. The input itself is
+  // reached through /proc/.. = /.
   if (tree.path.string().find('.') != std::string::npos) GTEST_SKIP() << "dot in " << tree.path;
   tree.Put("user", Original());
   std::string path = "/proc/.." + tree.File("user");
   DownOutcome got = RunDown(NlsInfo{}, path);
-  EXPECT_NE(got.status, 0);
-  EXPECT_EQ(
-      got.message.rfind("prfdown: " + path + ": cannot create the temporary file /proc/..!!!: ", 0),
-      0u)
-      << got.message;
+  EXPECT_EQ(got.status, 0) << got.message;
   EXPECT_FALSE(std::filesystem::exists("/proc/..!!!"));
-  EXPECT_EQ(tree.Files(), (Files{{"user", Original()}}));
+  EXPECT_EQ(tree.Files(), (Files{{"user", Converted()}}));
 }
 
-TEST_F(DownRun, DotInADirectoryPutsTheSideFilesBesideIt) {
+TEST_F(DownRun, DotInADirectoryKeepsTheSideFilesInIt) {
   tree.Put("data.old/user", Original());
   DownOutcome got = Down("data.old/user");
   EXPECT_EQ(got.status, 0) << got.message;
   EXPECT_EQ(tree.Files(), (Files{{"data.old/user", Converted()}}));
-  // The renames touched both directories, and both were synced after the file's flush.
-  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u + 2u);
-  // The side files were data.!!! and data.@@@ in the parent: one held by another run stops
-  // this one.
+  // The renames touched one directory, synced once after the file's flush.
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kFlush), 1u + 1u);
+  // The side files are data.old/user.!!! and .@@@: one held by another run there stops
+  // this one; a file at the parent's data.!!! is none of its business.
   tree.Put("data.old/user", Original());
   HostOpenOptions other;
   other.action = HostOpenAction::kCreateNew;
-  const HostOpenResult held = HostOpen(tree.File("data.!!!").c_str(), other);
+  HostOpenResult held = HostOpen(tree.File("data.!!!").c_str(), other);
+  ASSERT_EQ(held.error, HOST_OK);
+  EXPECT_EQ(Down("data.old/user").status, 0);
+  HostClose(held.handle);
+  tree.Put("data.old/user", Original());
+  held = HostOpen(tree.File("data.old/user.!!!").c_str(), other);
   ASSERT_EQ(held.error, HOST_OK);
   EXPECT_EQ(Down("data.old/user").status, 80);
   HostClose(held.handle);
@@ -318,10 +316,11 @@ TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
   const Case cases[] = {
       {Bytes{}, "not in the newer profile format: empty file"},
       {NewerInput{}.Key("k", "v").bytes,
-       "not in the newer profile format: record of tag 0x5659454B at offset 4 where an "
-       "application record must stand"},
+       "in the newer format, damaged: record of tag 0x5659454B at offset 4 where an "
+       "application record must stand; the file is unchanged"},
       {NewerInput{}.App("a").Key("k", "v").Raw(Text("APP")).bytes,
-       "not in the newer profile format: record at offset 57 runs past the end of the file"},
+       "in the newer format, damaged: record at offset 57 runs past the end of the file; the "
+       "file is unchanged"},
       {NewerInput{}.App("a").Key("big", std::string(65536, 'v')).bytes,
        "cannot convert: value of 65536 bytes in the record at offset 26 is longer than the "
        "classic format holds (65535)"},
@@ -330,7 +329,8 @@ TEST_F(DownRun, RecordFaultsAndOversizedContentAreRefusedAsMalformed) {
        "classic format holds (65534)"},
       // The classic file would hold a name no reader accepts.
       {NewerInput{}.App("a").Key("k", "v").App(Text("b"), 'c').bytes,
-       "not in the newer profile format: name in the record at offset 57 does not end in NUL"},
+       "in the newer format, damaged: name in the record at offset 57 does not end in NUL; the "
+       "file is unchanged"},
   };
   for (const Case& c : cases) {
     tree.Put("user.ini", c.input);
@@ -379,9 +379,9 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
   ASSERT_TRUE(tree.Files() == (Files{{"user.ini", classic}}));
   const uint32_t lastWrite = HostFaultCount(HostFaultOp::kWrite);
   ASSERT_GT(lastWrite, (classic.size() + REPLACE_WRITE_PIECE - 1) / REPLACE_WRITE_PIECE);
-  const std::string wrongTag =
-      "not in the newer profile format: record of tag 0x54534554 at offset " +
-      std::to_string(big.bytes.size()) + " where an application record must stand";
+  const std::string wrongTag = "in the newer format, damaged: record of tag 0x54534554 at offset " +
+                               std::to_string(big.bytes.size()) +
+                               " where an application record must stand; the file is unchanged";
   const Case cases[] = {
       // The input's fault comes before a failed write, as when the input was read first.
       {"BadTagAfterAFailedWrite", &badEnd, [] { Arm(HostFaultOp::kWrite, 1); }, 65, wrongTag},
@@ -397,8 +397,10 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
        "read only " + std::to_string(2 * DOWN_READ_PIECE + DOWN_READ_PIECE / 2) + " of " +
            std::to_string(big.bytes.size()) + " bytes"},
       {"BadTagAlone", &badStart, [] {}, 65,
-       "not in the newer profile format: record of tag 0x54534554 at offset " +
-           std::to_string(firstKey) + " where an application record must stand"},
+       "in the newer format, damaged: record of tag 0x54534554 at offset " +
+           std::to_string(firstKey) +
+           " where an application record must stand; the file is "
+           "unchanged"},
       // The last write sets the header's fileEnd; its failure is a write failure.
       {"HeaderWriteFails", &big.bytes, [&] { Arm(HostFaultOp::kWrite, lastWrite); }, 31,
        "cannot write the temporary file " + tree.File("user.!!!") +

@@ -2,6 +2,7 @@
 // nothing on standard output, and the bytes of the files left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,10 +100,9 @@ TEST_F(Program, SecondRunFailsAtTheMagicAndKeepsTheFile) {
   tree.Put("user.ini", Original());
   ASSERT_EQ(Run({"user.ini"}).status, 0);
   ProgramRun run = Run({"user.ini"});
+  // The status stays that of a file not in the newer format; the line says it is done.
   EXPECT_EQ(run.status, 65);
-  EXPECT_EQ(run.err,
-            "prfdown: user.ini: not in the newer profile format: no magic 0xAABBCCDD at offset "
-            "0\n");
+  EXPECT_EQ(run.err, "prfdown: user.ini: already in the classic format: nothing to do\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}}));
 }
@@ -178,8 +178,8 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        {{"user.ini", badTag}},
        {"user.ini"},
        65,
-       "prfdown: user.ini: not in the newer profile format: record of tag 0x58505041 at offset "
-       "26 where an application record must stand\n",
+       "prfdown: user.ini: in the newer format, damaged: record of tag 0x58505041 at offset "
+       "26 where an application record must stand; the file is unchanged\n",
        {{"user.ini", badTag}}},
       {"ValueTooLong",
        {{"user.ini", oversized}},
@@ -192,8 +192,8 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
        {{"user.ini", Original()}, {"user.@@@", Text("b")}},
        {"user.ini"},
        5,
-       "prfdown: user.ini: cannot rename it to the backup user.@@@: permission denied; the "
-       "file is unchanged\n",
+       "prfdown: user.ini: cannot rename it to the backup user.@@@: the backup name exists (left "
+       "by an earlier run, or another conversion's); the file is unchanged\n",
        {{"user.ini", Original()}, {"user.@@@", Text("b")}}},
   };
   for (const Case& c : cases) {
@@ -209,6 +209,223 @@ TEST_F(Program, FailuresGiveTheirStatusAndOneLine) {
   }
 }
 
+// A file prfdown will not convert says what it is: done already, damaged (in which format),
+// no profile at all, a directory, a mistyped option. Statuses are those of before; the old
+// wording ("not in the newer profile format" for all of them, "permission denied" for a
+// directory) is gone.
+TEST_F(Program, RefusalsSayWhatTheFileIs) {
+  struct Case {
+    const char* name;
+    Files before;
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const Bytes whole = Original();
+  const Bytes cut(whole.begin(), whole.begin() + 10);
+  Bytes badLength = Classic();
+  badLength[8] = 0x90;  // fileEnd 0x90, the file 0x9B bytes long
+  Bytes badLink = Classic();
+  badLink[4] = 0xF0;  // firstApp past the end of the file
+  Bytes badFree = Classic();
+  badFree[12] = 0x05;  // freeBytes 5 with no free list
+  const Case cases[] = {
+      {"AlreadyClassic",
+       {{"user.ini", Classic()}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: already in the classic format: nothing to do\n"},
+      {"EmptyClassic",
+       {{"user.ini", HexBytes("FFFFFFFF 00000000 14000000 00000000 00000000")}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: already in the classic format: nothing to do\n"},
+      {"ClassicWrongLength",
+       {{"user.ini", badLength}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: in the classic format, damaged: fileEnd 144 differs from the file "
+       "length 155; nothing converted (prftool check says more)\n"},
+      {"ClassicBrokenLink",
+       {{"user.ini", badLink}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: in the classic format, damaged: its applications and keys do not "
+       "hold together; nothing converted (prftool check says more)\n"},
+      {"ClassicBrokenFreeList",
+       {{"user.ini", badFree}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: in the classic format, damaged: its free list does not hold "
+       "together; nothing converted (prftool check says more)\n"},
+      {"ClassicHeaderCut",
+       {{"user.ini", HexBytes("FFFFFFFF 14000000")}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: in the classic format, damaged: 8 bytes, shorter than the 20-byte "
+       "header; nothing converted (prftool check says more)\n"},
+      {"NewerTruncated",
+       {{"user.ini", cut}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: in the newer format, damaged: record at offset 4 runs past the end "
+       "of the file; the file is unchanged\n"},
+      {"Text",
+       {{"user.ini", Text("[Colors]\nWindow=1\n")}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: not a profile: neither the newer format's magic 0xAABBCCDD nor the "
+       "classic signature 0xFFFFFFFF at offset 0\n"},
+      {"TooShort",
+       {{"user.ini", Text("abc")}},
+       {"user.ini"},
+       65,
+       "prfdown: user.ini: not a profile: 3 bytes, too short for either format\n"},
+      {"Directory",
+       {{"dir.ini/inside", Text("x")}},
+       {"dir.ini"},
+       5,
+       "prfdown: dir.ini: cannot open: it is a directory, not a profile file\n"},
+      {"UnknownOption",
+       {{"d", whole}},
+       {"-r", "d"},
+       64,
+       "prfdown: unknown option -r (usage: prfdown [--] FILE)\n"},
+      {"UnknownOptionAfterTheFile",
+       {{"d", whole}},
+       {"d", "--jobs"},
+       64,
+       "prfdown: unknown option --jobs (usage: prfdown [--] FILE)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.path);
+    std::filesystem::create_directory(tree.path);
+    for (const auto& [name, bytes] : c.before) tree.Put(name, bytes);
+    ProgramRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(tree.Files(), c.before) << "a refused file is left as it was, with no side file";
+  }
+}
+
+// The side files stand beside the file, whatever "." its directories hold; a name without
+// a "." gets the suffixes appended. The converted file and nothing else is left.
+TEST_F(Program, SideFilesStayInTheFilesDirectory) {
+  const char* const names[] = {"fleet.v2/c1/USER", "fleet.v2/c1/u.ini", "plain"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(tree.path);
+    std::filesystem::create_directory(tree.path);
+    tree.Put(name, Original());
+    // A taken backup name shows where the run looks for it: in the file's own directory.
+    const std::string dir = std::filesystem::path(name).parent_path().string();
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string backup = (dir.empty() ? "" : dir + "/") + stem + ".@@@";
+    tree.Put(backup, Text("b"));
+    ProgramRun run = Run({name});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.err.find("cannot rename it to the backup " + backup + ": the backup name exists"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove(tree.File(backup));
+    run = Run({name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tree.Files(), (Files{{name, Classic()}}));
+    EXPECT_FALSE(std::filesystem::exists(tree.File("fleet.!!!")));
+  }
+}
+
+// A symbolic link, a pipe or a device at a side name is never opened, followed or removed:
+// the run stops with 80 before it opens anything, and the link and what it names stay.
+TEST_F(Program, SideNameThatIsNotAFileIsRefused) {
+  for (const char* side : {"user.!!!", "user.@@@"}) {
+    for (const char* kind : {"symlink", "dangling", "fifo", "device"}) {
+      SCOPED_TRACE(std::string(side) + " " + kind);
+      std::filesystem::remove_all(tree.path);
+      std::filesystem::create_directory(tree.path);
+      tree.Put("user.ini", Original());
+      tree.Put("target", Classic());
+      const std::string at = tree.File(side);
+      std::string what = "a symbolic link: refused, not followed";
+      if (std::string(kind) == "symlink") {
+        std::filesystem::create_symlink(tree.File("target"), at);
+      } else if (std::string(kind) == "dangling") {
+        std::filesystem::create_symlink(tree.File("none"), at);
+      } else if (std::string(kind) == "fifo") {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        what = "not a regular file (a pipe, device or socket): refused, not opened";
+      } else {
+        std::filesystem::create_symlink("/dev/zero", at);
+      }
+      ProgramRun run = Run({"user.ini"});
+      EXPECT_EQ(run.status, 80);
+      const bool isTemp = std::string(side) == "user.!!!";
+      EXPECT_EQ(run.err, std::string("prfdown: user.ini: the ") +
+                             (isTemp ? "temporary" : "backup") + " name " + side + " is " + what +
+                             ", left as it is; the file is unchanged\n");
+      EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}, {"target", Classic()}}));
+      const auto status = std::filesystem::symlink_status(at);
+      EXPECT_EQ(status.type(), std::string(kind) == "fifo" ? std::filesystem::file_type::fifo
+                                                           : std::filesystem::file_type::symlink);
+    }
+  }
+}
+
+// Two files of one directory whose names differ only after their last "." share their
+// side names ("u.!!!", "u.@@@"). Converted at the same time, again and again: each run
+// converts its file or stops cleanly (80: the temporary file is held; 5: the backup name
+// is taken) with its file unchanged, and no byte of either is lost.
+TEST_F(Program, ParallelRunsSharingSideNamesLoseNothing) {
+  const Bytes other = NewerInput{}.App("other").Key("k", "v").bytes;
+  int stopped = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::filesystem::remove_all(tree.path);
+    std::filesystem::create_directory(tree.path);
+    tree.Put("u.ini", Original());
+    tree.Put("u.dat", other);
+    const std::string program = std::string(PROFKIT_BIN_DIR) + "/prfdown";
+    pid_t pids[2];
+    const char* names[2] = {"u.ini", "u.dat"};
+    for (int i = 0; i < 2; ++i) {
+      pids[i] = fork();
+      if (pids[i] == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull < 0 || dup2(devnull, 2) < 0 || chdir(tree.path.c_str()) != 0) _exit(127);
+        execl(program.c_str(), program.c_str(), names[i], static_cast<char*>(nullptr));
+        _exit(127);
+      }
+    }
+    int status[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      int w = 0;
+      ASSERT_EQ(waitpid(pids[i], &w, 0), pids[i]);
+      ASSERT_TRUE(WIFEXITED(w));
+      status[i] = WEXITSTATUS(w);
+    }
+    const Files files = tree.Files();
+    ASSERT_EQ(files.size(), 2u) << "round " << round << ": a side file stayed or a file went";
+    const Bytes* before[2] = {nullptr, &other};
+    Bytes originalBytes = Original();
+    before[0] = &originalBytes;
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(std::string(names[i]) + " round " + std::to_string(round));
+      ASSERT_EQ(files.count(names[i]), 1u);
+      if (status[i] == 0) {
+        std::vector<ClassicApp> apps;
+        EXPECT_EQ(ReadConverted(files.at(names[i]), &apps), "");
+      } else {
+        EXPECT_TRUE(status[i] == 80 || status[i] == 5) << status[i];
+        EXPECT_EQ(files.at(names[i]), *before[i]);
+        ++stopped;
+      }
+    }
+  }
+  // Not asserted: whether the runs met at all is up to the scheduler.
+  RecordProperty("stopped", stopped);
+}
+
 // A side file held by a running conversion (its deny-write lock, taken here as another
 // run takes it) is left alone: two runs over one name stay apart.
 TEST_F(Program, SideFilesHeldByAnotherRunStopTheRun) {
@@ -222,6 +439,13 @@ TEST_F(Program, SideFilesHeldByAnotherRunStopTheRun) {
   const Case cases[] = {
       {"Temp",
        {{"user.ini", Original()}, {"user.!!!", Text("x")}},
+       "user.!!!",
+       80,
+       "prfdown: user.ini: cannot create the temporary file user.!!!: file exists (another "
+       "conversion is using it)\n"},
+      // user.dat's conversion under way holds the same temporary name.
+      {"TempOfAFileOfTheSameStem",
+       {{"user.ini", Original()}, {"user.dat", Original()}, {"user.!!!", Text("x")}},
        "user.!!!",
        80,
        "prfdown: user.ini: cannot create the temporary file user.!!!: file exists (another "

@@ -82,9 +82,7 @@ TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   EXPECT_NE(r.out.find("classic.ini: not converted (status 65)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("C:\\ZEL\\BLUE.BMP\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("alpha.ini: not converted"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err,
-            "prfdown: classic.ini: not in the newer profile format: no magic 0xAABBCCDD at "
-            "offset 0\n");
+  EXPECT_EQ(r.err, "prfdown: classic.ini: already in the classic format: nothing to do\n");
   // Every profile the snippets leave passes the check: "sound" lines only.
   EXPECT_EQ(r.out.find("problem"), std::string::npos) << r.out;
 
