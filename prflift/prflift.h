@@ -2,16 +2,19 @@
 //
 //   prflift PREVIOUS NEW CLIENTDIR
 //
-// The first characters of PREVIOUS and NEW are the old and the new boot drive letter. In
-// CLIENTDIR/ZEL/ZELINI.20, then CLIENTDIR/ZEL/ZELSYINI.20, every "X:\" in a key value whose
-// letter X equals PREVIOUS's first character without regard to ASCII case gets NEW's first
-// character, as given, instead. Every application and every key is looked at, whatever the
-// length of the name lists and of the values (the buffers are sized from the host's size
-// queries); an empty value is skipped. In the process code page's double-byte characters a
-// trail byte is never taken for a drive letter. The copies are opened with the
-// host's own profile services, which write a changed copy back when it is closed. On hosts
-// of level 20.10 or later the converter ("PRFDOWN.EXE " and the copy's path) runs over each
-// copy after it was closed.
+// PREVIOUS and NEW are the old and the new boot drive letter: each a letter A-Z or a-z,
+// alone or followed by ":" or ":\"; anything else (empty, a digit, two letters) is refused
+// with status 1 before anything is opened. In CLIENTDIR/ZEL/ZELINI.20, then
+// CLIENTDIR/ZEL/ZELSYINI.20, every "X:\" in a key value whose letter X equals PREVIOUS's
+// letter without regard to ASCII case gets NEW's letter, as given, instead. Every application and
+// every key is looked at, whatever the length of the name lists and of the values (the buffers are
+// sized from the host's size queries); an empty value is skipped. In the process code page's
+// double-byte characters a trail byte is never taken for a drive letter. The copies are opened with
+// the host's own profile services, which write a changed copy back when it is closed. Both copies
+// are opened before either is changed: when one cannot be opened, the other is released with
+// nothing written back (HostDiscardProfile), so that no client is left half moved. On hosts of
+// level 20.10 or later the converter ("PRFDOWN.EXE " and the copy's path) runs over each copy after
+// it was closed.
 //
 // The main thread owns an invisible frame window of class "PRFLIFT" and its message loop;
 // the creation message of the client window starts the worker prflift_main, which does all
@@ -27,7 +30,8 @@
 //   3 the window was not created             8 the worker thread could not be started
 //   4 the worker's memory was not obtained (at the start, or for a list or value larger
 //     than its area)
-// Any failure stops the work on further copies; values written back before it stay written.
+// Any failure stops the work on further copies (a copy not yet worked on is released with
+// nothing written back); values written back before it stay written.
 // Every status other than 0 comes with one line on standard error naming the copy and the
 // reason, and saying what the copies done before keep (szPrflift_diagnostic).
 // A converter that succeeds after a failed write-back leaves the status at 6: the copy was

@@ -26,8 +26,9 @@ constexpr const char kHelp[] =
     "usage: prflift PREVIOUS NEW CLIENTDIR\n"
     "\n"
     "Moves a client's stored profile copies CLIENTDIR/ZEL/ZELINI.20 and ZELSYINI.20 to a new\n"
-    "boot drive: every drive reference \"X:\\\" in a key value whose letter is PREVIOUS's first\n"
-    "character gets NEW's first character. From host level 20.10 on, prfdown then converts\n"
+    "boot drive: every drive reference \"X:\\\" in a key value whose letter is PREVIOUS gets\n"
+    "NEW. PREVIOUS and NEW are drive letters A-Z or a-z (C, C: or C:\\). Both copies are\n"
+    "opened before either is changed. From host level 20.10 on, prfdown then converts\n"
     "each copy to the classic format. Exit status 0 done, 1 arguments, 2 message queue,\n"
     "3 window, 4 memory, 5 a copy not opened, 6 a value not written back, 7 prfdown failed,\n"
     "8 no worker thread; the reason goes to standard error.\n"
@@ -45,6 +46,19 @@ short Fail(short rc, const std::string& line) {
   sPrflift_rc = rc;
   szPrflift_diagnostic = line;
   return rc;
+}
+
+// Why arg is not a drive letter, or "" when it is one: a letter A-Z or a-z, alone or with
+// ":" or ":\" after it. Anything else is a mistake (an empty or unset variable, a
+// digit, a word), and taking its first character would write that byte over every drive
+// letter of the old drive in both copies.
+std::string NotADriveLetter(const char* arg) {
+  const unsigned char letter = static_cast<unsigned char>(arg[0]);
+  const bool isLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  if (letter == '\0') return "is empty";
+  const std::string rest = arg + 1;
+  if (isLetter && (rest.empty() || rest == ":" || rest == ":\\")) return "";
+  return std::string("\"") + arg + "\" is not a drive letter";
 }
 }  // namespace
 
@@ -82,6 +96,13 @@ int Prflift_Work(int argc, char** argv) {
     return Fail(PRFLIFT_RC_ARGUMENTS, "expected 3 arguments (PREVIOUS NEW CLIENTDIR), got " +
                                           std::to_string(argc < 1 ? 0 : argc - 1) +
                                           " (see: prflift --help)");
+  }
+  for (int i : {1, 2}) {
+    if (const std::string why = NotADriveLetter(argv[i]); !why.empty()) {
+      return Fail(PRFLIFT_RC_ARGUMENTS, std::string(i == 1 ? "PREVIOUS" : "NEW") + " " + why +
+                                            ": give one letter A-Z or a-z (C, C: or C:\\); no "
+                                            "copy was touched");
+    }
   }
   PreviousBootDrive = argv[1][0];
   NewBootDrive = argv[2][0];

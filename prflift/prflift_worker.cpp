@@ -71,11 +71,6 @@ short Check_Profile(HostProfile hini, Buffers* b) {
   return sError;
 }
 
-// What the copies done before the failing one keep: nothing is rolled back.
-std::string DoneBefore(const std::string& szDone) {
-  return szDone.empty() ? "; no copy was changed" : "; " + szDone + " keeps its changes";
-}
-
 // Why a copy could not be opened: missing (the host's open would create it), or what the
 // host's profile services said.
 std::string OpenFailure(HostError attributes) {
@@ -105,28 +100,38 @@ void prflift_main(void* /*pArg*/) {
     uint8_t ucMinor = static_cast<uint8_t>(usServer_OS_version & 0xFF);
     bool bConvertINI = ucMajor > 20 || (ucMajor == 20 && ucMinor >= 10);
 
-    std::string szDone;  // the copies done so far, for the diagnostic
-    for (const char* pszIniName : kIniNames) {
-      if (sResult != PRFLIFT_RC_OK) break;
-      szIniFilename = szClientPath + pszIniName;
+    // Both copies are opened before either is changed: a client whose second copy is
+    // missing or unreadable is refused whole, not left half moved. A copy not yet worked
+    // on when the run stops is released with nothing written back.
+    HostProfile hini[2] = {0, 0};
+    for (size_t i = 0; i < 2 && sResult == PRFLIFT_RC_OK; ++i) {
+      szIniFilename = szClientPath + kIniNames[i];
       // The host's open would create a missing copy empty; a copy that is not there is one
       // that cannot be opened, and the client directory gains no file it did not have.
       uint32_t ulAttributes = 0;
-      HostProfile hini = 0;
       const HostError attributes = HostQueryAttributes(szIniFilename.c_str(), &ulAttributes);
-      if (attributes == HOST_OK) hini = HostOpenProfile(hab, szIniFilename.c_str());
-      if (hini == 0) {
+      if (attributes == HOST_OK) hini[i] = HostOpenProfile(hab, szIniFilename.c_str());
+      if (hini[i] == 0) {
         sResult = PRFLIFT_RC_OPEN;
         szPrflift_diagnostic = szIniFilename +
                                ": cannot open the profile copy: " + OpenFailure(attributes) +
-                               DoneBefore(szDone);
-        break;
+                               "; no copy was changed";
       }
+    }
+
+    std::string szDone;  // the copies done so far, for the diagnostic
+    for (size_t i = 0; i < 2; ++i) {
+      if (hini[i] == 0) continue;
+      if (sResult != PRFLIFT_RC_OK) {
+        HostDiscardProfile(hini[i]);
+        continue;
+      }
+      szIniFilename = szClientPath + kIniNames[i];
       szPrflift_diagnostic.clear();
-      short sError = Check_Profile(hini, &buffers);
+      short sError = Check_Profile(hini[i], &buffers);
       // The host writes the changed copy back at close: a failure there loses every change
       // of this copy, so it counts as a failed write-back.
-      if (!HostCloseProfile(hini) && sError == PRFLIFT_RC_OK) {
+      if (!HostCloseProfile(hini[i]) && sError == PRFLIFT_RC_OK) {
         sError = PRFLIFT_RC_WRITE;
         szPrflift_diagnostic =
             szIniFilename + ": cannot write the copy back: " + HostProfileLastReason() +
@@ -136,7 +141,10 @@ void prflift_main(void* /*pArg*/) {
       }
       sResult = sError;
       if (bConvertINI) {
-        std::string szCmdline = "PRFDOWN.EXE " + szIniFilename;
+        // prfdown takes an argument that starts with "-" for an option: such a path is
+        // handed over as "./PATH", the same file.
+        std::string szCmdline =
+            "PRFDOWN.EXE " + (szIniFilename[0] == '-' ? "./" + szIniFilename : szIniFilename);
         // A failed converter decides the result; one that succeeded does not hide a failed
         // write-back of the same copy.
         const int iConverted = HostRunCommand(szCmdline.c_str());
@@ -153,7 +161,7 @@ void prflift_main(void* /*pArg*/) {
       }
       if (sResult != PRFLIFT_RC_OK) {
         if (!szDone.empty()) szPrflift_diagnostic += "; " + szDone + " keeps its changes";
-        break;
+        continue;
       }
       szDone = szIniFilename;
     }

@@ -54,6 +54,74 @@ TEST(PrfliftProgramTest, NotThreeArgumentsIsStatus1AndTouchesNothing) {
   EXPECT_TRUE(c.Files().empty());
 }
 
+// PREVIOUS and NEW must be drive letters: a typo (an empty or unset variable, a digit, two
+// letters) is status 1 with a line naming the argument, and no copy is opened.
+TEST(PrfliftProgramTest, DriveLettersAreCheckedBeforeAnyCopyIsOpened) {
+  struct Case {
+    std::string previous, next;
+    const char* err;  // "" for a run that goes on
+  };
+  const Case cases[] = {
+      {"C", "", "NEW is empty"},
+      {"", "D", "PREVIOUS is empty"},
+      {"CC", "DD", "PREVIOUS \"CC\" is not a drive letter"},
+      {"C", "DD", "NEW \"DD\" is not a drive letter"},
+      {"1", "2", "PREVIOUS \"1\" is not a drive letter"},
+      {"C", ":", "NEW \":\" is not a drive letter"},
+      {"C:x", "D", "PREVIOUS \"C:x\" is not a drive letter"},
+      {"@", "D", "PREVIOUS \"@\" is not a drive letter"},
+      {"C", "\xC4", "NEW \"\xC4\" is not a drive letter"},
+      {"C:", "D:\\", ""},
+      {"c", "d", ""},
+      {"Z", "A:", ""},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.previous + " " + t.next);
+    ClientDir c;
+    WriteCopy(c.ini, kIniEntries, kClassicLevel);
+    WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+    const std::string ini = ReadBytes(c.ini);
+    const std::string syini = ReadBytes(c.syini);
+    ProgramResult r = RunPrflift({t.previous, t.next, c.client}, kClassicLevel);
+    EXPECT_EQ(r.out, "");
+    if (*t.err != '\0') {
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_EQ(r.err, std::string("prflift: ") + t.err +
+                           ": give one letter A-Z or a-z (C, C: or C:\\); no copy was touched\n");
+      EXPECT_EQ(ReadBytes(c.ini), ini);
+      EXPECT_EQ(ReadBytes(c.syini), syini);
+    } else {
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  // "C:" and "D:\" name the drives C and D: the run moves C:\ to D:\.
+  ClientDir c;
+  WriteCopy(c.ini, kIniEntries, kClassicLevel);
+  WriteCopy(c.syini, kSyIniEntries, kClassicLevel);
+  ASSERT_EQ(RunPrflift({"C:", "D:\\", c.client}, kClassicLevel).exitStatus, 0);
+  ExpectIniRewritten(c);
+  ExpectSyIniRewritten(c);
+}
+
+// A client directory whose name starts with "-" is still converted: prfdown, which takes
+// such an argument for an option, is handed "./NAME".
+TEST(PrfliftProgramTest, ClientPathStartingWithADashIsConverted) {
+  ClientDir c;
+  const std::string dashed = c.dir.File("-c1");
+  std::filesystem::rename(c.client, dashed);
+  WriteCopy(dashed + "/ZEL/ZELINI.20", kIniEntries, kNewerLevel);
+  WriteCopy(dashed + "/ZEL/ZELSYINI.20", kSyIniEntries, kNewerLevel);
+  const ProgramResult r =
+      RunBuiltProgram(kPrflift, {"C", "D", "-c1"}, {{"ZEL_VERSION", std::string(kNewerLevel)}},
+                      c.dir.path.string());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(dashed + "/ZEL/ZELINI.20")));
+  EXPECT_TRUE(IsClassicFormat(ReadBytes(dashed + "/ZEL/ZELSYINI.20")));
+  EXPECT_EQ(ReadValue(dashed + "/ZEL/ZELSYINI.20", "SYS", "Boot"), Text("D:\\ZEL"));
+}
+
 TEST(PrfliftProgramTest, BelowLevel2010RewritesBothCopiesAndRunsNoConverter) {
   ClientDir c;
   WriteCopy(c.ini, kIniEntries, kClassicLevel);
@@ -227,17 +295,29 @@ const StopCase kStopCases[] = {
      .iniAfter = After::kAsItWas,
      .syiniAfter = After::kAsItWas,
      .files = {"ZELINI.20", "ZELSYINI.20"}},
-    {.name = "SecondCopyNotOpenedAfterTheFirstIsDone",
-     .levels = {kClassicLevel},
+    // Both copies are opened before either is changed: a second copy that cannot be opened
+    // leaves the first byte for byte as it was (a classic copy is not even written back in
+    // the newer format), and no converter runs.
+    {.name = "SecondCopyNotOpenedLeavesTheFirstUntouched",
+     .levels = {kClassicLevel, kNewerLevel},
      .ini = Before::kClassic,
      .iniEntries = kIniEntries,
      .syini = Before::kNotAProfile,
      .status = 5,
-     // The first copy was rewritten before: the line says it keeps that.
-     .err = "prflift: {syini}: cannot open the profile copy: not a well-formed profile; {ini} "
-            "keeps its changes\n",
-     .iniAfter = After::kRewrittenClassic,
-     .syiniAfter = After::kAsItWas},
+     .err = "prflift: {syini}: cannot open the profile copy: not a well-formed profile; no copy "
+            "was changed\n",
+     .iniAfter = After::kAsItWas,
+     .syiniAfter = After::kAsItWas,
+     .files = {"ZELINI.20", "ZELSYINI.20"}},
+    {.name = "MissingSecondCopyLeavesTheFirstUntouched",
+     .levels = {kClassicLevel, kNewerLevel},
+     .ini = Before::kNewer,
+     .iniEntries = kIniEntries,
+     .syini = Before::kMissing,
+     .status = 5,
+     .err = "prflift: {syini}: cannot open the profile copy: no such file; no copy was changed\n",
+     .iniAfter = After::kAsItWas,
+     .files = {"ZELINI.20"}},
     {.name = "MissingFirstCopyCreatesNothing",
      .levels = {kClassicLevel, kNewerLevel},
      .ini = Before::kMissing,
