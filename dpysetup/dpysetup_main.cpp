@@ -20,7 +20,9 @@ constexpr const char kHelp[] =
     "calls for it, runs prfdown over it. /Q copies the install target of the system\n"
     "profile (ZEL_SYSTEM_PROFILE) into FILE instead. Option letters in either case; a colon\n"
     "after the letter is optional. Exit status 0, 2 (options), 4 (profile not opened), 6 or\n"
-    "8 (a key not written), or 100 plus prfdown's status; the reason goes to standard error.\n"
+    "8 (a key not written), or 100 plus prfdown's status; the reason goes to standard error,\n"
+    "dpysetup's own before prfdown's. A driver other than KOLDRV32, MERDRV32 and PELDRVA,\n"
+    "and an argument that is ignored, get a warning there.\n"
     "\n"
     "  /h          (first) end at once with status 0\n"
     "  --help      this text\n"
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
   if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string diagnostic;
-  const int status = RunDpySetup(args, &diagnostic);
+  const int status = RunDpySetup(args, &diagnostic, [](const std::string& line) {
+    // Said before the converter runs, so that its own line comes after this one.
+    std::fprintf(stderr, "dpysetup: %s\n", line.c_str());
+    std::fflush(stderr);
+  });
   if (!diagnostic.empty()) std::fprintf(stderr, "dpysetup: %s\n", diagnostic.c_str());
   return status;
 }

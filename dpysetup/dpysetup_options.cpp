@@ -11,8 +11,13 @@ bool IsHelp(const std::string& arg) {
 DpySetupOptions ParseDpySetupOptions(const std::vector<std::string>& args) {
   DpySetupOptions options;
   options.help = !args.empty() && IsHelp(args[0]);
-  for (const std::string& arg : args) {
-    if (arg.size() < 2 || arg[0] != '/') continue;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (i == 0 && options.help) continue;
+    if (arg.size() < 2 || arg[0] != '/') {
+      options.ignored.push_back(arg);
+      continue;
+    }
     std::string* target = nullptr;
     switch (arg[1]) {
       case 'D':
@@ -28,6 +33,7 @@ DpySetupOptions ParseDpySetupOptions(const std::vector<std::string>& args) {
         target = &options.queryPath;
         break;
       default:
+        options.ignored.push_back(arg);
         continue;
     }
     size_t start = arg.size() > 2 && arg[2] == ':' ? 3 : 2;

@@ -2,7 +2,8 @@
 // driver module), /C (profile file to update) and /Q (text file to receive the install target
 // of the system profile). An option letter matches in either case, one colon right after it
 // is skipped, a later occurrence replaces an earlier one, and every other argument is
-// ignored. Values are taken as given; the driver name is upper-cased by the caller.
+// ignored (and listed in ignored, so that the caller can say so). Values are taken as given;
+// the driver name is upper-cased by the caller.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct DpySetupOptions {
   std::string driver;
   std::string profilePath;
   std::string queryPath;
+  std::vector<std::string> ignored;  // the arguments that are none of the above, in order
 };
 
 // args are the program's arguments without the program name.

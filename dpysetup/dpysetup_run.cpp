@@ -132,6 +132,32 @@ int WriteTables(HostAnchor anchor, const std::string& path, const std::string& d
   return status;
 }
 
+// The drivers of the table: another name is written all the same, with a warning.
+bool IsKnownDriver(const std::string& driver) {
+  for (const Row& row : kDriverRows) {
+    if (row.value != nullptr && driver == row.value) return true;
+  }
+  return false;
+}
+
+std::string KnownDrivers() {
+  std::string names;
+  for (const Row& row : kDriverRows) {
+    if (row.value == nullptr) continue;
+    names += (names.empty() ? "" : ", ") + std::string(row.value);
+  }
+  return names;
+}
+
+void WarnIgnored(const DpySetupOptions& options, const DpySayFn& say) {
+  if (!say) return;
+  for (const std::string& arg : options.ignored) {
+    say("warning: argument \"" + arg + "\" ignored: " +
+        (arg == "/h" || arg == "/H" ? std::string("/h counts only as the first argument")
+                                    : std::string("not one of /D:DRIVER, /C:PROFILE, /Q:FILE")));
+  }
+}
+
 std::string UsageReason(const DpySetupOptions& options) {
   if (options.driver.empty()) return "no display driver given (/D:DRIVER)";
   if (options.profilePath.empty()) return "no profile file given (/C:PROFILE)";
@@ -145,13 +171,15 @@ std::string UsageReason(const DpySetupOptions& options) {
 
 }  // namespace
 
-int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
+int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic,
+                const DpySayFn& say) {
   std::string unused;
   if (diagnostic == nullptr) diagnostic = &unused;
   diagnostic->clear();
   const uint16_t level = HostVersion();
   DpySetupOptions options = ParseDpySetupOptions(args);
   if (options.help) return DPY_OK;
+  WarnIgnored(options, say);
   if (!options.queryPath.empty()) {
     if (options.queryPath.size() > DPY_MAX_QUERY_PATH) {
       *diagnostic = "/Q: path of " + std::to_string(options.queryPath.size()) +
@@ -166,15 +194,24 @@ int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic) {
     return DPY_USAGE;
   }
   HostUpperCase(0, options.driver.data());
+  if (say && !IsKnownDriver(options.driver)) {
+    say(options.profilePath + ": warning: display driver " + options.driver + " is not one of " +
+        KnownDrivers() + "; written as given");
+  }
 
   HostAnchor anchor = HostInitialize(0);
   HostQueue queue = HostCreateMsgQueue(anchor, 0);
   int status = WriteTables(anchor, options.profilePath, options.driver, diagnostic);
   if (level >= DPY_CONVERTER_LEVEL) {
-    // prfdown takes a sole "--help" or "--version" for the option and a sole "--" for the
-    // end of options: a profile of such a name is handed over as "./NAME", the same file.
+    // The tool's own failure is said before the converter speaks.
+    if (say && !diagnostic->empty()) {
+      say(*diagnostic);
+      diagnostic->clear();
+    }
+    // prfdown takes an argument that starts with "-" for an option ("--help", "--" and
+    // any other): a profile of such a name is handed over as "./NAME", the same file.
     const std::string& path = options.profilePath;
-    const bool optionLike = path == "--help" || path == "--version" || path == "--";
+    const bool optionLike = !path.empty() && path[0] == '-';
     int converted = HostRunCommand(("PRFDOWN.EXE " + (optionLike ? "./" + path : path)).c_str());
     if (converted != 0) status = DPY_CONVERTER_BASE + converted;
     if (status > DPY_STATUS_MAX) status = DPY_STATUS_MAX;

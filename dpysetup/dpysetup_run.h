@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,22 @@ inline constexpr int DPY_STATUS_MAX = 255;         // 100 + n beyond it is repor
 // services write the newer format, which PROFGEN does not read.
 inline constexpr uint16_t DPY_CONVERTER_LEVEL = (20 << 8) | 10;
 
+// A line for standard error, without the program's name and line end, said at once.
+using DpySayFn = std::function<void(const std::string& line)>;
+
 // args: the program's arguments without the program name. Returns the exit status. For
 // every status other than 0, and for a /Q run that wrote no file, *diagnostic (when not
-// null) receives the line for standard error without the program's name and line end:
-// "FILE: reason", saying what the file keeps; it stays empty otherwise.
-int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic = nullptr);
+// null) receives the run's closing line for standard error without the program's name and
+// line end: "FILE: reason", saying what the file keeps; it stays empty otherwise.
+//
+// say (when set) receives, as they arise, the lines that come before it: a warning for each
+// ignored argument ("warning: argument \"u.ini\" ignored ...") and for a driver name none of
+// the table's drivers ("FILE: warning: ..."; the name is written as given), and the tool's
+// own failure (the profile not opened, a key or the write-back failed) when the converter
+// runs after it, so that the tool's reason comes before the converter's own line. The
+// closing line is then the converter's outcome when it failed, and empty when it
+// succeeded (the failure, said already, keeps its status). Without say, the warnings are
+// not given and the tool's own failure is the closing line unless a failed converter
+// replaced it.
+int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic = nullptr,
+                const DpySayFn& say = {});

@@ -1,8 +1,10 @@
 // End-to-end runs of build/bin/dpysetup in a temporary directory: exit statuses, nothing
 // printed, and the exact bytes of the profile and text files it leaves. From level 20.10 on
 // the real build/bin/prfdown beside it converts the profile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,8 +54,21 @@ struct TableRun {
   int status;
   const char* driver;  // the driver x.ini must hold; null: no x.ini at all
   bool fonts;
-  const char* err = "";  // the line on standard error after "dpysetup: "; "": none
+  const char* err = "";   // the line on standard error after "dpysetup: "; "": none
+  std::string warn = "";  // the warning lines before it, whole
 };
+
+// The warning for an argument that is ignored, and for a driver none of the table's.
+std::string Ignored(const std::string& arg) {
+  return "dpysetup: warning: argument \"" + arg +
+         "\" ignored: not one of /D:DRIVER, /C:PROFILE, /Q:FILE\n";
+}
+const std::string kHelpIgnored =
+    "dpysetup: warning: argument \"/h\" ignored: /h counts only as the first argument\n";
+std::string UnknownDriver(const std::string& driver) {
+  return "dpysetup: x.ini: warning: display driver " + driver +
+         " is not one of KOLDRV32, MERDRV32, PELDRVA; written as given\n";
+}
 
 class DpySetupTableTest : public DpySetupProgramTest,
                           public ::testing::WithParamInterface<TableRun> {};
@@ -63,7 +78,8 @@ TEST_P(DpySetupTableTest, StatusAndProfile) {
   ProgramResult r = Run(c.args);
   EXPECT_EQ(c.status, r.exitStatus);
   EXPECT_EQ("", r.out);
-  EXPECT_EQ(*c.err == '\0' ? std::string() : std::string("dpysetup: ") + c.err + "\n", r.err);
+  EXPECT_EQ(c.warn + (*c.err == '\0' ? std::string() : std::string("dpysetup: ") + c.err + "\n"),
+            r.err);
   if (c.driver == nullptr) {
     EXPECT_EQ(std::vector<std::string>{}, Files());
     return;
@@ -84,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         TableRun{"fonts_for_merdrv32", {"/D:merdrv32", "/C:x.ini"}, 0, "MERDRV32", true},
         TableRun{"no_colon_no_fonts", {"/Dkoldrv32", "/Cx.ini"}, 0, "KOLDRV32", false},
         TableRun{"letters_any_case", {"/d:MerDrv32", "/c:x.ini"}, 0, "MERDRV32", true},
-        TableRun{"fonts_only_for_exact_name", {"/D:merdrv32x", "/C:x.ini"}, 0, "MERDRV32X", false},
+        // A driver name that none of the table's is written as given, with a warning.
+        TableRun{"fonts_only_for_exact_name",
+                 {"/D:merdrv32x", "/C:x.ini"},
+                 0,
+                 "MERDRV32X",
+                 false,
+                 "",
+                 UnknownDriver("MERDRV32X")},
         TableRun{"later_replaces_earlier",
                  {"/D:merdrv32", "/C:y.ini", "/D:peldrva", "/C:x.ini"},
                  0,
@@ -94,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"junk", "-D:no", "/X:no", "/", "/Dpeldrva", "/Cx.ini"},
                  0,
                  "PELDRVA",
-                 false},
+                 false,
+                 "",
+                 Ignored("junk") + Ignored("-D:no") + Ignored("/X:no") + Ignored("/")},
         // Code page 850: e acute becomes its capital, as the host's case mapping does.
         TableRun{"national_upper_case",
                  {"/D:\x82"
@@ -103,12 +128,36 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "\x90"
                  "CRAN",
-                 false},
+                 false,
+                 "",
+                 UnknownDriver("\x90"
+                               "CRAN")},
         TableRun{
             "empty_query_is_no_query", {"/Q:", "/D:merdrv32", "/C:x.ini"}, 0, "MERDRV32", true},
-        TableRun{"one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false},
-        TableRun{"help_second_ignored", {"/D:merdrv32", "/h", "/C:x.ini"}, 0, "MERDRV32", true},
-        TableRun{"longest_driver", {"/D:" + k23, "/C:x.ini"}, 0, k23.c_str(), false},
+        TableRun{
+            "one_colon_skipped", {"/D::a", "/C:x.ini"}, 0, ":A", false, "", UnknownDriver(":A")},
+        TableRun{"help_second_ignored",
+                 {"/D:merdrv32", "/h", "/C:x.ini"},
+                 0,
+                 "MERDRV32",
+                 true,
+                 "",
+                 kHelpIgnored},
+        TableRun{"longest_driver",
+                 {"/D:" + k23, "/C:x.ini"},
+                 0,
+                 k23.c_str(),
+                 false,
+                 "",
+                 UnknownDriver(k23)},
+        // A profile named without its /C: is ignored, and the line says so.
+        TableRun{"profile_without_its_option",
+                 {"/D:merdrv32", "u.ini"},
+                 2,
+                 nullptr,
+                 false,
+                 "no profile file given (/C:PROFILE) (see: dpysetup --help)",
+                 Ignored("u.ini")},
         TableRun{"profile_only",
                  {"/C:x.ini"},
                  2,
@@ -144,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  nullptr,
                  false,
-                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"},
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)",
+                 kHelpIgnored},
         TableRun{"help_first", {"/h", "/D:merdrv32", "/C:x.ini"}, 0, nullptr, false},
         TableRun{"help_first_upper", {"/H"}, 0, nullptr, false},
         TableRun{"driver_too_long",
@@ -164,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  nullptr,
                  false,
-                 "no display driver given (/D:DRIVER) (see: dpysetup --help)"}),
+                 "no display driver given (/D:DRIVER) (see: dpysetup --help)",
+                 Ignored("--help")}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DpySetupProgramTest, LongestProfilePathIsTaken) {
@@ -397,12 +448,59 @@ TEST_F(DpySetupProgramTest, FailingConverterStatusReplacesTheOpenFailure) {
   r = Run({"/D:merdrv32", "/C:bad.ini"});
   EXPECT_EQ(165, r.exitStatus);
   EXPECT_EQ(Text("not a profile at all"), File("bad.ini"));
-  // prfdown's own line, then dpysetup's, which names the status that decided.
+  // dpysetup's own reason first, then prfdown's own line, then dpysetup's, which names the
+  // status that decided.
   EXPECT_EQ(
+      "dpysetup: bad.ini: cannot open the profile: not a well-formed profile\n"
       "prfdown: bad.ini: not a profile: neither the newer format's magic 0xAABBCCDD nor the "
       "classic signature 0xFFFFFFFF at offset 0\n"
       "dpysetup: bad.ini: prfdown ended with status 65 (its own line says why)\n",
       r.err);
+}
+
+// dpysetup's own failure before the converter (the host could not read the profile) is said
+// first, then prfdown's own line, then the status that decided; the statuses are those of
+// before. The profile is left as it was.
+TEST_F(DpySetupProgramTest, OwnFailureIsSaidBeforeTheConverterRuns) {
+  ASSERT_TRUE(WriteFileBytes(dir_.File("j.ini"), Text("junk")));
+  ASSERT_TRUE(WriteFileBytes(dir_.File("held.ini"), Text("")));
+  const struct {
+    const char* path;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"j.ini", 165,
+       "dpysetup: j.ini: cannot open the profile: not a well-formed profile\n"
+       "prfdown: j.ini: not a profile: neither the newer format's magic 0xAABBCCDD nor the "
+       "classic signature 0xFFFFFFFF at offset 0\n"
+       "dpysetup: j.ini: prfdown ended with status 65 (its own line says why)\n"},
+      {"nodir/u.ini", 102,
+       "dpysetup: nodir/u.ini: cannot open the profile: no such file\n"
+       "prfdown: nodir/u.ini: cannot open: no such file\n"
+       "dpysetup: nodir/u.ini: prfdown ended with status 2 (its own line says why)\n"},
+      // Held by another program with deny-write, as the host's own services hold a profile.
+      {"held.ini", 132,
+       "dpysetup: held.ini: cannot open the profile: in use by another program\n"
+       "prfdown: held.ini: cannot open: in use by another program\n"
+       "dpysetup: held.ini: prfdown ended with status 32 (its own line says why)\n"},
+  };
+  const int fd = ::open(dir_.File("held.ini").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + c.path});
+    EXPECT_EQ(c.status, r.exitStatus);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.err, r.err);
+  }
+  ::close(fd);
+  EXPECT_EQ(Text("junk"), File("j.ini"));
+  EXPECT_EQ(Text(""), File("held.ini"));
+  EXPECT_EQ((std::vector<std::string>{"held.ini", "j.ini"}), Files());
 }
 
 // A dpysetup alone in a directory, with no prfdown on PATH either; and one beside a stand-in
@@ -429,10 +527,10 @@ TEST_F(DpySetupProgramTest, ConverterMissingOrOutOfRange) {
   EXPECT_EQ(255, r.exitStatus) << "300 must not wrap round to 44";
 }
 
-// A profile named like one of prfdown's options is still converted: it is handed over as
-// "./NAME".
+// A profile named like one of prfdown's options, or like an option it does not have, is
+// still converted: it is handed over as "./NAME".
 TEST_F(DpySetupProgramTest, AProfileNamedLikeAnOptionIsConverted) {
-  for (const char* name : {"--help", "--version", "--"}) {
+  for (const char* name : {"--help", "--version", "--", "-x.ini", "-r"}) {
     for (const char* level : {"20.10", "20.26"}) {
       std::filesystem::remove(dir_.File(name));
       ProgramResult r = Run({"/D:merdrv32", std::string("/C:") + name}, level);

@@ -45,6 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"/D:a", "/D:", "/C:x"}, false, "", "x", ""},
                       OptionCase{{"/D:a b", "D:no", "/Z:no", "/"}, false, "a b", "", ""}));
 
+// Every argument that is no option is listed, in order; "/h" only when it is not first.
+TEST(DpySetupOptionsIgnored, ListsEveryArgumentThatIsNoOption) {
+  EXPECT_EQ((std::vector<std::string>{"u.ini", "/h", "/", "-D:x", "/help", ""}),
+            ParseDpySetupOptions({"/D:a", "u.ini", "/h", "/", "-D:x", "/help", "", "/c:b", "/Q"})
+                .ignored);
+  EXPECT_EQ(std::vector<std::string>{}, ParseDpySetupOptions({"/h", "/D:a"}).ignored);
+  EXPECT_EQ(std::vector<std::string>{"x"}, ParseDpySetupOptions({"/H", "x"}).ignored);
+}
+
 class DpySetupRunTest : public ::testing::Test {
  protected:
   void SetUp() override { HostFaultReset(); }
@@ -97,6 +106,31 @@ TEST_F(DpySetupRunTest, FailedWriteBackIsStatus6AndKeepsTheFile) {
     DecodeProfileImage(file.data(), file.size(), &data);
     return data.apps.size();
   }());
+}
+
+// With a say function, the tool's own failure is said before the converter runs, and the
+// closing line is the converter's outcome: its failure, or nothing when it succeeded (the
+// status of the failure stays).
+TEST_F(DpySetupRunTest, OwnFailureIsSaidBeforeTheConverter) {
+  std::string path = dir_.File("x.ini");
+  HostProfileData before;
+  before.apps.push_back({"Other", {{"k", Text("v")}}});
+  for (int converter : {0, 3}) {
+    SCOPED_TRACE(converter);
+    Converter(converter);
+    ASSERT_TRUE(WriteFileBytes(path, EncodeProfile(before, false)));
+    HostFaultArm(HostFaultOp::kRename, 1, HostFaultKind::kFail);
+    std::vector<std::string> said;
+    std::string diagnostic;
+    const int status = RunDpySetup({"/D:merdrv32", "/C:" + path}, &diagnostic,
+                                   [&](const std::string& line) { said.push_back(line); });
+    HostFaultReset();
+    EXPECT_EQ(converter == 0 ? DPY_DRIVER_WRITE_FAILED : DPY_CONVERTER_BASE + 3, status);
+    ASSERT_EQ(1u, said.size());
+    EXPECT_EQ(0u, said[0].rfind(path + ": cannot write the profile back: ", 0)) << said[0];
+    EXPECT_EQ(converter == 0 ? "" : path + ": prfdown ended with status 3 (its own line says why)",
+              diagnostic);
+  }
 }
 
 }  // namespace
