@@ -30,6 +30,13 @@ TempFileResult CreateTempFile(const std::string& tempName, uint32_t permissions)
       result.handle = created.handle;
       return result;
     }
+    // The file this open made was locked first by another run, which took it for a stale
+    // one (it probes files it finds at the name): that run is using the name.
+    if (created.error == HOST_SHARING_VIOLATION) {
+      result.held = true;
+      result.error = HOST_FILE_EXISTS;
+      return result;
+    }
     if (created.error != HOST_FILE_EXISTS) {
       result.error = created.error;
       return result;

@@ -8,7 +8,8 @@
 // the file is created anew. Only a regular file is ever removed: anything else at the name
 // (a directory, a pipe, a symbolic link, which is never followed) stops the run as a file
 // that exists. A file at the name that this run cannot open (another user's) is taken for a
-// held one.
+// held one, and so is the new file when another run locked it before this one could (that
+// run found it at the name and probed it for a stale one).
 //
 // permissions: the mode the new file is asked for (the umask applies; the caller copies the
 // input's mode afterwards).
