@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,7 +342,7 @@ TEST_F(Program, SideFilesStayInTheFilesDirectory) {
 // the run stops with 80 before it opens anything, and the link and what it names stay.
 TEST_F(Program, SideNameThatIsNotAFileIsRefused) {
   for (const char* side : {"user.!!!", "user.@@@"}) {
-    for (const char* kind : {"symlink", "dangling", "fifo", "device"}) {
+    for (const char* kind : {"symlink", "dangling", "fifo", "link_to_device", "device"}) {
       SCOPED_TRACE(std::string(side) + " " + kind);
       std::filesystem::remove_all(tree.path);
       std::filesystem::create_directory(tree.path);
@@ -356,6 +357,10 @@ TEST_F(Program, SideNameThatIsNotAFileIsRefused) {
       } else if (std::string(kind) == "fifo") {
         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
         what = "not a regular file (a pipe, device or socket): refused, not opened";
+      } else if (std::string(kind) == "device") {
+        // The node of /dev/null; only a privileged run may make one.
+        if (::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) continue;
+        what = "not a regular file (a pipe, device or socket): refused, not opened";
       } else {
         std::filesystem::create_symlink("/dev/zero", at);
       }
@@ -366,9 +371,11 @@ TEST_F(Program, SideNameThatIsNotAFileIsRefused) {
                              (isTemp ? "temporary" : "backup") + " name " + side + " is " + what +
                              ", left as it is; the file is unchanged\n");
       EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}, {"target", Classic()}}));
-      const auto status = std::filesystem::symlink_status(at);
-      EXPECT_EQ(status.type(), std::string(kind) == "fifo" ? std::filesystem::file_type::fifo
-                                                           : std::filesystem::file_type::symlink);
+      const auto type = std::filesystem::symlink_status(at).type();
+      const std::string k = kind;
+      EXPECT_EQ(type, k == "fifo"     ? std::filesystem::file_type::fifo
+                      : k == "device" ? std::filesystem::file_type::character
+                                      : std::filesystem::file_type::symlink);
     }
   }
 }
