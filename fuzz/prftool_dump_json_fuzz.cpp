@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/dump_format.h"
-#include "prftool/dump_json_read.h"
+#include "prftool/views/dump_format.h"
+#include "prftool/views/dump_json_read.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/dump_format.h"
 #include "prftool/profile_walk.h"
+#include "prftool/views/dump_format.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
-#include "prftool/json_writer.h"
 #include "prftool/text_escape.h"
+#include "prftool/views/json_writer.h"
 
 namespace {
 

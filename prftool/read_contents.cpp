@@ -4,9 +4,9 @@
 #include <istream>
 #include <iterator>
 
+#include "prftool/commands/commands.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
-#include "prftool/tool_commands.h"
 
 bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io) {
   if (file.error != HOST_OK) {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "prftool/diff_format.h"
 #include "prftool/heap_map.h"
+#include "prftool/views/diff_format.h"
 #include "profile_image.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "../support/temp_dir.h"
 #include "host/host_file.h"
-#include "prftool/dump_format.h"
+#include "prftool/cli/command_line.h"
 #include "prftool/text_escape.h"
-#include "prftool/tool_cli.h"
+#include "prftool/views/dump_format.h"
 #include "profile_image.h"
 #include "run_tool.h"
 

@@ -1,5 +1,5 @@
 // The dump forms: exact text lines, exact JSON, and JSON read back for arbitrary bytes.
-#include "prftool/dump_format.h"
+#include "prftool/views/dump_format.h"
 
 #include <gtest/gtest.h>
 

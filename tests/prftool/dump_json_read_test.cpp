@@ -1,12 +1,12 @@
 // Reading dump --json back: the dump of random contents reads back as those contents,
 // and a table of documents that must be refused with the exact place and reason.
-#include "prftool/dump_json_read.h"
+#include "prftool/views/dump_json_read.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "prftool/dump_format.h"
+#include "prftool/views/dump_format.h"
 #include "random_batch.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "../support/temp_dir.h"
 #include "host/host_fault.h"
-#include "prftool/tool_cli.h"
+#include "prftool/cli/command_line.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json_parse.h"
-#include "prftool/json_writer.h"
+#include "prftool/views/json_writer.h"
 
 namespace {
 

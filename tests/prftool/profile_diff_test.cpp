@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "prftool/batch_line.h"
-#include "prftool/diff_format.h"
 #include "prftool/edit_batch.h"
 #include "prftool/export_ops.h"
+#include "prftool/views/diff_format.h"
 #include "random_batch.h"
 
 namespace {

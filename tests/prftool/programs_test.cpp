@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json_parse.h"
-#include "prftool/program_list_view.h"
+#include "prftool/views/program_list_view.h"
 
 namespace {
 

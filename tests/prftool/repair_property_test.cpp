@@ -26,11 +26,11 @@
 
 #include "../support/temp_dir.h"
 #include "format/classic_records.h"
-#include "prftool/dump_format.h"
+#include "prftool/cli/command_line.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
 #include "prftool/text_escape.h"
-#include "prftool/tool_cli.h"
+#include "prftool/views/dump_format.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "prftool/dump_format.h"
 #include "prftool/file_bytes.h"
 #include "prftool/profile_walk.h"
+#include "prftool/views/dump_format.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

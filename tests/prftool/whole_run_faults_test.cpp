@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/host_fault.h"
-#include "prftool/tool_cli.h"
+#include "prftool/cli/command_line.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -1,0 +1,146 @@
+#include "prftool/cli/command_line.h"
+
+#include <ostream>
+
+#include "host/host_program_info.h"
+#include "prftool/cli/subcommand_table.h"
+#include "prftool/commands/commands.h"
+
+namespace {
+
+int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
+  ReportError(io, "",
+              reason + " (see: prftool help" +
+                  (subcommand.empty() ? "" : " " + std::string(subcommand)) + ")");
+  return kExitTrouble;
+}
+
+// Sets what option o (with its value, for one that takes one) says in parsed.
+void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
+  switch (o) {
+    case ToolOption::kJson:
+      parsed->json = true;
+      break;
+    case ToolOption::kHex:
+      parsed->hex = true;
+      break;
+    case ToolOption::kAtomic:
+      parsed->atomic = true;
+      break;
+    case ToolOption::kOutput:
+      parsed->output = value;
+      break;
+    case ToolOption::kSvg:
+      parsed->svg = value;
+      break;
+    case ToolOption::kOps:
+      parsed->ops = true;
+      break;
+    case ToolOption::kRc:
+      parsed->rc = true;
+      break;
+    case ToolOption::kGroup:
+      parsed->group = value;
+      parsed->hasGroup = true;
+      break;
+    case ToolOption::kBytes:
+      parsed->bytes = true;
+      break;
+    case ToolOption::kUpdate:
+      parsed->update = true;
+      break;
+    case ToolOption::kNul:
+      parsed->nul = true;
+      break;
+    case ToolOption::kCount:
+      break;
+  }
+}
+
+}  // namespace
+
+int RunHelp(const CommandArgs& args, const ToolIo& io) {
+  const std::vector<std::string>& words = args.positional;
+  if (words.size() > 1) return UsageError(io, "help", "help takes at most one subcommand");
+  if (words.empty()) {
+    *io.out << OverviewHelp();
+    return kExitOk;
+  }
+  if (words[0] == "--help" || words[0] == "-h") {
+    *io.out << SubcommandHelp("help");
+    return kExitOk;
+  }
+  const std::string text = SubcommandHelp(words[0]);
+  if (text.empty()) return UsageError(io, "", "no such subcommand: " + words[0]);
+  *io.out << text;
+  return kExitOk;
+}
+
+int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
+  if (args.empty()) {
+    *io.err << OverviewHelp();
+    return kExitTrouble;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    *io.out << OverviewHelp();
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    *io.out << VersionText({"prftool", "", "writes the classic profile format"});
+    return kExitOk;
+  }
+  const Subcommand* command = FindSubcommand(args[0]);
+  if (command == nullptr) return UsageError(io, "", "no such subcommand: " + args[0]);
+  const std::string name(command->name);
+
+  CommandArgs parsed;
+  if (command->ownWords) {
+    parsed.positional.assign(args.begin() + 1, args.end());
+    return command->run(parsed, io);
+  }
+  // Options are recognised anywhere before "--"; everything else, including "-" and
+  // arguments starting with a single dash, is positional. Such an argument is a name or a
+  // value as often as a mistyped option ("set FILE APP -k TEXT" names the key "-k"); it is
+  // taken for an unknown option only when there are more positional arguments than the
+  // subcommand takes.
+  bool optionsEnded = false;
+  const std::string* singleDash = nullptr;  // the first positional starting with one dash
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (a == "--help" || a == "-h")) {
+      *io.out << command->help;
+      return kExitOk;
+    }
+    const ToolOptionSpec* option = optionsEnded ? nullptr : FindToolOption(a);
+    if (option != nullptr && command->options.Has(option->option)) {
+      std::string value;
+      if (!option->value.empty()) {
+        // The value is the next argument, whatever it holds.
+        if (i + 1 == args.size()) {
+          return UsageError(
+              io, name,
+              name + ": " + std::string(option->spelling) + " needs " + std::string(option->value));
+        }
+        value = args[++i];
+      }
+      Take(option->option, value, &parsed);
+    } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
+      return UsageError(io, name, name + ": unknown option " + a);
+    } else {
+      if (!optionsEnded && singleDash == nullptr && a.size() > 1 && a[0] == '-') singleDash = &a;
+      parsed.positional.push_back(a);
+    }
+  }
+  const size_t n = parsed.positional.size();
+  if (n < command->leastPositional || n > command->mostPositional) {
+    if (n > command->mostPositional && singleDash != nullptr) {
+      return UsageError(io, name, name + ": unknown option " + *singleDash);
+    }
+    return UsageError(io, name, name + ": wrong number of arguments");
+  }
+  return command->run(parsed, io);
+}

@@ -1,0 +1,20 @@
+// prftool delete FILE APP [KEY]: a key, or an application with its keys, deleted through
+// the engine (edit_run.h); FILE must exist.
+#include "prftool/commands/commands.h"
+#include "prftool/commands/edit_run.h"
+
+int RunDelete(const CommandArgs& args, const ToolIo& io) {
+  EditOp op;
+  op.app = args.positional[1];
+  if (args.positional.size() == 3) {
+    op.kind = EditKind::kDeleteKey;
+    op.key = args.positional[2];
+  } else {
+    op.kind = EditKind::kDeleteApp;
+  }
+  if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+    ReportError(io, "delete", reason);
+    return kExitTrouble;
+  }
+  return RunOps(args.positional[0], OpenMode::kExistingOnly, {op}, io, false);
+}

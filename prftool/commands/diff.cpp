@@ -1,0 +1,58 @@
+// prftool diff: the contents of two profiles compared (profile_diff.h), printed as lines,
+// as JSON (diff_format.h) or as the apply batch that turns A into B, and with --bytes
+// whether the files are byte-identical. Exit 0 when the contents (and with --bytes the
+// bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
+#include <ostream>
+
+#include "prftool/commands/commands.h"
+#include "prftool/export_ops.h"
+#include "prftool/file_bytes.h"
+#include "prftool/profile_diff.h"
+#include "prftool/read_contents.h"
+#include "prftool/views/diff_format.h"
+
+int RunDiff(const CommandArgs& args, const ToolIo& io) {
+  if (args.ops && (args.json || args.bytes)) {
+    ReportError(io, "",
+                std::string("diff: --ops and ") + (args.json ? "--json" : "--bytes") +
+                    " exclude each other (see: prftool help diff)");
+    return kExitTrouble;
+  }
+  const std::string& pathA = args.positional[0];
+  const std::string& pathB = args.positional[1];
+  if (pathA == "-" && pathB == "-") {
+    ReportError(io, "", "diff: standard input (\"-\") can be only one of A and B");
+    return kExitTrouble;
+  }
+  ProfileContents a, b;
+  std::string bytesA, bytesB;
+  if (!ReadContentsOrReport(pathA, io, &a, &bytesA) ||
+      !ReadContentsOrReport(pathB, io, &b, &bytesB)) {
+    return kExitTrouble;
+  }
+  const std::vector<ContentChange> changes = DiffContents(a, b);
+  if (args.ops) {
+    // A name the engine cannot address cannot be edited either: such an edit is left out
+    // of the batch and named, and the run is trouble, since the batch is not the whole
+    // difference.
+    std::vector<EditOp> ops;
+    bool leftOut = false;
+    for (EditOp& op : DiffOps(changes)) {
+      if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+        ReportError(io, InputName(pathB), "cannot be written as an edit, left out: " + reason);
+        leftOut = true;
+        continue;
+      }
+      ops.push_back(std::move(op));
+    }
+    *io.out << FormatBatch(ops);
+    if (leftOut) return kExitTrouble;
+    return changes.empty() ? kExitOk : kExitFailed;
+  }
+  // With --bytes the files are equal only when their bytes are too.
+  ByteComparison compared;
+  if (args.bytes) compared = CompareProfileBytes(bytesA, bytesB);
+  const ByteComparison* shown = args.bytes ? &compared : nullptr;
+  *io.out << (args.json ? FormatDiffJson(changes, shown) : FormatDiffText(changes, shown));
+  return changes.empty() && compared.identical ? kExitOk : kExitFailed;
+}

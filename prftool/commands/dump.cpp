@@ -1,0 +1,98 @@
+// prftool dump FILE [APP [KEY]] [--json]: every application and key of FILE, or the first
+// application (and key) of a name, as text or one JSON document (dump_format.h).
+//
+// dump walks the chains twice: once to check every link and name (profile_walk.h), so that
+// a damaged file gives its error and no output at all, then to write each record as it is
+// reached, in pieces, without building the contents first. It reads FILE as
+// read_source.h says and never writes it.
+#include <functional>
+#include <ostream>
+
+#include "prftool/commands/commands.h"
+#include "prftool/commands/read_source.h"
+#include "prftool/text_escape.h"
+#include "prftool/views/dump_format.h"
+
+int RunDump(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  // dump FILE APP [KEY]: only the first application of that name (and in it the first key
+  // of that name), as the engine finds them, in the same form.
+  const bool narrow = args.positional.size() > 1;
+  const bool oneKey = args.positional.size() > 2;
+  const std::string_view wantApp = narrow ? args.positional[1] : std::string_view();
+  const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
+  ReadSource source;
+  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  WalkResult walk = WalkSource(&source, ProfileVisitor{});
+  if (!walk.ok) {
+    ReportWalk(io, path, source, walk);
+    return kExitTrouble;
+  }
+  ProfileVisitor visitor;
+  DumpJson dump;
+  std::string out;
+  std::string* pending = &out;
+  // What is printed goes out in pieces, except for a narrower dump, which may still turn
+  // out to find nothing: that one goes out whole at the end, or not at all.
+  const auto flush = [&] { Flush(io, pending, false); };
+  const auto flushSoon = narrow ? std::function<void()>([] {}) : std::function<void()>(flush);
+  std::function<void(std::string_view)> putApp;
+  std::function<void(std::string_view, std::string_view)> putKey;
+  if (args.json) {
+    BeginDumpJson(&dump);
+    pending = &dump.w.out;
+    putApp = [&](std::string_view name) { DumpJsonApp(&dump, name); };
+    putKey = [&](std::string_view name, std::string_view value) {
+      DumpJsonKey(&dump, name, value);
+    };
+  } else {
+    out.reserve(kOutputPiece + 4096);
+    putApp = [&](std::string_view name) { AppendDumpTextApp(&out, name); };
+    putKey = [&](std::string_view name, std::string_view value) {
+      AppendDumpTextKey(&out, name, value);
+    };
+  }
+  enum class AppState { kBefore, kInside, kAfter };
+  AppState state = narrow ? AppState::kBefore : AppState::kInside;
+  bool keyFound = false;
+  visitor.app = [&](std::string_view name) {
+    if (!narrow) {
+      putApp(name);
+      flushSoon();
+    } else if (state == AppState::kBefore && name == wantApp) {
+      state = AppState::kInside;
+      if (!oneKey) putApp(name);
+    } else if (state == AppState::kInside) {
+      state = AppState::kAfter;
+    }
+  };
+  visitor.key = [&](std::string_view name, std::string_view value) {
+    if (state != AppState::kInside) return;
+    if (oneKey) {
+      if (keyFound || name != wantKey) return;
+      keyFound = true;
+      putApp(wantApp);
+    }
+    putKey(name, value);
+    flushSoon();
+  };
+  walk = WalkSource(&source, visitor);
+  // The bytes were checked a moment ago; only a read can fail now, and some output is out.
+  if (!walk.ok) {
+    if (!narrow) Flush(io, pending, true);
+    ReportWalk(io, path, source, walk);
+    return kExitTrouble;
+  }
+  if (narrow && state == AppState::kBefore) {
+    ReportError(io, InputName(path), "no application " + CQuoted(wantApp));
+    return kExitFailed;
+  }
+  if (oneKey && !keyFound) {
+    ReportError(io, InputName(path),
+                "no key " + CQuoted(wantKey) + " in application " + CQuoted(wantApp));
+    return kExitFailed;
+  }
+  if (args.json) EndDumpJson(&dump);
+  Flush(io, pending, true);
+  return kExitOk;
+}

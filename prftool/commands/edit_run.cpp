@@ -1,0 +1,98 @@
+#include "prftool/commands/edit_run.h"
+
+#include <ostream>
+
+#include "prftool/profile_edit.h"
+
+// Runs ops on one open of path; returns the exit status. An operation the engine gave up
+// after it may have written is followed by a fresh structural check: once the file is
+// damaged, or cannot be checked, the operations after it are not run, for the same reason
+// a damaged file is never opened for editing.
+int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& ops, const ToolIo& io,
+           bool batch) {
+  EditSession session;
+  EditResult result = OpenEditSession(path, mode, &session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitTrouble;
+  }
+  size_t failed = 0;
+  size_t done = 0;
+  bool stopped = false;  // ended by a file that is no longer safe to edit
+  for (const EditOp& op : ops) {
+    result = ApplyEdit(&session, op);
+    ++done;
+    if (result.ok) continue;
+    ++failed;
+    if (batch) {
+      *io.err << "line " << op.line << ": " << result.reason << '\n';
+    } else {
+      ReportError(io, path, result.reason);
+    }
+    if (result.untouched) continue;
+    const EditResult sound = CheckEditSession(session);
+    if (sound.ok) continue;
+    if (batch) {
+      const size_t left = ops.size() - done;
+      ReportError(io, path,
+                  "after line " + std::to_string(op.line) + " " + sound.reason +
+                      (left == 0 ? ""
+                                 : "; " + std::to_string(left) +
+                                       (left == 1 ? " operation" : " operations") + " not run"));
+    } else {
+      ReportError(io, path, "after the failed edit " + sound.reason);
+    }
+    stopped = true;
+    break;
+  }
+  // Not one edit made: a file this run created goes again.
+  const bool noneMade = failed == done && (stopped || done == ops.size()) && failed != 0;
+  result = noneMade ? DiscardEditSession(&session) : CloseEditSession(&session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitFailed;
+  }
+  if (batch && failed != 0) {
+    const size_t notRun = ops.size() - done;
+    ReportError(io, path,
+                std::to_string(failed) + " of " + std::to_string(ops.size()) +
+                    (ops.size() == 1 ? " operation" : " operations") + " failed" +
+                    (notRun == 0 ? "" : ", " + std::to_string(notRun) + " not run"));
+  }
+  return failed == 0 ? kExitOk : kExitFailed;
+}
+
+// The whole batch as one unit: the first failing operation ends it and nothing is
+// applied; otherwise all of it reaches the file with one journal and one file sync.
+int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const ToolIo& io) {
+  EditSession session;
+  EditResult result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitTrouble;
+  }
+  BeginEditUnit(&session);
+  size_t failedLine = 0;
+  for (const EditOp& op : ops) {
+    result = ApplyEdit(&session, op);
+    if (result.ok) continue;
+    *io.err << "line " << op.line << ": " << result.reason << '\n';
+    failedLine = op.line;
+    break;
+  }
+  const EditResult end = EndEditUnit(&session, failedLine == 0);
+  if (failedLine == 0 && !end.ok) ReportError(io, path, end.reason);
+  result = failedLine != 0 || !end.ok ? DiscardEditSession(&session) : CloseEditSession(&session);
+  if (!result.ok) {
+    ReportError(io, path, result.reason);
+    return kExitFailed;
+  }
+  if (failedLine != 0 || !end.ok) {
+    ReportError(io, path,
+                failedLine != 0
+                    ? "line " + std::to_string(failedLine) + " failed; nothing applied (--atomic)"
+                    : "nothing applied (--atomic)");
+    return kExitFailed;
+  }
+  return kExitOk;
+}

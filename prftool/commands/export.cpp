@@ -1,0 +1,48 @@
+// prftool export FILE --ops | --rc [--group TITLE]: a profile's contents printed for other
+// programs, as an apply batch that rebuilds them (export_ops.h) or as an RC script of its
+// key entries (rc_export.h, rc_group.h). Reads the file as dump does (read_contents.h) and
+// never writes it.
+#include <ostream>
+
+#include "prftool/commands/commands.h"
+#include "prftool/export_ops.h"
+#include "prftool/file_bytes.h"
+#include "prftool/rc_export.h"
+#include "prftool/rc_group.h"
+#include "prftool/read_contents.h"
+#include "prftool/text_escape.h"
+
+int RunExport(const CommandArgs& args, const ToolIo& io) {
+  if (args.ops == args.rc) {
+    ReportError(io, "", "export: give one of --ops and --rc (see: prftool help export)");
+    return kExitTrouble;
+  }
+  if (args.hasGroup && !args.rc) {
+    ReportError(io, "", "export: --group goes with --rc (see: prftool help export)");
+    return kExitTrouble;
+  }
+  const std::string& path = args.positional[0];
+  ProfileContents contents;
+  if (!ReadContentsOrReport(path, io, &contents)) return kExitTrouble;
+  std::vector<std::string> leftOut;
+  if (args.rc) {
+    RcGroup group;
+    if (args.hasGroup) {
+      group = ExportRcGroup(contents, args.group);
+      if (!group.found) {
+        ReportError(io, InputName(path), "no program group " + CQuoted(args.group));
+        return kExitTrouble;
+      }
+    }
+    RcExport exported = ExportRc(contents, group.records);
+    *io.out << exported.script;
+    leftOut = std::move(group.leftOut);
+    leftOut.insert(leftOut.end(), exported.leftOut.begin(), exported.leftOut.end());
+  } else {
+    ExportedOps exported = ExportOps(contents);
+    *io.out << FormatBatch(exported.ops);
+    leftOut = std::move(exported.leftOut);
+  }
+  for (const std::string& line : leftOut) ReportError(io, InputName(path), line + "; left out");
+  return leftOut.empty() ? kExitOk : kExitFailed;
+}

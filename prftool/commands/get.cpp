@@ -1,0 +1,58 @@
+// prftool get FILE APP KEY [--hex]: one value to standard output. Only the path to the key
+// is read (file_blocks.h): damage elsewhere does not stop get. It reads FILE as
+// read_source.h says and never writes it.
+#include <ostream>
+
+#include "prftool/commands/commands.h"
+#include "prftool/commands/read_source.h"
+#include "prftool/edit_op.h"
+#include "prftool/text_escape.h"
+
+int RunGet(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  EditOp op;  // only for the name limits shared with the edits
+  op.kind = EditKind::kDeleteKey;
+  op.app = args.positional[1];
+  op.key = args.positional[2];
+  if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+    ReportError(io, "get", reason);
+    return kExitTrouble;
+  }
+  // Only where the path goes is read, unless a rollback journal waits beside the file.
+  ReadSource source;
+  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  const ValueLookup lookup = source.windowed ? LookUpValue(&source.blocks, op.app, op.key)
+                                             : LookUpValue(source.whole.bytes, op.app, op.key);
+  if (lookup.readFailed) {
+    ReportError(io, InputName(path), lookup.path.reason);
+    return kExitTrouble;
+  }
+  if (!lookup.path.ok) {
+    ReportDamage(io, path, lookup.path);
+    return kExitTrouble;
+  }
+  // The way to the key is sound, but a record passed on it is not: say so, and go on.
+  if (!lookup.passedOver.ok) {
+    ReportError(io, InputName(path),
+                "the file has problems: " + lookup.passedOver.reason + " (offset " +
+                    std::to_string(lookup.passedOver.offset) + "; prftool check says more)");
+  }
+  if (!lookup.found) {
+    ReportError(io, InputName(path),
+                "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
+    return kExitFailed;
+  }
+  std::string_view value = lookup.value;
+  if (args.hex) {
+    *io.out << HexEncode(value) << '\n';
+  } else {
+    // A text value, one whose only NUL is its last byte, is shown without that NUL;
+    // other bytes as they are.
+    if (!value.empty() && value.find('\0') == value.size() - 1) value.remove_suffix(1);
+    io.out->write(value.data(), static_cast<std::streamsize>(value.size()));
+    // On a terminal the prompt should not follow on the value's last line; to a pipe or a
+    // file the bytes go as they are.
+    if (io.outIsTerminal && (value.empty() || value.back() != '\n')) *io.out << '\n';
+  }
+  return kExitOk;
+}

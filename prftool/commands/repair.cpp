@@ -1,0 +1,179 @@
+// prftool repair DAMAGED -o OUT: salvages what can still be read of DAMAGED
+// (profile_salvage.h) into the new profile OUT, through the profile engine, as one unit.
+//
+// DAMAGED is only read (a journal beside it is laid over the bytes, never rolled back into
+// it). OUT must not exist: it is created by the engine, filled in the order things were
+// found, committed as one unit and then checked; a run that fails removes it again.
+//
+// Output on standard output: one line per loss, then one summary line. Exit status: 0
+// nothing lost; 1 something lost; 2 nothing usable found (OUT is then not made), DAMAGED
+// unreadable or not a classic profile, OUT present, or OUT could not be written.
+#include <ostream>
+
+#include "host/host_file.h"
+#include "prftool/commands/commands.h"
+#include "prftool/edit_op.h"
+#include "prftool/file_bytes.h"
+#include "prftool/profile_edit.h"
+#include "prftool/profile_salvage.h"
+#include "prftool/read_contents.h"
+#include "prftool/text_escape.h"
+#include "profile/store/store_check.h"
+
+namespace {
+
+std::string Quoted(const std::string& name) {
+  return "\"" + CEscape(name, {.quote = true}) + "\"";
+}
+
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string LossLine(const SalvageLoss& loss) {
+  std::string line = "lost ";
+  switch (loss.kind) {
+    case LossKind::kApplication:
+      line += "application record at " + std::to_string(loss.offset);
+      break;
+    case LossKind::kKey:
+      line += loss.keyKnown ? "key " + Quoted(loss.key) : std::string("a key");
+      line += loss.appKnown ? " of application " + Quoted(loss.app) : "";
+      line += ", record at " + std::to_string(loss.offset);
+      break;
+    case LossKind::kLink:
+      line += "what the link at " + std::to_string(loss.offset) + " led to";
+      line += loss.appKnown ? " (application " + Quoted(loss.app) + ")" : "";
+      break;
+  }
+  return line + ": " + loss.reason;
+}
+
+// Writes contents into the new profile out as one unit; "" on success, else why not.
+std::string WriteSalvage(const std::string& out, const ProfileContents& contents) {
+  EditSession session;
+  EditResult result = OpenEditSession(out, OpenMode::kCreateMissing, &session);
+  if (!result.ok) return result.reason;
+  const std::vector<EditOp> ops = DataOpsOf(contents);
+  size_t failedAt = 0;
+  result = ApplyAsOneUnit(&session, ops, &failedAt);
+  std::string failure;
+  if (failedAt < ops.size()) {
+    failure = "application " + Quoted(ops[failedAt].app) + " key " + Quoted(ops[failedAt].key) +
+              ": " + result.reason;
+  } else if (!result.ok) {
+    failure = result.reason;
+  }
+  result = CloseEditSession(&session);
+  if (failure.empty() && !result.ok) failure = result.reason;
+  if (!failure.empty()) return failure;
+
+  const FileBytes written = ReadFileBytes(out.c_str());
+  if (written.error != HOST_OK) return "cannot be read back: " + written.reason;
+  const CheckReport report = CheckProfileBytes(
+      reinterpret_cast<const uint8_t*>(written.bytes.data()), written.bytes.size());
+  if (!report.sound()) return "the written profile does not pass check";
+  return {};
+}
+
+}  // namespace
+
+int RunRepair(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  const std::string& out = args.output;
+  if (out.empty()) {
+    ReportError(io, "", "repair: -o OUT is required (see: prftool help repair)");
+    return kExitTrouble;
+  }
+  uint32_t attributes = 0;
+  if (HostQueryAttributes(out.c_str(), &attributes) == HOST_OK) {
+    ReportError(io, out, "exists; repair writes a new profile");
+    return kExitTrouble;
+  }
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
+  if (!UsableOrReport(file, path, io)) return kExitTrouble;
+  SalvageResult salvage = SalvageProfile(file.bytes);
+  if (!salvage.readable) {
+    ReportError(io, path,
+                "not a profile: " + std::to_string(file.bytes.size()) +
+                    " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+
+  // What the engine cannot hold is lost too: an application without keys, a name past the
+  // limits every edit is held to.
+  ProfileContents writable;
+  for (ProfileApp& app : salvage.contents) {
+    ProfileApp kept{app.name, {}};
+    for (ProfileKey& key : app.keys) {
+      EditOp op;
+      op.kind = EditKind::kSetData;
+      op.app = app.name;
+      op.key = key.name;
+      if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+        SalvageLoss loss;
+        loss.kind = LossKind::kKey;
+        loss.appKnown = loss.keyKnown = true;
+        loss.app = app.name;
+        loss.key = key.name;
+        loss.reason = reason;
+        salvage.lost.push_back(loss);
+        continue;
+      }
+      kept.keys.push_back(std::move(key));
+    }
+    if (kept.keys.empty()) {
+      SalvageLoss loss;
+      loss.kind = LossKind::kApplication;
+      loss.appKnown = true;
+      loss.app = app.name;
+      loss.reason = app.keys.empty() ? "holds no keys, and a profile holds no empty application"
+                                     : "none of its keys can be stored";
+      salvage.lost.push_back(loss);
+      continue;
+    }
+    writable.push_back(std::move(kept));
+  }
+
+  size_t keys = 0;
+  for (const ProfileApp& app : writable) keys += app.keys.size();
+  size_t lostApps = 0;
+  size_t lostKeys = 0;
+  size_t lostLinks = 0;
+  for (const SalvageLoss& loss : salvage.lost) {
+    *io.out << (loss.kind == LossKind::kApplication && loss.appKnown
+                    ? "lost application " + Quoted(loss.app) + ": " + loss.reason
+                    : LossLine(loss))
+            << '\n';
+    (loss.kind == LossKind::kApplication ? lostApps
+     : loss.kind == LossKind::kKey       ? lostKeys
+                                         : lostLinks) += 1;
+  }
+  const bool lost = !salvage.lost.empty();
+  if (keys == 0 && lost) {
+    *io.out << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
+            << Counted(lostKeys, "key", "keys") << " and "
+            << Counted(lostLinks, "broken link", "broken links") << " lost\n";
+    ReportError(io, path, "nothing could be salvaged; " + out + " not written");
+    return kExitTrouble;
+  }
+  if (const std::string failure = WriteSalvage(out, writable); !failure.empty()) {
+    HostDelete(out.c_str());
+    ReportError(io, out, "not written: " + failure);
+    return kExitTrouble;
+  }
+  *io.out << "recovered " << Counted(writable.size(), "application", "applications") << ", "
+          << Counted(keys, "key", "keys") << " into " << out;
+  if (salvage.foundByLayout != 0) {
+    *io.out << " (" << salvage.foundByLayout << " found by their layout after broken links)";
+  }
+  *io.out << "; ";
+  if (lost) {
+    *io.out << "lost " << Counted(lostApps, "application", "applications") << ", "
+            << Counted(lostKeys, "key", "keys") << " and "
+            << Counted(lostLinks, "broken link", "broken links") << '\n';
+  } else {
+    *io.out << "nothing lost\n";
+  }
+  return lost ? kExitFailed : kExitOk;
+}

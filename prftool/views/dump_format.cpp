@@ -1,0 +1,169 @@
+#include "prftool/views/dump_format.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "prftool/text_escape.h"
+#include "prftool/views/json_writer.h"
+
+namespace {
+
+std::string_view WithoutFinalNul(std::string_view value) {
+  if (!value.empty() && value.back() == '\0') value.remove_suffix(1);
+  return value;
+}
+
+}  // namespace
+
+bool IsTextValue(std::string_view value) {
+  // Printable ASCII, tab, LF and CR.
+  static constexpr auto kText = [] {
+    std::array<bool, 256> text{};
+    for (int c = 0x20; c <= 0x7E; ++c) text[c] = true;
+    text['\t'] = text['\n'] = text['\r'] = true;
+    return text;
+  }();
+  const std::string_view text = WithoutFinalNul(value);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  // Eight printable bytes (none under 0x20, none 0x7F or above) at a time; a word with
+  // another byte is looked at byte by byte.
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + i, sizeof x);
+    const uint64_t del = x ^ (kOnes * 0x7F);
+    if ((x & kHigh) == 0 && (((x - kOnes * 0x20) & ~x) & kHigh) == 0 &&
+        ((del - kOnes) & ~del & kHigh) == 0) {
+      continue;
+    }
+    for (size_t k = 0; k < 8; ++k) {
+      if (!kText[static_cast<unsigned char>(text[i + k])]) return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (!kText[static_cast<unsigned char>(text[i])]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void AppendDumpValue(std::string* out, std::string_view value) {
+  if (!IsTextValue(value)) {
+    AppendHex(out, value);
+    return;
+  }
+  const bool terminated = !value.empty() && value.back() == '\0';
+  out->push_back('"');
+  AppendCEscape(out, WithoutFinalNul(value), {.quote = true});
+  out->push_back('"');
+  if (!terminated) *out += " (no NUL)";
+}
+
+}  // namespace
+
+std::string FormatDumpValue(std::string_view value) {
+  std::string out;
+  AppendDumpValue(&out, value);
+  return out;
+}
+
+void AppendDumpTextApp(std::string* out, std::string_view name) {
+  out->push_back('[');
+  AppendCEscape(out, name, {.nameSafe = true});
+  *out += "]\n";
+}
+
+void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value) {
+  AppendCEscape(out, name, {.nameSafe = true});
+  *out += " = ";
+  AppendDumpValue(out, value);
+  out->push_back('\n');
+}
+
+std::string FormatDumpText(const ProfileContents& contents) {
+  std::string out;
+  for (const ProfileApp& app : contents) {
+    AppendDumpTextApp(&out, app.name);
+    for (const ProfileKey& key : app.keys) AppendDumpTextKey(&out, key.name, key.value);
+  }
+  return out;
+}
+
+void JsonNameMembers(JsonWriter* w, std::string_view name) {
+  if (IsValidUtf8(name)) {
+    JsonKey(w, "name");
+    JsonString(w, name);
+  }
+  JsonKey(w, "nameHex");
+  JsonString(w, HexEncode(name));
+}
+
+void JsonValueMembers(JsonWriter* w, std::string_view value) {
+  JsonKey(w, "length");
+  JsonNumber(w, value.size());
+  JsonKey(w, "hex");
+  JsonString(w, HexEncode(value));
+  JsonKey(w, "nul");
+  JsonBool(w, !value.empty() && value.back() == '\0');
+  const std::string_view text = WithoutFinalNul(value);
+  if (IsValidUtf8(text)) {
+    JsonKey(w, "text");
+    JsonString(w, text);
+  }
+}
+
+void BeginDumpJson(DumpJson* d) {
+  JsonWriter* w = &d->w;
+  JsonBeginObject(w);
+  JsonKey(w, "format");
+  JsonString(w, "prftool-dump");
+  JsonKey(w, "version");
+  JsonNumber(w, 1);
+  JsonKey(w, "applications");
+  JsonBeginArray(w);
+}
+
+void DumpJsonApp(DumpJson* d, std::string_view name) {
+  JsonWriter* w = &d->w;
+  if (d->inApp) {
+    JsonEndArray(w);
+    JsonEndObject(w);
+  }
+  JsonBeginObject(w);
+  JsonNameMembers(w, name);
+  JsonKey(w, "keys");
+  JsonBeginArray(w);
+  d->inApp = true;
+}
+
+void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value) {
+  JsonWriter* w = &d->w;
+  JsonBeginObject(w);
+  JsonNameMembers(w, name);
+  JsonValueMembers(w, value);
+  JsonEndObject(w);
+}
+
+void EndDumpJson(DumpJson* d) {
+  JsonWriter* w = &d->w;
+  if (d->inApp) {
+    JsonEndArray(w);
+    JsonEndObject(w);
+    d->inApp = false;
+  }
+  JsonEndArray(w);
+  JsonEndObject(w);
+}
+
+std::string FormatDumpJson(const ProfileContents& contents) {
+  DumpJson d;
+  BeginDumpJson(&d);
+  for (const ProfileApp& app : contents) {
+    DumpJsonApp(&d, app.name);
+    for (const ProfileKey& key : app.keys) DumpJsonKey(&d, key.name, key.value);
+  }
+  EndDumpJson(&d);
+  return d.w.out;
+}

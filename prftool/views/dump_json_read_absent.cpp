@@ -1,0 +1,10 @@
+// ParseDumpJson for a build without the JSON library: `make` needs only a compiler and
+// CMake, so prftool builds without it and `load` says what it lacks.
+#include "prftool/views/dump_json_read.h"
+
+bool ParseDumpJson(std::string_view, ProfileContents*, std::string* error) {
+  *error =
+      "this prftool was built without a JSON reader (install nlohmann-json3-dev and build "
+      "again)";
+  return false;
+}
