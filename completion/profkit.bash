@@ -116,7 +116,7 @@ _profkit_prftool() {
       apply) options+=(--atomic) ;;
       repair) options+=(-o) ;;
       export) options+=(--ops --rc --group) ;;
-      diff) options+=(--json --ops) ;;
+      diff) options+=(--json --ops --bytes) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return

@@ -80,7 +80,7 @@ expect() {
 
 # prftool: subcommands, options per subcommand, files, names through list.
 expect 'delete|diff|dump' prftool d
-expect '--help|--json|--ops' prftool diff --
+expect '--bytes|--help|--json|--ops' prftool diff --
 expect '--group|--help|--ops|--rc' prftool export --
 expect '--help|--json' prftool dump --
 expect '--help|--hex' prftool get desk.ini Desktop Wallpaper --

@@ -55,6 +55,10 @@ TEST(Cli, BadCommandLinesExitTwoWithOneLine) {
        "prftool: get: unknown option --json (see: prftool help get)\n"},
       {{"set", "f", "A", "K"}, "prftool: set: wrong number of arguments (see: prftool help set)\n"},
       {{"delete", "f"}, "prftool: delete: wrong number of arguments (see: prftool help delete)\n"},
+      // A short option the subcommand does not take, where it cannot be a positional.
+      {{"apply", "-n", "f", "ops"},
+       "prftool: apply: unknown option -n (see: prftool help apply)\n"},
+      {{"list", "f", "-x", "A"}, "prftool: list: unknown option -x (see: prftool help list)\n"},
       {{"set", "f", "A", "K", "--hex", "abc"}, "prftool: set: --hex: odd number of hex digits\n"},
       {{"set", "f", "", "K", "v"}, "prftool: set: application name is empty\n"},
       {{"get", "f", "A", std::string(144, 'k')},
