@@ -43,14 +43,6 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-struct RunEnded {
-  int message;
-};
-
-[[noreturn]] void ThrowMessage(int number) {
-  throw RunEnded{number};
-}
-
 std::string FuzzPath(const char* suffix) {
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/profkit_scripts_fuzz_" +
@@ -155,7 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)removedAtExit;
   static const std::vector<uint8_t> seed = [] {
     InstallProgramListHandlers();
-    SetErrorExitHook(ThrowMessage);
     return SeedProfile(profilePath);
   }();
   static const std::vector<EntryHandle> seedGroups = [] {
@@ -175,17 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartService();
   const uint32_t h = OpenProfile(0, profilePath.c_str());
   Require(h != 0);
-  try {
-    RunUpdateScript(h, scriptPath.c_str());
-  } catch (const RunEnded& ended) {
-    Require(ended.message == MSG_INI_ERROR || ended.message == MSG_UPDATE_ERROR ||
-            ended.message == MSG_NO_MEMORY);
-  }
-  try {
-    RunRcScript(h, PROFILE_STATE_CURRENT, scriptPath.c_str());
-  } catch (const RunEnded& ended) {
-    Require(ended.message == MSG_INI_ERROR || ended.message == MSG_RC_ERROR);
-  }
+  // Each script ends its run with its message, or goes on (0).
+  const int updated = RunUpdateScript(h, scriptPath.c_str());
+  Require(updated == MSG_SUCCESS || updated == MSG_INI_ERROR || updated == MSG_UPDATE_ERROR ||
+          updated == MSG_NO_MEMORY);
+  const int ran = RunRcScript(h, PROFILE_STATE_CURRENT, scriptPath.c_str());
+  Require(ran == MSG_SUCCESS || ran == MSG_INI_ERROR || ran == MSG_RC_ERROR);
   // The scripts remove no group, and the RC script adds at most its one.
   const std::vector<EntryHandle> groups = Groups(h);
   Require(groups.size() >= seedGroups.size() && groups.size() <= seedGroups.size() + 1);

@@ -1,16 +1,17 @@
 #include "profgen/diagnostics.h"
 
-#include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "host/host_file.h"
-#include "host/host_program_info.h"
 #include "profgen/messages.h"
 
 namespace {
 
 struct Diagnostics {
+  std::string place;  // of the failure, in a script; "" for none
   std::string reason;
+  std::vector<ProfgenWarning> warnings;
   int printed[static_cast<int>(WarningKind::kCount)] = {};
   uint64_t held[static_cast<int>(WarningKind::kCount)] = {};
   std::string profile;  // path noted by NoteProfileBefore; "" for none
@@ -86,13 +87,15 @@ std::string ScriptPlace(const char* path, uint32_t line, uint32_t column) {
   return std::string(path) + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
-void SetFailureReason(const std::string& reason) {
-  State().reason = reason;
+int Fail(int message, const std::string& reason) {
+  return FailAt(message, "", reason);
 }
 
-void FailWith(int message, const std::string& reason) {
-  SetFailureReason(reason);
-  ErrorExit(message);
+int FailAt(int message, const std::string& place, const std::string& reason) {
+  Diagnostics& d = State();
+  d.place = place;
+  d.reason = reason;
+  return message;
 }
 
 void Warn(WarningKind kind, const std::string& place, const std::string& text) {
@@ -100,7 +103,7 @@ void Warn(WarningKind kind, const std::string& place, const std::string& text) {
   const int k = static_cast<int>(kind);
   if (d.printed[k] < WARNING_LIMIT) {
     ++d.printed[k];
-    std::fprintf(stderr, "profgen: %s: warning: %s\n", place.c_str(), text.c_str());
+    d.warnings.push_back({place, text});
   } else {
     ++d.held[k];
   }
@@ -118,16 +121,22 @@ const char* ProfilePathOfRun() {
   return d.noted ? d.profile.c_str() : "the profile";
 }
 
-int EndRun(int message) {
+void ResetDiagnostics() {
+  State() = Diagnostics();
+}
+
+ProfgenResult EndRun(int message) {
   Diagnostics& d = State();
+  ProfgenResult run;
+  run.message = message;
+  run.warnings = d.warnings;
   for (int k = 0; k < static_cast<int>(WarningKind::kCount); ++k) {
-    if (d.held[k] == 0) continue;
-    std::fprintf(stderr, "profgen: %llu more warnings (%s) not shown\n",
-                 static_cast<unsigned long long>(d.held[k]), kKindNames[k]);
+    if (d.held[k] != 0) run.held.push_back({d.held[k], kKindNames[k]});
   }
   if (message != MSG_SUCCESS) {
-    const std::string reason = d.reason.empty() ? DefaultReason(message) : d.reason;
-    std::fprintf(stderr, "profgen: %s%s\n", reason.c_str(), ProfileNote().c_str());
+    run.failurePlace = d.place;
+    run.failure = d.reason.empty() ? DefaultReason(message) : d.reason;
+    run.profileNote = ProfileNote();
   }
-  return FinishStandardOutput("profgen", message);
+  return run;
 }

@@ -1,5 +1,7 @@
-// PROFGEN's lines on standard error. Standard output carries only the one message line of
-// the run (messages.h); standard error says what went wrong, where, and what is left:
+// PROFGEN's diagnostics: what a run collects to say on standard error. Standard output
+// carries only the one message line of the run (messages.h); standard error says what went
+// wrong, where, and what is left. The run collects them here and returns them as data
+// (run_result.h); main prints them (PrintRun, messages.h) as:
 //
 //   failure   one line per failed run, "profgen: FILE: reason", for script errors in the
 //             form compilers use, "profgen: demo.rc:14:9: unknown kind word ..."; when the
@@ -9,12 +11,18 @@
 //             meant but does not change the outcome; at most WARNING_LIMIT of each kind,
 //             then one line with the count of the rest
 //
-// A run that succeeds without warnings writes nothing on standard error. One run per
-// process: the state here is process-wide.
+// A run that succeeds without warnings writes nothing on standard error. One run at a time:
+// the state here is process-wide, and the driver starts each run with ResetDiagnostics.
+//
+// A failure ends the run by being returned: every phase that can fail returns the message
+// that ends the run, or MSG_SUCCESS (0) to go on; Fail sets the reason and gives the
+// message back, so that a phase ends with "return Fail(MSG_..., reason);".
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "profgen/run_result.h"
 
 // The kinds of warning, each counted on its own.
 enum class WarningKind {
@@ -29,15 +37,14 @@ constexpr int WARNING_LIMIT = 20;
 // "path:line:column", the place of a script error or warning.
 std::string ScriptPlace(const char* path, uint32_t line, uint32_t column);
 
-// The reason for the failure that is about to end the run: the text after "profgen: ".
-// ErrorExit prints it; the last one set before it wins.
-void SetFailureReason(const std::string& reason);
+// Sets the reason for the failure that ends the run (the text after "profgen: ") and
+// returns message. The last one set before the run ends wins. FailAt: the same, at place
+// in a script ("PLACE: reason" on its line).
+[[nodiscard]] int Fail(int message, const std::string& reason);
+[[nodiscard]] int FailAt(int message, const std::string& place, const std::string& reason);
 
-// Sets the reason and ends the run with the message (ErrorExit).
-[[noreturn]] void FailWith(int message, const std::string& reason);
-
-// Prints "profgen: PLACE: warning: TEXT", or only counts it once WARNING_LIMIT of its kind
-// were printed.
+// Keeps the warning "PLACE: warning: TEXT", or only counts it once WARNING_LIMIT of its kind
+// were kept.
 void Warn(WarningKind kind, const std::string& place, const std::string& text);
 
 // Remembers the profile file as the run found it (its bytes, or that it was missing), so
@@ -49,8 +56,9 @@ void NoteProfileBefore(const char* path);
 // "the profile" when none was noted.
 const char* ProfilePathOfRun();
 
-// The end of every run, once its message line was printed: prints the counts of the
-// warnings not shown, then for a failure (message other than 0) its line on standard error,
-// then checks standard output. Returns the exit status: the message number, or 2 when the
-// message line of a successful run could not be written (host_program_info.h).
-int EndRun(int message);
+// Forgets everything a run before collected.
+void ResetDiagnostics();
+
+// The end of every run: what it collected, with the failure for a message other than 0
+// (a default reason when none was set) and what the failure left of the profile, read now.
+ProfgenResult EndRun(int message);

@@ -38,8 +38,8 @@ bool ListFailureIsFault() {
   return false;
 }
 
-void ListFailureExit(int message, const std::string& what) {
+int ListFailure(int message, const std::string& what, const std::string& place) {
   std::string reason = EngineReason(ProfilePathOfRun());
   if (reason.empty()) reason = "a write to the file failed";
-  FailWith(message, what + ": " + reason);
+  return FailAt(message, place, what + ": " + reason);
 }

@@ -15,6 +15,7 @@
 // True when the failed change failed in the host or the engine, not by a refusal.
 bool ListFailureIsFault();
 
-// Ends the run after a change that failed in the host or the engine (diagnostics.h):
-// "WHAT: REASON", the reason in words as the engine and the host give it.
-[[noreturn]] void ListFailureExit(int message, const std::string& what);
+// The end of the run after a change that failed in the host or the engine: sets the
+// failure "WHAT: REASON" (at place in a script, when given), the reason in words as the
+// engine and the host give it, and returns message (diagnostics.h).
+[[nodiscard]] int ListFailure(int message, const std::string& what, const std::string& place = "");

@@ -1,10 +1,10 @@
 #include "profgen/messages.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "profgen/diagnostics.h"
+#include "host/host_program_info.h"
 
 namespace {
 
@@ -19,8 +19,6 @@ constexpr const char* kMessages[] = {
     "PROFGEN.EXE - Error - wrong OS version",
 };
 constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
-
-void (*errorExitHook)(int) = nullptr;
 
 }  // namespace
 
@@ -41,12 +39,20 @@ void PrintMessage(int number) {
   std::printf("%s %s\n", MessageText(number), "");
 }
 
-void SetErrorExitHook(void (*hook)(int number)) {
-  errorExitHook = hook;
-}
-
-void ErrorExit(int number) {
-  if (errorExitHook != nullptr) errorExitHook(number);
-  PrintMessage(number);
-  std::exit(EndRun(number));
+int PrintRun(const ProfgenResult& run) {
+  if (run.message < 0) return run.status;
+  for (const ProfgenWarning& w : run.warnings) {
+    std::fprintf(stderr, "profgen: %s: warning: %s\n", w.place.c_str(), w.text.c_str());
+  }
+  PrintMessage(run.message);
+  for (const ProfgenHeldWarnings& h : run.held) {
+    std::fprintf(stderr, "profgen: %llu more warnings (%s) not shown\n",
+                 static_cast<unsigned long long>(h.count), h.kind.c_str());
+  }
+  if (run.message != MSG_SUCCESS) {
+    const std::string place = run.failurePlace.empty() ? "" : run.failurePlace + ": ";
+    std::fprintf(stderr, "profgen: %s%s%s\n", place.c_str(), run.failure.c_str(),
+                 run.profileNote.c_str());
+  }
+  return FinishStandardOutput("profgen", run.message);
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "profgen/run_result.h"
+
 constexpr int MSG_SUCCESS = 0;
 constexpr int MSG_INI_ERROR = 1;
 constexpr int MSG_RC_ERROR = 2;
@@ -25,16 +27,9 @@ void LookupMessage(int number, char* buffer, size_t size);
 // Prints the output line of a message.
 void PrintMessage(int number);
 
-// The error exit of every phase: prints the message, then its line on standard error
-// (diagnostics.h), and ends the process with its number as exit status (2 when standard
-// output could not take the message line). Nothing is closed or written back first: whatever
-// the profile service has written is already in the file.
-[[noreturn]] void ErrorExit(int number);
-
-// ---- Test only: never called by a program. ----
-
-// While a hook is set, ErrorExit calls it with the message number in place of printing and
-// ending the process; the fuzz targets end the run they are in this way. A hook must not
-// return (it throws or jumps); should one return, ErrorExit goes on to print and exit.
-// nullptr removes the hook.
-void SetErrorExitHook(void (*hook)(int number));
+// Prints what a run says (run_result.h) as PROFGEN does: the warnings on standard error,
+// the message line on standard output, then the counts of the warnings not shown and, for
+// a failure, its line on standard error; then checks standard output. Returns the exit
+// status: the message number, or 2 when the message line of a successful run could not be
+// written (host_program_info.h). Nothing to print for message -1: returns its status.
+int PrintRun(const ProfgenResult& run);

@@ -74,13 +74,13 @@ bool RemoveWord(char* list, uint32_t* length, const char* word) {
   return true;
 }
 
-void FixOneList(uint32_t profile, const ModuleListFix& fix) {
+[[nodiscard]] int FixOneList(uint32_t profile, const ModuleListFix& fix) {
   uint32_t size = 0;
-  if (QueryProfileSize(profile, kApp, fix.key, &size) == 0 || size == 0) return;
+  if (QueryProfileSize(profile, kApp, fix.key, &size) == 0 || size == 0) return MSG_SUCCESS;
   HostBlock copy;
-  if (!HostResizeBlock(copy, size + kSlack)) return;
+  if (!HostResizeBlock(copy, size + kSlack)) return MSG_SUCCESS;
   uint32_t got = size;
-  if (QueryProfileData(profile, kApp, fix.key, copy.data(), &got) == 0) return;
+  if (QueryProfileData(profile, kApp, fix.key, copy.data(), &got) == 0) return MSG_SUCCESS;
 
   char* list = reinterpret_cast<char*>(copy.data());
   // A list stored without its NUL is taken whole: the NUL goes after its last byte, never
@@ -94,13 +94,14 @@ void FixOneList(uint32_t profile, const ModuleListFix& fix) {
   for (const char* const* w = fix.removed; *w != nullptr; ++w) {
     changed |= RemoveWord(list, &length, *w);
   }
-  if (!changed) return;
+  if (!changed) return MSG_SUCCESS;
   ClearEngineReason();
   if (WriteProfileData(profile, kApp, fix.key, list, length) == 0 && ListFailureIsFault()) {
-    ListFailureExit(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
-                                       ": cannot write back the module list \"" + fix.key +
-                                       "\" of application \"" + kApp + "\"");
+    return ListFailure(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
+                                          ": cannot write back the module list \"" + fix.key +
+                                          "\" of application \"" + kApp + "\"");
   }
+  return MSG_SUCCESS;
 }
 
 }  // namespace
@@ -122,6 +123,9 @@ ptrdiff_t FindListWord(const char* list, size_t length, const char* word) {
   return -1;
 }
 
-void FixModuleLists(uint32_t profile) {
-  for (const ModuleListFix& fix : kFixes) FixOneList(profile, fix);
+int FixModuleLists(uint32_t profile) {
+  for (const ModuleListFix& fix : kFixes) {
+    if (const int ended = FixOneList(profile, fix)) return ended;
+  }
+  return MSG_SUCCESS;
 }

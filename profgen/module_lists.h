@@ -18,8 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Runs the fix-up on the open profile.
-void FixModuleLists(uint32_t profile);
+// Runs the fix-up on the open profile. Returns the message that ends the run (its reason
+// set, diagnostics.h), or 0.
+[[nodiscard]] int FixModuleLists(uint32_t profile);
 
 // Position of word as a whole word within the first length bytes of list (words are
 // separated by blanks and end at a blank or a NUL), or -1. Only the first occurrence

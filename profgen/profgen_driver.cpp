@@ -17,11 +17,12 @@
 namespace {
 
 // Start-up: the profile engine (StartProfileEngine), then the program-list requests.
-void StartUp() {
+int StartUp() {
   if (!StartProfileEngine()) {
-    FailWith(MSG_NO_MEMORY, "not enough memory for the request work area");
+    return Fail(MSG_NO_MEMORY, "not enough memory for the request work area");
   }
   InstallProgramListHandlers();
+  return MSG_SUCCESS;
 }
 
 constexpr const char kHelp[] =
@@ -82,45 +83,52 @@ std::string UnusableReason(const char* path) {
 
 }  // namespace
 
-void RunMainUtilitiesFixUp(uint32_t profile) {
+int RunMainUtilitiesFixUp(uint32_t profile) {
   // A change the list's rules refuse is skipped; the record is cleared before the fix-up and
-  // after each refusal, so that it holds what the failed change left.
-  const auto failedChange = [](const char* title) {
+  // after each refusal, so that it holds what the failed change left. One that failed in the
+  // host or the engine ends the fix-up there, and the run.
+  int ended = MSG_SUCCESS;
+  const auto failedChange = [&](const char* title) {
     if (ListFailureIsFault()) {
-      ListFailureExit(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
-                                         ": cannot hide the empty group \"" + title + "\"");
+      ended = ListFailure(MSG_INI_ERROR, std::string(ProfilePathOfRun()) +
+                                             ": cannot hide the empty group \"" + title + "\"");
+      return false;
     }
     ClearEngineReason();
+    return true;
   };
   ClearEngineReason();
   if (!FixMainUtilities(profile, failedChange)) {
-    FailWith(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) +
-                                ": not enough memory for the list of groups (Main/Utilities)");
+    return Fail(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) +
+                                   ": not enough memory for the list of groups (Main/Utilities)");
   }
+  return ended;
 }
 
-int RunProfgen(int argc, char** argv) {
+namespace {
+
+// The run up to its message; what it says is collected in diagnostics.h.
+int Run(int argc, char** argv) {
   ProfgenRun run;
-  if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) return answered;
 
   // 1. Argument check. It comes before the version gate, so invalid arguments give
   //    message 5 on any host.
   std::string why;
   if (!CheckArguments(argc - 1, argv + 1, &run.arguments, &why)) {
-    FailWith(MSG_INVALID_PARAMETERS, why);
+    return Fail(MSG_INVALID_PARAMETERS, why);
   }
 
   // 2. Version gate.
   run.release = HostReleaseClass();
   if (run.arguments.versionGate && run.release == ReleaseClass::kNone) {
-    FailWith(MSG_WRONG_VERSION,
-             "host version " + VersionWords(HostVersion()) +
-                 " (ZEL_VERSION) is neither release 2.0 (20.00 to 20.09) nor release 2.1 "
-                 "(20.10 to 20.19); the switch -V turns this check off");
+    return Fail(MSG_WRONG_VERSION,
+                "host version " + VersionWords(HostVersion()) +
+                    " (ZEL_VERSION) is neither release 2.0 (20.00 to 20.09) nor release 2.1 "
+                    "(20.10 to 20.19); the switch -V turns this check off");
   }
 
   // 3. Start-up.
-  StartUp();
+  if (const int ended = StartUp()) return ended;
 
   // 4. Profile classification: open (or create) the profile and decide its state 1..5
   //    (run.state); state 1 ends the run with message 1.
@@ -130,45 +138,58 @@ int RunProfgen(int argc, char** argv) {
   std::string unusable;
   run.state = ClassifyProfile(profile, &run.profile, &unusable);
   if (run.state == PROFILE_STATE_UNUSABLE) {
-    FailWith(MSG_INI_ERROR, unusable.empty() ? UnusableReason(profile) : unusable);
+    return Fail(MSG_INI_ERROR, unusable.empty() ? UnusableReason(profile) : unusable);
   }
 
   // 5. State 3: the old program list is brought to the current format first.
   ClearEngineReason();
   if (run.state == PROFILE_STATE_OLD_PROGRAM_LIST && ConvertProgramList(run.profile) == 0) {
     const std::string reason = EngineReason(profile);
-    FailWith(MSG_INI_ERROR, std::string(profile) + ": cannot convert the old program list" +
-                                (reason.empty() ? std::string() : ": " + reason));
+    return Fail(MSG_INI_ERROR, std::string(profile) + ": cannot convert the old program list" +
+                                   (reason.empty() ? std::string() : ": " + reason));
   }
 
-  // 6. The update script, then the RC script, each when given. Both end the run themselves
-  //    on the failures that matter; the RC script's result is not looked at.
+  // 6. The update script, then the RC script, each when given. Each ends the run on the
+  //    failures that matter; otherwise the RC script's result is not looked at.
   if (run.arguments.updateScript != nullptr) {
-    RunUpdateScript(run.profile, run.arguments.updateScript);
+    if (const int ended = RunUpdateScript(run.profile, run.arguments.updateScript)) return ended;
   }
-  if (run.arguments.rcScript != nullptr)
-    RunRcScript(run.profile, run.state, run.arguments.rcScript);
+  if (run.arguments.rcScript != nullptr) {
+    if (const int ended = RunRcScript(run.profile, run.state, run.arguments.rcScript)) {
+      return ended;
+    }
+  }
 
   // 7. The version stamp; nothing without a release class. A stamp that cannot be written
   //    leaves the profile unmarked (later runs would treat it as not yet converted), so the
   //    run does not end as a success: message 1.
   if (const char* stamp = ReleaseStamp(run.release)) {
-    if (WriteProfileString(run.profile, "VX_INFO", "Version", stamp) == 0) {
-      ErrorExit(MSG_INI_ERROR);
-    }
+    if (WriteProfileString(run.profile, "VX_INFO", "Version", stamp) == 0) return MSG_INI_ERROR;
   }
 
   // 8. Empty "Main" and "Utilities" groups become invisible.
-  RunMainUtilitiesFixUp(run.profile);
+  if (const int ended = RunMainUtilitiesFixUp(run.profile)) return ended;
 
   // 9. Write-through on, close the profile (message 1 on failure), message 0.
   SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
   ClearEngineReason();
   if (CloseProfile(run.profile) == 0) {
     const std::string reason = EngineReason(profile);
-    FailWith(MSG_INI_ERROR, std::string(profile) + ": cannot close the profile" +
-                                (reason.empty() ? std::string() : ": " + reason));
+    return Fail(MSG_INI_ERROR, std::string(profile) + ": cannot close the profile" +
+                                   (reason.empty() ? std::string() : ": " + reason));
   }
-  PrintMessage(MSG_SUCCESS);
-  return EndRun(MSG_SUCCESS);
+  return MSG_SUCCESS;
+}
+
+}  // namespace
+
+ProfgenResult RunProfgen(int argc, char** argv) {
+  if (const int answered = AnswerInfoRequest(argc, argv, kInfo); answered >= 0) {
+    ProfgenResult result;
+    result.message = -1;
+    result.status = answered;
+    return result;
+  }
+  ResetDiagnostics();
+  return EndRun(Run(argc, argv));
 }

@@ -157,21 +157,21 @@ const char* InsertFailureReason() {
   return "program-list error";
 }
 
-void AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
-                   const Definition& d) {
+[[nodiscard]] int AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
+                                const Definition& d) {
   bool listed = false;
-  if (GroupHasTitle(profile, group, d.title, &listed) || !listed) return;
+  if (GroupHasTitle(profile, group, d.title, &listed) || !listed) return MSG_SUCCESS;
 
   ProgramInfo info;
   info.length = PROGRAM_INFO_FIXED_SIZE;
   if (!ParseProgramKind(d.kind, &info.category, &info.visibility)) {
     const FieldFault fault = ProgramKindFault(d.kind);
-    FailWith(MSG_RC_ERROR, PlaceIn(d.places[1], d.kind, fault.offset) + ": " + fault.reason);
+    return FailAt(MSG_RC_ERROR, PlaceIn(d.places[1], d.kind, fault.offset), fault.reason);
   }
   WindowField window;
   if (!ParseWindowField(d.window, &window)) {
     const FieldFault fault = WindowFieldFault(d.window);
-    FailWith(MSG_RC_ERROR, PlaceIn(d.places[9], d.window, fault.offset) + ": " + fault.reason);
+    return FailAt(MSG_RC_ERROR, PlaceIn(d.places[9], d.window, fault.offset), fault.reason);
   }
   info.title = d.title;
   info.textA = d.textA;
@@ -190,10 +190,10 @@ void AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
   ClearEngineReason();
   if (InsertProgramCompact(profile, &info, group) == 0) {
     if (ListFailureIsFault()) {
-      ListFailureExit(MSG_INI_ERROR,
-                      ScriptPlace(ScriptReader().path, d.places[3].line, d.places[3].column) +
-                          ": cannot add program \"" + d.title + "\" to the group \"" + groupTitle +
-                          "\" in " + ProfilePathOfRun());
+      return ListFailure(MSG_INI_ERROR,
+                         "cannot add program \"" + std::string(d.title) + "\" to the group \"" +
+                             groupTitle + "\" in " + ProfilePathOfRun(),
+                         ScriptPlace(ScriptReader().path, d.places[3].line, d.places[3].column));
     }
     const std::vector<ErrorHookCall> calls = ErrorHookRecord();
     const Place& place =
@@ -202,47 +202,49 @@ void AddDefinition(uint32_t profile, EntryHandle group, const char* groupTitle,
          std::string("program \"") + d.title + "\" not added to the group \"" + groupTitle +
              "\": " + InsertFailureReason());
   }
+  return MSG_SUCCESS;
 }
 
-void WriteKeyEntry(uint32_t profile, const char* profilePath, const KeyEntry& e) {
+[[nodiscard]] int WriteKeyEntry(uint32_t profile, const char* profilePath, const KeyEntry& e) {
   if (!ScriptReader().replaceMode) {
     uint32_t size = 0;
-    if (QueryProfileSize(profile, e.app, e.key, &size) != 0 && size != 0) return;
+    if (QueryProfileSize(profile, e.app, e.key, &size) != 0 && size != 0) return MSG_SUCCESS;
   }
   ClearEngineReason();
   if (WriteProfileString(profile, e.app, e.key, e.value) == 0) {
     const std::string reason = EngineReason(profilePath);
-    FailWith(MSG_INI_ERROR, ScriptPlace(ScriptReader().path, e.place.line, e.place.column) +
-                                ": cannot write key \"" + e.key + "\" of application \"" + e.app +
-                                "\" into " + profilePath +
-                                (reason.empty() ? std::string() : ": " + reason));
+    return FailAt(MSG_INI_ERROR, ScriptPlace(ScriptReader().path, e.place.line, e.place.column),
+                  "cannot write key \"" + std::string(e.key) + "\" of application \"" + e.app +
+                      "\" into " + profilePath + (reason.empty() ? std::string() : ": " + reason));
   }
+  return MSG_SUCCESS;
 }
 
 }  // namespace
 
 namespace {
 
-[[noreturn]] void FailRead(const char* path) {
-  FailWith(MSG_RC_ERROR, std::string(path) + ": a read of the RC script failed: " +
-                             HostErrorName(ScriptReader().readError));
+[[nodiscard]] int FailRead(const char* path) {
+  return Fail(MSG_RC_ERROR, std::string(path) + ": a read of the RC script failed: " +
+                                HostErrorName(ScriptReader().readError));
 }
 
 }  // namespace
 
-bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
+int RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
   HostFile script = HOST_NO_FILE;
   if (!OpenScript(path, &script)) {
+    if (const int ended = ScriptReader().ended) return ended;
     // A script that is empty or is not there (any more) does nothing; one that is there but
     // cannot be opened or read is a failure of the host, not an empty script.
     const HostError openError = ScriptReader().openError;
     if (openError != HOST_OK && openError != HOST_FILE_NOT_FOUND &&
         openError != HOST_PATH_NOT_FOUND) {
-      FailWith(MSG_RC_ERROR,
-               std::string(path) + ": the RC script cannot be opened: " + HostErrorName(openError));
+      return Fail(MSG_RC_ERROR, std::string(path) + ": the RC script cannot be opened: " +
+                                    HostErrorName(openError));
     }
-    if (ScriptReader().readFailed) FailRead(path);
-    return false;
+    if (ScriptReader().readFailed) return FailRead(path);
+    return MSG_SUCCESS;
   }
 
   EntryHandle group = 0;
@@ -257,27 +259,31 @@ bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
       group = EnsureGroup(profile, d.groupTitle, 0);
       if (group == 0) {
         const std::string reason = EngineReason(ProfilePathOfRun());
-        FailWith(MSG_INI_ERROR, ScriptPlace(path, d.places[0].line, d.places[0].column) +
-                                    ": cannot find or create the group \"" + d.groupTitle + "\"" +
-                                    (reason.empty() ? std::string() : ": " + reason));
+        return FailAt(MSG_INI_ERROR, ScriptPlace(path, d.places[0].line, d.places[0].column),
+                      "cannot find or create the group \"" + std::string(d.groupTitle) + "\"" +
+                          (reason.empty() ? std::string() : ": " + reason));
       }
       groupKnown = true;
       std::memcpy(groupTitle, d.groupTitle, sizeof groupTitle);
     }
-    AddDefinition(profile, group, groupTitle, d);
+    if (const int ended = AddDefinition(profile, group, groupTitle, d)) return ended;
   }
   for (;;) {
     KeyEntry e;
     ReadKeyEntry(script, &e);
     if (e.app[0] == '\0') break;
-    WriteKeyEntry(profile, ProfilePathOfRun(), e);
+    if (const int ended = WriteKeyEntry(profile, ProfilePathOfRun(), e)) return ended;
   }
   // A read that failed part way ended the script early: what was read is written (nothing
   // is rolled back), and the run says that the script was not used whole.
   if (ScriptReader().readFailed) {
     HostClose(script);
-    FailRead(path);
+    return FailRead(path);
   }
-  if (profileState != PROFILE_STATE_NEW_FILE) FixModuleLists(profile);
-  return HostClose(script) == HOST_OK;
+  if (profileState != PROFILE_STATE_NEW_FILE) {
+    if (const int ended = FixModuleLists(profile)) return ended;
+  }
+  // A close that fails is not looked at: the script was read whole.
+  HostClose(script);
+  return MSG_SUCCESS;
 }

@@ -39,7 +39,7 @@ constexpr size_t RC_KEY_SIZES[RC_KEY_FIELDS] = {60, 255, 1023};
 
 // Runs the RC script at path over the open profile, whose state (profile_state.h) the
 // classification decided: a new file (PROFILE_STATE_NEW_FILE) gets no module-list fix-up.
-// True when the script was read and closed; false when it did not open or was empty
-// (nothing done), or its close failed. The failures that matter end the command itself
-// (messages 1 and 2). REQUIRES: the program-list handlers are installed.
-bool RunRcScript(uint32_t profile, uint16_t profileState, const char* path);
+// A script that does not open or is empty does nothing. Returns the message that ends the
+// run (messages 1 and 2, its reason set: diagnostics.h), or 0.
+// REQUIRES: the program-list handlers are installed.
+[[nodiscard]] int RunRcScript(uint32_t profile, uint16_t profileState, const char* path);

@@ -208,6 +208,7 @@ bool OpenScript(const char* path, HostFile* handle) {
   r.readFailed = false;
   r.readError = HOST_OK;
   r.openError = HOST_OK;
+  r.ended = 0;
   r.path = path;
   r.line = 1;
   r.column = 1;
@@ -233,9 +234,10 @@ bool OpenScript(const char* path, HostFile* handle) {
   const ptrdiff_t keyword = FindText(r.block, r.count, kModeOff);
   if (keyword < 0) {
     HostClose(opened.handle);
-    FailWith(MSG_INI_ERROR, std::string(path) + ": no \"STRINGTABLE\" within the first " +
-                                std::to_string(SCRIPT_BLOCK_SIZE) +
-                                " bytes (reading starts at that keyword)");
+    r.ended = Fail(MSG_INI_ERROR, std::string(path) + ": no \"STRINGTABLE\" within the first " +
+                                      std::to_string(SCRIPT_BLOCK_SIZE) +
+                                      " bytes (reading starts at that keyword)");
+    return false;
   }
   r.position = static_cast<uint32_t>(keyword);
   // The place of the keyword, and whether the text in front of it left a comment open.

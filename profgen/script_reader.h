@@ -56,6 +56,9 @@ struct ScriptReaderState {
   bool readFailed = false;
   HostError readError = HOST_OK;  // the host's code for the read that failed
   HostError openError = HOST_OK;  // the host's code when OpenScript's open failed
+  // The message that ends the run when OpenScript found no keyword (its reason set,
+  // diagnostics.h); 0 otherwise.
+  int ended = 0;
   // Off: an RC key entry keeps an existing key; on: it overwrites. Read by the RC script.
   bool replaceMode = false;
 
@@ -79,7 +82,7 @@ ScriptReaderState& ScriptReader();
 // block and positions the reader at the keyword "STRINGTABLE". True when the script is
 // ready; *handle then receives the open file. False when the file does not open or holds
 // nothing (nothing is left open). When the keyword is not within the first block, the file
-// is closed and the whole command ends with message 1.
+// is closed, OpenScript returns false and ended holds message 1, which ends the command.
 bool OpenScript(const char* path, HostFile* handle);
 
 // Reads the next field into buffer: at most size - 1 characters and a NUL; the rest of a

@@ -17,11 +17,12 @@ namespace {
 // Makes a change of the list: one the list's rules refuse does nothing, one that failed in
 // the host or the engine ends the command with message 3 (list_failure.h).
 template <typename Change>
-void ChangeOrFail(const std::string& what, Change change) {
+[[nodiscard]] int ChangeOrFail(const std::string& what, Change change) {
   ClearEngineReason();
   if (change() == 0 && ListFailureIsFault()) {
-    ListFailureExit(MSG_UPDATE_ERROR, std::string(ProfilePathOfRun()) + ": " + what);
+    return ListFailure(MSG_UPDATE_ERROR, std::string(ProfilePathOfRun()) + ": " + what);
   }
+  return MSG_SUCCESS;
 }
 
 // "TITLE", quoted, for the lines of a failed change.
@@ -62,36 +63,37 @@ struct TitleList {
   }
 };
 
-// Opens the script for a pass; the counting pass reads it quietly, so that each warning
-// comes once, from the data pass.
-HostFile OpenOrFail(const char* path, bool quiet) {
-  HostFile script = HOST_NO_FILE;
-  if (!OpenScript(path, &script)) {
+// Opens the script for a pass into *script; the counting pass reads it quietly, so that each
+// warning comes once, from the data pass.
+[[nodiscard]] int OpenOrFail(const char* path, bool quiet, HostFile* script) {
+  if (!OpenScript(path, script)) {
+    if (const int ended = ScriptReader().ended) return ended;
     const ScriptReaderState& r = ScriptReader();
     std::string why = r.openError != HOST_OK
                           ? std::string("cannot open: ") + HostErrorName(r.openError)
                       : r.readFailed ? std::string("a read failed: ") + HostErrorName(r.readError)
                                      : std::string("empty file");
-    FailWith(MSG_UPDATE_ERROR, std::string(path) + ": update script: " + why);
+    return Fail(MSG_UPDATE_ERROR, std::string(path) + ": update script: " + why);
   }
   ScriptReader().quiet = quiet;
-  return script;
+  return MSG_SUCCESS;
 }
 
 // Ends a pass. A read that failed during it ended the pass early: the command ends with
 // message 3 before the tables it filled are used.
-void CloseOrFail(HostFile script, const char* path) {
+[[nodiscard]] int CloseOrFail(HostFile script, const char* path) {
   const bool readFailed = ScriptReader().readFailed;
   const HostError readError = ScriptReader().readError;
   const HostError closed = HostClose(script);
   if (readFailed) {
-    FailWith(MSG_UPDATE_ERROR,
-             std::string(path) + ": update script: a read failed: " + HostErrorName(readError));
+    return Fail(MSG_UPDATE_ERROR,
+                std::string(path) + ": update script: a read failed: " + HostErrorName(readError));
   }
   if (closed != HOST_OK) {
-    FailWith(MSG_UPDATE_ERROR,
-             std::string(path) + ": update script: cannot close: " + HostErrorName(closed));
+    return Fail(MSG_UPDATE_ERROR,
+                std::string(path) + ": update script: cannot close: " + HostErrorName(closed));
   }
+  return MSG_SUCCESS;
 }
 
 // Counting pass over one section: records of fields fields, the end record included.
@@ -107,14 +109,15 @@ size_t CountSection(HostFile script, size_t fields) {
   }
 }
 
-void ObtainTable(RecordTable* table, size_t fields, size_t count) {
+[[nodiscard]] int ObtainTable(RecordTable* table, size_t fields, size_t count) {
   table->fields = fields;
   table->count = count;
   if (!HostResizeBlock(table->block, count * fields * UPDATE_FIELD_SIZE)) {
-    FailWith(MSG_NO_MEMORY, std::string(ScriptReader().path) +
-                                ": not enough memory for a table of " + std::to_string(count) +
-                                " records");
+    return Fail(MSG_NO_MEMORY, std::string(ScriptReader().path) +
+                                   ": not enough memory for a table of " + std::to_string(count) +
+                                   " records");
   }
+  return MSG_SUCCESS;
 }
 
 // Data pass over one section, up to and with its end record. The table was sized by the
@@ -138,23 +141,25 @@ void ReadSection(HostFile script, RecordTable* table) {
 
 // Lists the titles of handle's list (TOP_LEVEL_HANDLE: the groups; a group: its programs).
 // An empty list leaves *list empty; no memory for it ends the command with message 4.
-void ListTitles(uint32_t profile, EntryHandle handle, TitleList* list) {
+[[nodiscard]] int ListTitles(uint32_t profile, EntryHandle handle, TitleList* list) {
   list->size = 0;
   list->count = 0;
   const uint32_t needed = ReadTitles(profile, handle, nullptr, 0, nullptr);
-  if (needed == 0) return;
+  if (needed == 0) return MSG_SUCCESS;
   if (!HostResizeBlock(list->block, needed)) {
-    FailWith(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) + ": not enough memory for a list of " +
-                                std::to_string(needed) + " bytes of titles");
+    return Fail(MSG_NO_MEMORY, std::string(ProfilePathOfRun()) +
+                                   ": not enough memory for a list of " + std::to_string(needed) +
+                                   " bytes of titles");
   }
   uint32_t count = 0;
   const uint32_t got = ReadTitles(profile, handle, list->block.data(), needed, &count);
-  if (got == 0) return;
+  if (got == 0) return MSG_SUCCESS;
   list->size = got;
   list->count = count;
+  return MSG_SUCCESS;
 }
 
-void RenameGroups(uint32_t profile, RecordTable& renames, const TitleList& groups) {
+[[nodiscard]] int RenameGroups(uint32_t profile, RecordTable& renames, const TitleList& groups) {
   for (size_t r = 0; renames.Field(r, 0)[0] != '\0'; ++r) {
     EntryHandle group = 0;
     if (!groups.Find(renames.Field(r, 0), &group)) continue;
@@ -163,72 +168,77 @@ void RenameGroups(uint32_t profile, RecordTable& renames, const TitleList& group
     info.category = PROG_GROUP;
     info.visibility = SHE_VISIBLE;
     info.title = renames.Field(r, 1);
-    ChangeOrFail("cannot rename the group " + Quoted(renames.Field(r, 0)) + " to " +
-                     Quoted(renames.Field(r, 1)),
-                 [&] { return AlterEntry(profile, group, &info); });
+    if (const int ended = ChangeOrFail("cannot rename the group " + Quoted(renames.Field(r, 0)) +
+                                           " to " + Quoted(renames.Field(r, 1)),
+                                       [&] { return AlterEntry(profile, group, &info); })) {
+      return ended;
+    }
   }
+  return MSG_SUCCESS;
 }
 
 // Gives the program its new title and keeps everything else its description holds.
-void RenameProgram(uint32_t profile, EntryHandle program, const char* groupTitle,
-                   const char* oldTitle, const char* title) {
+[[nodiscard]] int RenameProgram(uint32_t profile, EntryHandle program, const char* groupTitle,
+                                const char* oldTitle, const char* title) {
   char app[GROUP_APP_NAME_SIZE];
   char key[PIB_KEY_NAME_SIZE];
   GroupAppName(GroupNumberOf(program), app);
   PibKeyName(EntryNumberOf(program), key);
   uint8_t buffer[UPDATE_PROGRAM_INFO_SIZE] = {};
   uint32_t size = UPDATE_PROGRAM_INFO_SIZE;
-  if (ReadProgramInfo(profile, app, key, buffer, &size) != 0) return;
+  if (ReadProgramInfo(profile, app, key, buffer, &size) != 0) return MSG_SUCCESS;
   // The buffer form holds offsets; the record handed to AlterEntry holds pointers into it.
   ProgramInfo info;
-  if (!DecodeProgramInfo(buffer, size, &info)) return;
+  if (!DecodeProgramInfo(buffer, size, &info)) return MSG_SUCCESS;
   info.title = title;
-  ChangeOrFail("cannot rename the program " + Quoted(oldTitle) + " of the group " +
-                   Quoted(groupTitle) + " to " + Quoted(title),
-               [&] { return AlterEntry(profile, program, &info); });
+  return ChangeOrFail("cannot rename the program " + Quoted(oldTitle) + " of the group " +
+                          Quoted(groupTitle) + " to " + Quoted(title),
+                      [&] { return AlterEntry(profile, program, &info); });
 }
 
-void UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& groups) {
+[[nodiscard]] int UpdatePrograms(uint32_t profile, RecordTable& updates, const TitleList& groups) {
   for (size_t r = 0; updates.Field(r, 0)[0] != '\0'; ++r) {
     EntryHandle group = 0;
     if (!groups.Find(updates.Field(r, 0), &group)) continue;
     TitleList programs;
-    ListTitles(profile, group, &programs);
+    if (const int ended = ListTitles(profile, group, &programs)) return ended;
     EntryHandle program = 0;
     if (!programs.Find(updates.Field(r, 1), &program)) continue;
     const char* newTitle = updates.Field(r, 2);
-    if (newTitle[0] != '\0') {
-      RenameProgram(profile, program, updates.Field(r, 0), updates.Field(r, 1), newTitle);
-    } else {
-      ChangeOrFail("cannot remove the program " + Quoted(updates.Field(r, 1)) + " from the group " +
-                       Quoted(updates.Field(r, 0)),
-                   [&] { return DropProgram(profile, program); });
-    }
+    const int ended =
+        newTitle[0] != '\0'
+            ? RenameProgram(profile, program, updates.Field(r, 0), updates.Field(r, 1), newTitle)
+            : ChangeOrFail("cannot remove the program " + Quoted(updates.Field(r, 1)) +
+                               " from the group " + Quoted(updates.Field(r, 0)),
+                           [&] { return DropProgram(profile, program); });
+    if (ended != MSG_SUCCESS) return ended;
   }
+  return MSG_SUCCESS;
 }
 
 }  // namespace
 
-void RunUpdateScript(uint32_t profile, const char* path) {
-  HostFile script = OpenOrFail(path, true);
+int RunUpdateScript(uint32_t profile, const char* path) {
+  HostFile script = HOST_NO_FILE;
+  if (const int ended = OpenOrFail(path, true, &script)) return ended;
   const size_t renameCount = CountSection(script, kRenameFields);
   const size_t updateCount = CountSection(script, kUpdateFields);
-  CloseOrFail(script, path);
+  if (const int ended = CloseOrFail(script, path)) return ended;
 
   RecordTable renames;
   RecordTable updates;
-  ObtainTable(&renames, kRenameFields, renameCount);
-  ObtainTable(&updates, kUpdateFields, updateCount);
+  if (const int ended = ObtainTable(&renames, kRenameFields, renameCount)) return ended;
+  if (const int ended = ObtainTable(&updates, kUpdateFields, updateCount)) return ended;
 
-  script = OpenOrFail(path, false);
+  if (const int ended = OpenOrFail(path, false, &script)) return ended;
   ReadSection(script, &renames);
   ReadSection(script, &updates);
-  CloseOrFail(script, path);
+  if (const int ended = CloseOrFail(script, path)) return ended;
 
   TitleList groups;
-  ListTitles(profile, TOP_LEVEL_HANDLE, &groups);
-  RenameGroups(profile, renames, groups);
+  if (const int ended = ListTitles(profile, TOP_LEVEL_HANDLE, &groups)) return ended;
+  if (const int ended = RenameGroups(profile, renames, groups)) return ended;
   // The program updates see the groups' new titles.
-  ListTitles(profile, TOP_LEVEL_HANDLE, &groups);
-  UpdatePrograms(profile, updates, groups);
+  if (const int ended = ListTitles(profile, TOP_LEVEL_HANDLE, &groups)) return ended;
+  return UpdatePrograms(profile, updates, groups);
 }

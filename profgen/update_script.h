@@ -20,10 +20,9 @@
 // host or the engine (a write, a read, memory) ends the command with message 3
 // (list_failure.h). Nothing is rolled back.
 //
-// Failures end the command: the script does not open, is empty, cannot be read to its end
-// or fails to close (either pass; nothing is changed before the second pass is over):
-// message 3; "STRINGTABLE" missing: message 1; no memory for a table or a title
-// list: message 4.
+// Failures end the command (returned): the script does not open, is empty, cannot be read to its
+// end or fails to close (either pass; nothing is changed before the second pass is over): message
+// 3; "STRINGTABLE" missing: message 1; no memory for a table or a title list: message 4.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +34,7 @@ constexpr size_t UPDATE_COUNT_FIELD_SIZE = 80;
 // The buffer a program's description is read into before it is renamed.
 constexpr uint32_t UPDATE_PROGRAM_INFO_SIZE = 1502;
 
-// Runs the update script at path over the open profile; returns only when it succeeded.
+// Runs the update script at path over the open profile. Returns the message that ends the
+// run (its reason set, diagnostics.h), or 0 when the script succeeded.
 // REQUIRES: the program-list handlers are installed.
-void RunUpdateScript(uint32_t profile, const char* path);
+[[nodiscard]] int RunUpdateScript(uint32_t profile, const char* path);

@@ -13,7 +13,7 @@ bool IsFixedGroupTitle(const char* title) {
 }
 }  // namespace
 
-bool FixMainUtilities(uint32_t profile, const std::function<void(const char* title)>& failed) {
+bool FixMainUtilities(uint32_t profile, const std::function<bool(const char* title)>& failed) {
   uint32_t count = 0;
   const uint32_t needed = ReadTitles(profile, TOP_LEVEL_HANDLE, nullptr, 0, &count);
   if (needed == 0) return true;
@@ -31,7 +31,7 @@ bool FixMainUtilities(uint32_t profile, const std::function<void(const char* tit
     if (!IsFixedGroupTitle(r.title)) continue;
     if (ReadTitles(profile, r.handle, nullptr, 0, nullptr) != 0) continue;  // holds programs
     info.title = r.title;
-    if (AlterEntry(profile, r.handle, &info) == 0 && failed) failed(r.title);
+    if (AlterEntry(profile, r.handle, &info) == 0 && failed && !failed(r.title)) break;
   }
   return true;
 }

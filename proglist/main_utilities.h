@@ -3,10 +3,11 @@
 // group's entry is changed with AlterEntry to category PROG_GROUP, visibility
 // SHE_INVISIBLE and its current title; a group that holds programs is not touched. A change
 // that returns 0 is handed to failed (when given) with the group's title; the fix-up goes on
-// when failed returns. The error hook's record is left as the changes leave it.
+// when failed returns true and ends there when it returns false. The error hook's record is left as
+// the changes leave it.
 //
 // Driver use, after the version stamp and before the close:
-//   if (!FixMainUtilities(handle, onFailedChange)) ErrorExit(MSG_NO_MEMORY);
+//   if (!FixMainUtilities(handle, onFailedChange)) return Fail(MSG_NO_MEMORY, ...);
 #pragma once
 
 #include <cstdint>
@@ -17,4 +18,4 @@
 // groups or the listing fails.
 // REQUIRES: InstallProgramListHandlers() has run.
 bool FixMainUtilities(uint32_t profile,
-                      const std::function<void(const char* title)>& failed = nullptr);
+                      const std::function<bool(const char* title)>& failed = nullptr);

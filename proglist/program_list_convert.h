@@ -4,7 +4,7 @@
 // lists and titles are not changed.
 //
 // Called once by PROFGEN's driver for a profile in state 3 (old program list), before any
-// script runs:   if (ConvertProgramList(handle) == 0) ErrorExit(MSG_INI_ERROR);
+// script runs:   if (ConvertProgramList(handle) == 0) return Fail(MSG_INI_ERROR, ...);
 #pragma once
 
 #include <cstdint>

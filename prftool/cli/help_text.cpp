@@ -315,7 +315,7 @@ const char kLintHelp[] =
     "\n"
     "Print every error and warning PROFGEN gives for the RC script SCRIPT (with --update:\n"
     "the update script SCRIPT), one a line, and touch no profile. The script is read by\n"
-    "PROFGEN's own reader: PROFGEN runs, in a child process, over a new profile in a\n"
+    "PROFGEN's own reader: PROFGEN's driver runs, in this process, over a new profile in a\n"
     "private temporary directory that is removed afterwards, with the version check off;\n"
     "so what lint says is what PROFGEN says for the script on a new profile (on an existing\n"
     "one a program already in its group is skipped without a look at its fields).\n"

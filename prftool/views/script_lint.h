@@ -4,18 +4,21 @@
 // There is one reader of scripts, PROFGEN's own (profgen/), and what it says about a script
 // depends on the records it has read and on what the program list makes of them (a title
 // the list refuses is a warning, a program already in its group is skipped before its
-// fields are parsed). So LintScript does not read the script a second way: it runs PROFGEN
-// itself, in a child process, over a new profile in a private temporary directory that is
+// fields are parsed). So LintScript does not read the script a second way: it runs PROFGEN's
+// driver in this process over a new profile in a private temporary directory that is
 // removed afterwards, with the version check off (-V), the script as the RC script (or, for
-// an update script, as the update script beside an empty RC script). What it reports is
-// therefore exactly what PROFGEN reports for that script on a new profile; on an existing
-// profile PROFGEN may say less (a program already in its group is not looked at again).
+// an update script, as the update script beside an empty RC script), and takes what the
+// run says as data (profgen/run_result.h). What it reports is therefore exactly what
+// PROFGEN reports for that script on a new profile; on an existing profile PROFGEN may say
+// less (a program already in its group is not looked at again). The driver starts the
+// profile engine of the process: one lint per process, with no other use of the engine.
 //
-// Each line of PROFGEN's standard error becomes one diagnostic, without "profgen: ":
-//   PLACE: warning: TEXT          as PROFGEN gives it (PLACE is SCRIPT:LINE:COLUMN)
+// Each diagnostic becomes one line, as PROFGEN words it without "profgen: ":
+//   PLACE: warning: TEXT          (PLACE is SCRIPT:LINE:COLUMN)
 //   PLACE: error: TEXT            the failure that ended the run, at its place in the
 //                                 script; a failure without a place is "SCRIPT: error: TEXT"
-//   N more warnings (...) not shown   as PROFGEN gives it
+//                                 (TEXT without the script's name where it starts with it)
+//   N more warnings (...) not shown
 // What PROFGEN adds about the state it left the (scratch) profile in is dropped.
 #pragma once
 
@@ -23,7 +26,7 @@
 #include <vector>
 
 struct LintResult {
-  bool ran = false;  // false: the child could not be started (reason says why)
+  bool ran = false;  // false: the scratch run could not be made (reason says why)
   std::string reason;
   std::vector<std::string> lines;  // the diagnostics, in PROFGEN's order
   int message = 0;                 // PROFGEN's message number (its exit status)
@@ -33,8 +36,3 @@ struct LintResult {
 
 // script as given by the user (it names the places). update: an update script.
 LintResult LintScript(const std::string& script, bool update);
-
-// One line of PROFGEN's standard error as a diagnostic (see above); scratchProfile is the
-// path of the profile PROFGEN ran over, whose notes are dropped. Exposed for the tests.
-std::string LintLine(const std::string& profgenLine, const std::string& script,
-                     const std::string& scratchProfile);

@@ -125,7 +125,7 @@ TEST_P(FixModuleListsTest, Lists) {
   Store("LoadOneTime", c.oneTime);
   Store("LoadPerProcess", c.perProcess);
   Store("Load", c.load);
-  FixModuleLists(h);
+  EXPECT_EQ(FixModuleLists(h), 0);
   EXPECT_EQ(Stored("LoadOneTime"), c.oneTimeAfter);
   EXPECT_EQ(Stored("LoadPerProcess"), c.perProcessAfter);
   EXPECT_EQ(Stored("Load"), c.loadAfter);
@@ -145,7 +145,7 @@ TEST_F(FixModuleListsPlainTest, ProfileWithoutTheApplicationIsNotTouched) {
   ASSERT_NE(h, 0u);
   ASSERT_EQ(WriteProfileString(h, "Other", "Key", "v"), 1u);
   const Bytes before = ReadFileBytes(path);
-  FixModuleLists(h);
+  EXPECT_EQ(FixModuleLists(h), 0);
   EXPECT_EQ(ToHex(ReadFileBytes(path)), ToHex(before));
   ASSERT_EQ(CloseProfile(h), 1u);
 }
@@ -157,7 +157,7 @@ TEST_F(FixModuleListsPlainTest, ListAlreadyRightIsNotWrittenAgain) {
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "LoadOneTime", "A TALVEKOR"), 1u);
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "Load", "A B"), 1u);
   const Bytes before = ReadFileBytes(path);
-  FixModuleLists(h);
+  EXPECT_EQ(FixModuleLists(h), 0);
   EXPECT_EQ(ToHex(ReadFileBytes(path)), ToHex(before));
   ASSERT_EQ(CloseProfile(h), 1u);
 }
@@ -169,7 +169,7 @@ TEST_F(FixModuleListsPlainTest, KeyWhoseWorkingCopyFailsIsSkipped) {
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "LoadPerProcess", "B"), 1u);
   ASSERT_EQ(WriteProfileString(h, "SYS_DLLS", "Load", "C JAND"), 1u);
   HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);  // the first key's working copy
-  FixModuleLists(h);
+  EXPECT_EQ(FixModuleLists(h), 0);
   HostFaultReset();
   char value[64];
   EXPECT_EQ(QueryProfileString(h, "SYS_DLLS", "LoadOneTime", nullptr, value, sizeof value), 2u);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host_fault.h"
+#include "profgen/messages.h"
 #include "profgen/profgen_driver.h"
 #include "profgen/profgen_run_fixture.h"
 #include "profile/store/store_check.h"
@@ -92,7 +93,7 @@ class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterfac
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      std::exit(RunProfgen(static_cast<int>(args.size()), argv.data()));
+      std::exit(PrintRun(RunProfgen(static_cast<int>(args.size()), argv.data())));
     }
     int wstatus = 0;
     FaultRun r;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "profgen/messages.h"
 #include "profgen/profgen_driver.h"
 #include "service/service_fixture.h"
 #include "support/bytes.h"
@@ -97,7 +98,7 @@ TEST_F(ClassifyProfileTest, DriverStampsANewProfileAndClosesItWithWriteThroughOn
   std::string program = "profgen";
   char* argv[] = {program.data(), path.data(), rc.data()};
   testing::internal::CaptureStdout();
-  const int status = RunProfgen(3, argv);
+  const int status = PrintRun(RunProfgen(3, argv));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "PROFGEN.EXE - Successful completion \n");
   EXPECT_EQ(status, 0);
   // Off while the new file was built, on again for the close.

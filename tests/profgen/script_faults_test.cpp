@@ -18,6 +18,7 @@
 #include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 #include "profgen/module_lists.h"
+#include "profgen/phase_end.h"
 #include "profgen/profgen_driver.h"
 #include "profgen/profgen_run_fixture.h"
 #include "profgen/profile_state.h"
@@ -112,7 +113,7 @@ TEST_F(ScriptFaultTest, UpdateTablesWithoutMemoryEndWithMessage4) {
         {
           const uint32_t h = OpenProfile(0, ini.c_str());
           HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
-          RunUpdateScript(h, u.c_str());
+          EndLikeMain(RunUpdateScript(h, u.c_str()));
         },
         &status);
     EXPECT_EQ(status, MSG_NO_MEMORY);
@@ -130,7 +131,7 @@ TEST_F(ScriptFaultTest, UpdateScriptFaultLoop) {
   FaultLoop({0, MSG_UPDATE_ERROR, MSG_NO_MEMORY}, MSG_NO_MEMORY, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
     HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
-    RunUpdateScript(h, u.c_str());
+    EndLikeMain(RunUpdateScript(h, u.c_str()));
   });
 }
 
@@ -146,7 +147,7 @@ TEST_F(ScriptFaultTest, RcScriptFaultLoop) {
   FaultLoop({0, MSG_INI_ERROR}, MSG_INI_ERROR, [&](uint32_t nth) {
     const uint32_t h = OpenProfile(0, ini.c_str());
     HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
-    RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str());
+    EndLikeMain(RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str()));
   });
 }
 
@@ -169,9 +170,10 @@ TEST_F(ScriptFaultTest, AScriptReadThatFailsEndsWithTheScriptsMessage) {
     bool unchanged;  // the update script changes nothing; the RC script keeps what it wrote
     std::function<void(uint32_t)> run;
   } const cases[] = {
-      {"update", MSG_UPDATE_ERROR, true, [&](uint32_t h) { RunUpdateScript(h, update.c_str()); }},
+      {"update", MSG_UPDATE_ERROR, true,
+       [&](uint32_t h) { EndLikeMain(RunUpdateScript(h, update.c_str())); }},
       {"rc", MSG_RC_ERROR, false,
-       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str())); }},
   };
   for (const Case& c : cases) {
     int failures = 0;
@@ -215,7 +217,7 @@ TEST_F(ScriptFaultTest, RcKeyWriteThatFailsEndsWithMessage1) {
         SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
         const uint32_t h = OpenProfile(0, ini.c_str());
         HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
-        RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str());
+        EndLikeMain(RunRcScript(h, PROFILE_STATE_CURRENT, rc.c_str()));
       },
       &status);
   EXPECT_EQ(status, MSG_INI_ERROR);
@@ -244,7 +246,7 @@ TEST_F(ScriptFaultTest, HeldWritesOfANewProfileThatFailEndWithMessage1) {
         HostFaultReset();
         // The first write is the new file's header, made at once; every later one fails.
         HostFaultArm(HostFaultOp::kWrite, 2, HostFaultKind::kFail, true);
-        std::exit(RunProfgen(3, argv.data()));
+        std::exit(PrintRun(RunProfgen(3, argv.data())));
       },
       &status);
   EXPECT_EQ(status, MSG_INI_ERROR);
@@ -277,7 +279,7 @@ TEST_F(ScriptFaultTest, StampThatCannotBeWrittenEndsWithMessage1) {
           } else {
             HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, true);
           }
-          std::exit(RunProfgen(2, argv.data()));
+          std::exit(PrintRun(RunProfgen(2, argv.data())));
         },
         &status);
     EXPECT_EQ(status, MSG_INI_ERROR);
@@ -303,7 +305,7 @@ TEST_F(ScriptFaultTest, WholeRunFaultLoop) {
     std::string u = dir.File("u.txt");
     char* argv[] = {program.data(), profile.data(), rc.data(), u.data()};
     HostFaultArm(HostFaultOp::kAllocate, nth, HostFaultKind::kFail);
-    std::exit(RunProfgen(4, argv));
+    std::exit(PrintRun(RunProfgen(4, argv)));
   });
 }
 
@@ -333,20 +335,20 @@ TEST_F(ScriptFaultTest, AChangeThatFailsInTheHostEndsTheRunWithItsPhasesMessage)
   } const cases[] = {
       {"insert", MSG_INI_ERROR,
        insert + ":1:46: cannot add program \"C\" to the group \"G\" in " + ini,
-       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, insert.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunRcScript(h, PROFILE_STATE_CURRENT, insert.c_str())); }},
       {"module list", MSG_INI_ERROR,
        ini + ": cannot write back the module list \"Load\" of application \"SYS_DLLS\"",
-       [&](uint32_t h) { RunRcScript(h, PROFILE_STATE_CURRENT, modules.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunRcScript(h, PROFILE_STATE_CURRENT, modules.c_str())); }},
       {"group rename", MSG_UPDATE_ERROR, ini + ": cannot rename the group \"G\" to \"H\"",
-       [&](uint32_t h) { RunUpdateScript(h, renameGroup.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunUpdateScript(h, renameGroup.c_str())); }},
       {"program rename", MSG_UPDATE_ERROR,
        ini + ": cannot rename the program \"A\" of the group \"G\" to \"A2\"",
-       [&](uint32_t h) { RunUpdateScript(h, renameProgram.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunUpdateScript(h, renameProgram.c_str())); }},
       {"program removal", MSG_UPDATE_ERROR,
        ini + ": cannot remove the program \"B\" from the group \"G\"",
-       [&](uint32_t h) { RunUpdateScript(h, removeProgram.c_str()); }},
+       [&](uint32_t h) { EndLikeMain(RunUpdateScript(h, removeProgram.c_str())); }},
       {"Main/Utilities fix-up", MSG_INI_ERROR, ini + ": cannot hide the empty group \"Main\"",
-       [&](uint32_t h) { RunMainUtilitiesFixUp(h); }},
+       [&](uint32_t h) { EndLikeMain(RunMainUtilitiesFixUp(h)); }},
   };
   for (const Case& c : cases) {
     for (const bool fail : {false, true}) {
@@ -408,7 +410,7 @@ TEST_F(ScriptFaultTest, AChangeTheListRefusesIsSkipped) {
       {
         SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
         const uint32_t h = OpenProfile(0, ini.c_str());
-        RunUpdateScript(h, u.c_str());
+        EndLikeMain(RunUpdateScript(h, u.c_str()));
       },
       &status);
   EXPECT_EQ(status, 0);

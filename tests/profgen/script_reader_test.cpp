@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_fault.h"
+#include "profgen/phase_end.h"
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
@@ -268,7 +269,7 @@ TEST(OpenScriptDeathTest, KeywordMissingFromTheFirstBlockEndsWithMessage1) {
     EXPECT_EXIT(
         {
           HostFile h = HOST_NO_FILE;
-          OpenScript(path.c_str(), &h);
+          if (!OpenScript(path.c_str(), &h)) EndLikeMain(ScriptReader().ended);
         },
         ::testing::ExitedWithCode(1), "");
   }
