@@ -2,9 +2,6 @@
 
 #include "prftool/cli/help_text.h"
 
-// help itself, over the table (command_line.cpp).
-int RunHelp(const CommandArgs& args, const ToolIo& io);
-
 namespace {
 
 using O = ToolOption;

@@ -71,6 +71,10 @@ std::span<const ToolOptionSpec> ToolOptions();
 // nullptr when spelling is no option of any subcommand.
 const ToolOptionSpec* FindToolOption(std::string_view spelling);
 
+// help's handler (command_line.cpp): the overview, or the text of the subcommand its one
+// word names.
+int RunHelp(const CommandArgs& args, const ToolIo& io);
+
 // prftool --help: the overview, one summary a subcommand.
 std::string OverviewHelp();
 // prftool help NAME; empty when there is no such subcommand.
