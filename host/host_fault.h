@@ -2,14 +2,19 @@
 // interrupted or kill the process; count the calls; pin the free space HostFreeSpace
 // reports; pause at any file call to let another writer run there.
 //
-// TEST ONLY. Production code never arms a fault: with nothing armed every call goes to the
-// real host unchanged. Every test-only entry point of host/ is declared here and named
-// HostFault...; no other host header has one.
+// TEST ONLY. The seam is a table of functions put in place of the real one (host_system.h):
+// the first HostFaultReset, HostFaultArm, HostFaultSetFreeSpace or HostFaultSetPause
+// installs it, for every thread, and it stays until HostFaultRemove. Until then, and again
+// after, host calls go straight to the system: no lock, nothing counted. With the seam in
+// place and nothing armed every call still does what the system does. Every test-only
+// entry point of host/ is declared here and named HostFault...; no other host header has
+// one.
 //
 // Counting, one rule for every operation: each call of an operation is counted, over all
-// files and threads, from the last HostFaultReset() (HostFaultCount says how many). An arm
-// picks its call by its place after the arm: nth 1 is the next call of op, 2 the one after
-// it, whatever was counted before the arm.
+// files and threads, from the last HostFaultReset() (HostFaultCount says how many) or the
+// first installation. An arm picks its call by its place after the arm: nth 1 is the next
+// call of op, 2 the one after it, whatever was counted before the arm. The seam keeps one
+// lock of its own over its counts and arms.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +60,13 @@ enum class HostFaultKind {
 // Arms a fault on the nth call of op from now (1-based). With persistent, every call from
 // the nth on is affected. Several arms may be live at once, for one op or several.
 void HostFaultArm(HostFaultOp op, uint32_t nth, HostFaultKind kind, bool persistent = false);
-// Clears armed faults, the call counters, the pinned free space and the pause hook.
+// Clears armed faults, the call counters, the pinned free space and the pause hook, and
+// installs the seam when it is not in place.
 void HostFaultReset();
+// Clears as HostFaultReset does and takes the seam out: host calls go to the system again.
+void HostFaultRemove();
+// True while the seam is in place.
+bool HostFaultInstalled();
 // Calls of op since the last reset.
 uint32_t HostFaultCount(HostFaultOp op);
 // True when an armed fault has fired since the last reset.

@@ -2,59 +2,62 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <mutex>
 
-#include "host/host_fault_point.h"
+#include "host/host_system.h"
 
 namespace {
 
-struct OpenFile {
-  int fd = -1;
-  bool writeThrough = false;
-};
-
-// Index 0 is never handed out, so a zero handle always means "none". Never destroyed: exit
-// handlers (the store's, writing held changes) use files after static destructors ran.
-std::vector<OpenFile>& Table() {
-  static auto* table = new std::vector<OpenFile>(1);
-  return *table;
-}
-
 constexpr size_t kMaxFiles = 65535;
 
-OpenFile* Lookup(HostFile file) {
-  auto& table = Table();
-  if (file == HOST_NO_FILE || file >= table.size() || table[file].fd < 0) return nullptr;
-  return &table[file];
+// One slot per handle, for every handle a HostFile can hold. state is 0 while the slot is
+// free, kClaimed while an open that chose it is at work, and the descriptor + 1 while the
+// handle is open. Lookups read it without a lock: the slots never move, and a handle's
+// descriptor is published (release) only once its slot is filled in.
+struct OpenFile {
+  std::atomic<int> state{0};
+  std::atomic<bool> writeThrough{false};
+};
+constexpr int kClaimed = -1;
+
+// Constant-initialised and never destroyed: exit handlers (the store's, writing held
+// changes) use files after static destructors ran. Index 0 is never handed out, so a zero
+// handle always means "none"; slots no handle reached yet cost no memory.
+constinit OpenFile table[kMaxFiles + 1];
+// Held only to choose a free slot and claim it, so that two opens never choose the same
+// one; a close frees its slot without it.
+constinit std::mutex claimLock;
+
+// The descriptor of an open handle, or -1.
+int Descriptor(HostFile file) {
+  if (file == HOST_NO_FILE) return -1;
+  const int state = table[file].state.load(std::memory_order_acquire);
+  return state > 0 ? state - 1 : -1;
+}
+
+// Claims the lowest free slot, or 0 when every handle is in use.
+size_t ClaimSlot() {
+  std::lock_guard l(claimLock);
+  for (size_t slot = 1; slot <= kMaxFiles; ++slot) {
+    if (table[slot].state.load(std::memory_order_relaxed) == 0) {
+      table[slot].state.store(kClaimed, std::memory_order_relaxed);
+      return slot;
+    }
+  }
+  return 0;
+}
+
+// Frees a claimed slot whose open failed.
+void ReleaseSlot(size_t slot) {
+  table[slot].state.store(0, std::memory_order_release);
 }
 
 HostError LastError() {
   return HostErrorFromErrno(errno);
-}
-
-// Makes a system call, again while a signal interrupts it; with interruptOnce (the seam's
-// kInterrupt) the first attempt is taken as interrupted without being made.
-template <typename Call>
-auto Uninterrupted(bool interruptOnce, Call call) {
-  for (;;) {
-    if (interruptOnce) {
-      interruptOnce = false;
-      continue;
-    }
-    const auto rc = call();
-    if (rc >= 0 || errno != EINTR) return rc;
-  }
-}
-
-// fdatasync, again when a signal interrupted it; false with errno set when it failed.
-bool SyncData(int fd, bool interruptOnce = false) {
-  return Uninterrupted(interruptOnce, [&] { return ::fdatasync(fd); }) == 0;
 }
 
 }  // namespace
@@ -65,37 +68,10 @@ namespace {
 
 // Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
 HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
-  int flags = O_CLOEXEC | (options.access == HostAccess::kReadWrite ? O_RDWR : O_RDONLY);
-  if (options.noFollow) flags |= O_NOFOLLOW | O_NONBLOCK;
+  const HostSystem& sys = HostSystemInUse();
   int fd = -1;
   bool created = false;
-  if (const auto fault = HostFaultPoint(HostFaultOp::kOpen)) return HostFaultError(*fault);
-  switch (options.action) {
-    case HostOpenAction::kOpenExisting:
-      fd = ::open(path, flags);
-      break;
-    case HostOpenAction::kCreateNew:
-      fd = ::open(path, flags | O_CREAT | O_EXCL,
-                  static_cast<mode_t>(options.createPermissions & 0777));
-      created = fd >= 0;
-      break;
-    case HostOpenAction::kOpenOrCreate:
-      // Tell "opened" from "created" exactly: try the existing file first, then create it
-      // exclusively, and go round again if another process created it in between.
-      for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        fd = ::open(path, flags);
-        if (fd >= 0 || errno != ENOENT) break;
-        fd = ::open(path, flags | O_CREAT | O_EXCL,
-                    static_cast<mode_t>(options.createPermissions & 0777));
-        if (fd >= 0) {
-          created = true;
-        } else if (errno != EEXIST) {
-          break;
-        }
-      }
-      break;
-  }
-  if (fd < 0) return options.noFollow && errno == ELOOP ? HOST_ACCESS_DENIED : LastError();
+  if (const HostError e = sys.open(path, options, &fd, &created); e != HOST_OK) return e;
   struct stat st;
   if (options.noFollow && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
@@ -124,26 +100,13 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
     }
   }
   if (options.denyWrite) {
-    // A file this open made is removed again when the lock fails: a failed open leaves
-    // nothing behind. Not when another handle holds the lock: the file is in its use.
-    const auto fault = HostFaultPoint(HostFaultOp::kLock);
-    if (fault && *fault != HostFaultKind::kInterrupt) {
+    const HostError e = sys.lock(fd, options.access == HostAccess::kReadWrite);
+    if (e != HOST_OK) {
       ::close(fd);
-      if (created) ::unlink(path);
-      return HostFaultError(*fault);
-    }
-    struct flock lock = {};
-    lock.l_type = options.access == HostAccess::kReadWrite ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however long it grows
-    const int rc =
-        Uninterrupted(fault.has_value(), [&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
-    if (rc != 0) {
-      const int err = errno;
-      ::close(fd);
-      if (created && err != EAGAIN && err != EACCES) ::unlink(path);
-      return (err == EAGAIN || err == EACCES) ? HOST_SHARING_VIOLATION : HostErrorFromErrno(err);
+      // A file this open made is removed again: a failed open leaves nothing behind. Not
+      // when another handle holds the lock: the file is in its use.
+      if (created && e != HOST_SHARING_VIOLATION) ::unlink(path);
+      return e;
     }
   }
 
@@ -171,10 +134,10 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     result.error = HOST_FILE_NOT_FOUND;
     return result;
   }
-  auto& table = Table();
-  size_t slot = 1;
-  while (slot < table.size() && table[slot].fd >= 0) ++slot;
-  if (slot > kMaxFiles) {
+  // The slot is claimed before the file is touched: with every handle in use the open
+  // fails before it opens or creates anything.
+  const size_t slot = ClaimSlot();
+  if (slot == 0) {
     result.error = HOST_TOO_MANY_OPEN_FILES;
     return result;
   }
@@ -187,6 +150,7 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
   for (int attempt = 0;; ++attempt) {
     const HostError error = OpenOnce(path, options, &fd, &created);
     if (error != HOST_OK) {
+      ReleaseSlot(slot);
       result.error = error;
       return result;
     }
@@ -195,14 +159,14 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     fd = -1;
     if (attempt == kReopenAttempts) {
       // Renamed over again and again: another writer is at work on it.
+      ReleaseSlot(slot);
       result.error = HOST_SHARING_VIOLATION;
       return result;
     }
   }
 
-  if (slot == table.size()) table.emplace_back();
-  table[slot].fd = fd;
-  table[slot].writeThrough = options.writeThrough;
+  table[slot].writeThrough.store(options.writeThrough, std::memory_order_relaxed);
+  table[slot].state.store(fd + 1, std::memory_order_release);
   result.handle = static_cast<HostFile>(slot);
   result.created = created;
   return result;
@@ -222,228 +186,135 @@ bool HostIsSpecialFile(const char* path) {
 }
 
 HostError HostClose(HostFile file) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  int fd = f->fd;
-  f->fd = -1;
-  f->writeThrough = false;
+  if (file == HOST_NO_FILE) return HOST_INVALID_HANDLE;
+  int state = table[file].state.load(std::memory_order_acquire);
+  // Of two closes of one handle, only the one that frees the slot closes the descriptor.
+  if (state <= 0 || !table[file].state.compare_exchange_strong(state, 0)) {
+    return HOST_INVALID_HANDLE;
+  }
   // Closing the descriptor drops its lock as well.
-  return ::close(fd) == 0 ? HOST_OK : LastError();
+  return ::close(state - 1) == 0 ? HOST_OK : LastError();
 }
 
 HostError HostSeek(HostFile file, uint32_t offset, uint32_t* reached) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  const auto fault = HostFaultPoint(HostFaultOp::kSeek);
-  if (fault && *fault != HostFaultKind::kShort) {
-    if (reached != nullptr) *reached = 0;
-    return HostFaultError(*fault);
-  }
-  uint32_t target = offset;
-  if (fault == HostFaultKind::kShort && target > 0) --target;
-  off_t pos = ::lseek(f->fd, static_cast<off_t>(target), SEEK_SET);
-  if (pos < 0) return LastError();
-  if (reached != nullptr) *reached = static_cast<uint32_t>(pos);
-  return HOST_OK;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().seek(fd, offset, reached);
 }
-
-namespace {
-
-// What the seam does to one read or write: cut it short, or interrupt its first system call.
-struct Transfer {
-  bool shortened = false;
-  bool interrupted = false;
-};
-
-// The common start of a read or write: the handle looked up, the call counted by the seam,
-// a failing fault answered, a short one halving length. Null (with *error) when the call
-// ends here.
-OpenFile* StartTransfer(HostFile file, HostFaultOp op, uint32_t* length, Transfer* transfer,
-                        HostError* error) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) {
-    *error = HOST_INVALID_HANDLE;
-    return nullptr;
-  }
-  const auto fault = HostFaultPoint(op);
-  transfer->shortened = fault == HostFaultKind::kShort;
-  transfer->interrupted = fault == HostFaultKind::kInterrupt;
-  if (fault && !transfer->shortened && !transfer->interrupted) {
-    *error = HostFaultError(*fault);
-    return nullptr;
-  }
-  if (transfer->shortened) *length /= 2;
-  return f;
-}
-
-// Moves length bytes with step(done), one read or write system call at byte done, retrying
-// EINTR; *moved receives the count. A step that moves nothing ends a read (end of file).
-template <typename Step>
-HostError MoveBytes(uint32_t length, uint32_t* moved, bool endsAtZero, bool interrupted,
-                    Step step) {
-  uint32_t done = 0;
-  while (done < length) {
-    const ssize_t n = Uninterrupted(interrupted, [&] { return step(done); });
-    interrupted = false;
-    if (n < 0) {
-      if (moved != nullptr) *moved = done;
-      return LastError();
-    }
-    if (n == 0 && endsAtZero) break;
-    done += static_cast<uint32_t>(n);
-  }
-  if (moved != nullptr) *moved = done;
-  return HOST_OK;
-}
-
-}  // namespace
 
 HostError HostRead(HostFile file, void* buffer, uint32_t length, uint32_t* got) {
   if (got != nullptr) *got = 0;
-  Transfer transfer;
-  HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &transfer, &error);
-  if (f == nullptr) return error;
-  auto* out = static_cast<uint8_t*>(buffer);
-  return MoveBytes(length, got, true, transfer.interrupted,
-                   [&](uint32_t done) { return ::read(f->fd, out + done, length - done); });
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().read(fd, buffer, length, got);
 }
 
 HostError HostWrite(HostFile file, const void* buffer, uint32_t length, uint32_t* written) {
   if (written != nullptr) *written = 0;
-  Transfer transfer;
-  HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &transfer, &error);
-  if (f == nullptr) return error;
-  const auto* in = static_cast<const uint8_t*>(buffer);
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
   uint32_t done = 0;
-  error = MoveBytes(length, &done, false, transfer.interrupted,
-                    [&](uint32_t at) { return ::write(f->fd, in + at, length - at); });
+  const HostError error = HostSystemInUse().write(fd, buffer, length, &done);
   if (written != nullptr) *written = done;
   if (error != HOST_OK) return error;
   // With write-through on, a write is complete only once it is on the device: a failed
   // sync is the write's failure, even though the bytes were handed over.
-  if (f->writeThrough && done > 0 && !SyncData(f->fd)) return LastError();
+  if (done > 0 && table[file].writeThrough.load(std::memory_order_relaxed)) {
+    return host_real::Sync(fd);
+  }
   return HOST_OK;
 }
 
 HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t length, uint32_t* got) {
   if (got != nullptr) *got = 0;
-  Transfer transfer;
-  HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kRead, &length, &transfer, &error);
-  if (f == nullptr) return error;
-  auto* out = static_cast<uint8_t*>(buffer);
-  return MoveBytes(length, got, true, transfer.interrupted, [&](uint32_t done) {
-    return ::pread(f->fd, out + done, length - done, static_cast<off_t>(offset + done));
-  });
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().readAt(fd, offset, buffer, length, got);
 }
 
 HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
                       uint32_t* written) {
   if (written != nullptr) *written = 0;
-  Transfer transfer;
-  HostError error = HOST_OK;
-  OpenFile* f = StartTransfer(file, HostFaultOp::kWrite, &length, &transfer, &error);
-  if (f == nullptr) return error;
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  error = MoveBytes(length, written, false, transfer.interrupted, [&](uint32_t done) {
-    return ::pwrite(f->fd, in + done, length - done, static_cast<off_t>(offset + done));
-  });
-  if (error != HOST_OK) return error;
-  // A shortened write stands for a disk that filled up part way.
-  return transfer.shortened ? HOST_DISK_FULL : HOST_OK;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().writeAt(fd, offset, buffer, length, written);
 }
 
 HostError HostSetSize(HostFile file, uint32_t size) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  if (const auto fault = HostFaultPoint(HostFaultOp::kSetSize)) return HostFaultError(*fault);
-  return ::ftruncate(f->fd, static_cast<off_t>(size)) == 0 ? HOST_OK : LastError();
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().setSize(fd, size);
 }
 
 HostError HostFlush(HostFile file) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  const auto fault = HostFaultPoint(HostFaultOp::kFlush);
-  if (fault && *fault != HostFaultKind::kInterrupt) return HostFaultError(*fault);
-  return SyncData(f->fd, fault.has_value()) ? HOST_OK : LastError();
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().sync(fd);
 }
 
 HostError HostStartWriteBack(HostFile file) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  return ::sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? HOST_OK : LastError();
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? HOST_OK : LastError();
 }
 
 HostError HostAdviseSequential(HostFile file) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  int err = ::posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  int err = ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return err == 0 ? HOST_OK : HostErrorFromErrno(err);
 }
 
 HostError HostSetWriteThrough(HostFile file, bool on) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  f->writeThrough = on;
+  if (Descriptor(file) < 0) return HOST_INVALID_HANDLE;
+  table[file].writeThrough.store(on, std::memory_order_relaxed);
   return HOST_OK;
 }
 
 HostError HostFileSize(HostFile file, uint64_t* size) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return LastError();
+  if (::fstat(fd, &st) != 0) return LastError();
   *size = static_cast<uint64_t>(st.st_size);
   return HOST_OK;
 }
 
 HostError HostFileIdentity(HostFile file, uint64_t* device, uint64_t* inode) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return LastError();
+  if (::fstat(fd, &st) != 0) return LastError();
   *device = static_cast<uint64_t>(st.st_dev);
   *inode = static_cast<uint64_t>(st.st_ino);
   return HOST_OK;
 }
 
 HostError HostFilePermissions(HostFile file, uint32_t* permissions) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return LastError();
+  if (::fstat(fd, &st) != 0) return LastError();
   *permissions = static_cast<uint32_t>(st.st_mode & 0777);
   return HOST_OK;
 }
 
 HostError HostCopyModeAndOwner(HostFile from, HostFile to) {
-  OpenFile* source = Lookup(from);
-  OpenFile* target = Lookup(to);
-  if (source == nullptr || target == nullptr) return HOST_INVALID_HANDLE;
+  const int source = Descriptor(from);
+  const int target = Descriptor(to);
+  if (source < 0 || target < 0) return HOST_INVALID_HANDLE;
   struct stat st;
-  if (::fstat(source->fd, &st) != 0) return LastError();
-  if (::geteuid() == 0 && ::fchown(target->fd, st.st_uid, st.st_gid) != 0) return LastError();
+  if (::fstat(source, &st) != 0) return LastError();
+  if (::geteuid() == 0 && ::fchown(target, st.st_uid, st.st_gid) != 0) return LastError();
   // After the owner: a change of owner clears the set-user and set-group bits.
-  if (::fchmod(target->fd, st.st_mode & 07777) != 0) return LastError();
+  if (::fchmod(target, st.st_mode & 07777) != 0) return LastError();
   return HOST_OK;
 }
 
 HostError HostFreeSpace(HostFile file, uint32_t* bytes) {
-  OpenFile* f = Lookup(file);
-  if (f == nullptr) return HOST_INVALID_HANDLE;
-  if (const auto pinned = HostFaultPinnedFreeSpace()) {
-    *bytes = *pinned;
-    return HOST_OK;
-  }
-  struct statvfs vfs;
-  if (::fstatvfs(f->fd, &vfs) != 0) return LastError();
-  uint64_t total = 0;
-  bool overflow = __builtin_mul_overflow(static_cast<uint64_t>(vfs.f_bavail),
-                                         static_cast<uint64_t>(vfs.f_frsize), &total);
-  *bytes = (overflow || total > 0xFFFFFFFFu) ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
-  return HOST_OK;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().freeSpace(fd, bytes);
 }
 
 HostError HostQueryAttributes(const char* path, uint32_t* attributes) {
@@ -469,38 +340,17 @@ HostError HostQueryEntry(const char* path, HostEntryKind* kind) {
 }
 
 HostError HostRename(const char* from, const char* to) {
-  if (const auto fault = HostFaultPoint(HostFaultOp::kRename)) return HostFaultError(*fault);
-  // The host refuses to rename over an existing file. The kernel checks and renames in one
-  // step, so a file that appears at the target in between is never overwritten; only a file
-  // system without that support falls back to looking first.
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return HOST_OK;
-  if (errno == EEXIST) return HOST_ACCESS_DENIED;
-  if (errno != EINVAL && errno != ENOSYS) return LastError();
-  struct stat st;
-  if (::lstat(to, &st) == 0) return HOST_ACCESS_DENIED;
-  return ::rename(from, to) == 0 ? HOST_OK : LastError();
+  return HostSystemInUse().rename(from, to);
 }
 
 HostError HostReplace(const char* from, const char* to) {
-  if (const auto fault = HostFaultPoint(HostFaultOp::kRename)) return HostFaultError(*fault);
-  return ::rename(from, to) == 0 ? HOST_OK : LastError();
+  return HostSystemInUse().replace(from, to);
 }
 
 HostError HostDelete(const char* path) {
-  if (const auto fault = HostFaultPoint(HostFaultOp::kDelete)) return HostFaultError(*fault);
-  return ::unlink(path) == 0 ? HOST_OK : LastError();
+  return HostSystemInUse().remove(path);
 }
 
 HostError HostSyncDirectoryOf(const char* path) {
-  const auto fault = HostFaultPoint(HostFaultOp::kFlush);
-  if (fault && *fault != HostFaultKind::kInterrupt) return HostFaultError(*fault);
-  const std::string p = path != nullptr ? path : "";
-  const size_t slash = p.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  const int rc = Uninterrupted(fault.has_value(), [&] { return ::fsync(fd); });
-  const int err = errno;
-  ::close(fd);
-  return rc == 0 ? HOST_OK : HostErrorFromErrno(err);
+  return HostSystemInUse().syncDirectoryOf(path);
 }

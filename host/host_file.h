@@ -5,6 +5,11 @@
 // formats expect. Every call returns a HostError (host_error.h); on failure the out
 // parameters are left as documented per call.
 //
+// Threads. Every call may be made from any thread, and calls on different handles run at
+// once: a call on an open handle takes no lock (an open takes one briefly to choose its
+// handle). A handle is the caller's: closing it while another thread still uses it is the
+// caller's fault, as with the system's own descriptors.
+//
 // Sharing: an open with deny-write takes an open-file-description lock over the whole file
 // for as long as the handle is open (exclusive for a read/write handle, shared for a
 // read-only one, since two readers that both deny writing do not conflict). A later open
@@ -13,10 +18,11 @@
 // read-only deny-write open that meets a read/write deny-write handle. Read-only opens
 // without deny-write are never refused for sharing.
 //
-// Every open, lock, seek, read, write, sync, size change, rename (HostReplace included) and
-// delete passes through the test seam (host_fault.h), so that tests can make the Nth one
-// fail, come up short or be interrupted. Interrupted system calls (EINTR) of reads, writes,
-// syncs and locks are made again.
+// Every open, lock, seek, read, write, sync, size change, rename (HostReplace included),
+// delete and free-space query reaches the system through the host's table of calls
+// (host_system.h), which the test seam (host_fault.h) replaces, so that tests can make the
+// Nth one fail, come up short or be interrupted. Interrupted system calls (EINTR) of reads,
+// writes, syncs and locks are made again.
 #pragma once
 
 #include <cstdint>

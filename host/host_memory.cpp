@@ -5,16 +5,11 @@
 #include <new>
 #include <utility>
 
-#include "host/host_fault_point.h"
+#include "host/host_system.h"
 
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr size_t kLargeBlock = size_t{4} << 20;
-
-// True when the seam fails this call.
-bool InjectedFailure() {
-  return HostFaultPoint(HostFaultOp::kAllocate).has_value();
-}
 
 // A large block is about to be touched from end to end (filled, then read or written whole):
 // ask for huge pages before the first touch, which spares one page fault per 4 KB. Only a
@@ -29,7 +24,14 @@ void AdviseHugePages(uint8_t* data, size_t size) {
 }  // namespace
 
 bool HostResizeBlock(HostBlock& block, size_t size) {
-  if (InjectedFailure()) return false;
+  return HostSystemInUse().resizeBlock(block, size);
+}
+
+bool HostAllocateRawBlock(HostRawBlock& block, size_t size) {
+  return HostSystemInUse().allocateRawBlock(block, size);
+}
+
+bool host_real::ResizeBlock(HostBlock& block, size_t size) {
   try {
     if (size > block.capacity() && size >= kLargeBlock) {
       block.reserve(size);
@@ -42,8 +44,7 @@ bool HostResizeBlock(HostBlock& block, size_t size) {
   return true;
 }
 
-bool HostAllocateRawBlock(HostRawBlock& block, size_t size) {
-  if (InjectedFailure()) return false;
+bool host_real::AllocateRawBlock(HostRawBlock& block, size_t size) {
   // Default-initialised: the bytes are left as the allocator hands them out.
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
   if (bytes == nullptr) return false;

@@ -23,15 +23,18 @@ struct OpenEntry {
   bool changed = false;
 };
 
+// One lock over every call: the table, the memory copies and the files behind them. Both
+// are never destroyed: a detached host thread (a windowed program's worker) may still be
+// in a call while the process runs its static destructors.
 std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
-// Slot i holds handle i + 1.
+// Slot i holds handle i + 1. REQUIRES: lock held.
 std::vector<OpenEntry>& Table() {
-  static std::vector<OpenEntry> table;
-  return table;
+  static auto* table = new std::vector<OpenEntry>;
+  return *table;
 }
 
 thread_local HostProfileStatus lastStatus = HostProfileStatus::kOk;

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "host/host_fault_point.h"
+#include "host/host_system.h"
 
 namespace {
 
@@ -20,7 +20,10 @@ sigset_t AsynchronousSignals() {
 
 HostError HostHoldSignals(HostSignalHold* hold) {
   hold->held = false;
-  if (HostFaultPoint(HostFaultOp::kHoldSignals)) return HOST_GEN_FAILURE;
+  return HostSystemInUse().holdSignals(hold);
+}
+
+HostError host_real::HoldSignals(HostSignalHold* hold) {
   sigset_t set = AsynchronousSignals();
   int rc = pthread_sigmask(SIG_BLOCK, &set, &hold->saved);
   if (rc != 0) return HostErrorFromErrno(rc);

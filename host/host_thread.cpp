@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <new>
 
-#include "host/host_fault_point.h"
+#include "host/host_system.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ void* Run(void* start) {
 }  // namespace
 
 int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
-  if (HostFaultPoint(HostFaultOp::kBeginThread)) return EAGAIN;
+  return HostSystemInUse().beginThread(proc, arg, stackBytes);
+}
+
+int host_real::BeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
   auto* start = new (std::nothrow) Start{proc, arg};
   if (start == nullptr) return ENOMEM;
   pthread_attr_t attr;

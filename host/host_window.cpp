@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_fault_point.h"
+#include "host/host_system.h"
 
 namespace {
 
@@ -136,8 +136,11 @@ bool HostTerminate(HostAnchor anchor) {
   return true;
 }
 
-HostQueue HostCreateMsgQueue(HostAnchor anchor, uint32_t /*size*/) {
-  if (HostFaultPoint(HostFaultOp::kCreateMsgQueue)) return 0;
+HostQueue HostCreateMsgQueue(HostAnchor anchor, uint32_t size) {
+  return HostSystemInUse().createMsgQueue(anchor, size);
+}
+
+HostQueue host_real::CreateMsgQueue(HostAnchor anchor, uint32_t /*size*/) {
   State& s = S();
   std::lock_guard l(s.lock);
   auto a = s.anchors.find(anchor);
@@ -178,16 +181,23 @@ bool HostRegisterClass(HostAnchor anchor, const char* className, HostWindowProc 
   return true;
 }
 
-HostWindow HostCreateStdWindow(HostWindow parent, uint32_t frameStyle,
-                               const uint32_t* /*frameFlags*/, const char* clientClass,
-                               const char* /*title*/, uint32_t clientStyle, uint32_t /*module*/,
-                               uint32_t /*resourceId*/, HostWindow* client) {
+HostWindow HostCreateStdWindow(HostWindow parent, uint32_t frameStyle, const uint32_t* frameFlags,
+                               const char* clientClass, const char* title, uint32_t clientStyle,
+                               uint32_t module, uint32_t resourceId, HostWindow* client) {
+  if (client != nullptr) *client = 0;
+  return HostSystemInUse().createStdWindow(parent, frameStyle, frameFlags, clientClass, title,
+                                           clientStyle, module, resourceId, client);
+}
+
+HostWindow host_real::CreateStdWindow(HostWindow parent, uint32_t frameStyle,
+                                      const uint32_t* /*frameFlags*/, const char* clientClass,
+                                      const char* /*title*/, uint32_t clientStyle,
+                                      uint32_t /*module*/, uint32_t /*resourceId*/,
+                                      HostWindow* client) {
   State& s = S();
   HostWindow frame = 0;
   HostWindow inner = 0;
   HostWindowProc clientProc = nullptr;
-  if (client != nullptr) *client = 0;
-  if (HostFaultPoint(HostFaultOp::kCreateStdWindow)) return 0;
   {
     std::lock_guard l(s.lock);
     HostQueue queue = QueueOfThisThread(s);

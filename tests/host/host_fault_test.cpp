@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host_file.h"
+#include "host/host_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -242,6 +243,30 @@ TEST_F(HostFaultTest, ReplaceFailsAsARename) {
   EXPECT_EQ(HostReplace(source.c_str(), path_.c_str()), HOST_OK);
   EXPECT_FALSE(std::filesystem::exists(source));
   EXPECT_EQ(std::filesystem::file_size(path_), 3u);
+}
+
+// Once taken out, the seam is out of the way: the real table serves every call, an arm made
+// before fires no more and nothing is counted, until the seam is set up again.
+TEST_F(HostFaultTest, RemovedSeamLeavesCallsToTheSystem) {
+  ASSERT_TRUE(HostFaultInstalled());
+  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail, /*persistent=*/true);
+  HostFaultSetFreeSpace(7);
+  EXPECT_EQ(Call(HostFaultOp::kWrite).first, HOST_GEN_FAILURE);
+  HostFaultRemove();
+  EXPECT_FALSE(HostFaultInstalled());
+  EXPECT_EQ(&HostSystemInUse(), &HostRealSystem());
+  EXPECT_EQ(Call(HostFaultOp::kWrite), std::make_pair(HOST_OK, 8u));
+  EXPECT_EQ(Call(HostFaultOp::kRead), std::make_pair(HOST_OK, 8u));
+  uint32_t space = 0;
+  ASSERT_EQ(HostFreeSpace(file_, &space), HOST_OK);
+  EXPECT_NE(space, 7u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kWrite), 0u);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kSeek), 0u);
+  EXPECT_FALSE(HostFaultFired());
+  HostFaultArm(HostFaultOp::kRead, 1, HostFaultKind::kFail);
+  EXPECT_TRUE(HostFaultInstalled());
+  EXPECT_EQ(Call(HostFaultOp::kRead).first, HOST_GEN_FAILURE);
+  EXPECT_EQ(HostFaultCount(HostFaultOp::kSeek), 1u);
 }
 
 }  // namespace
