@@ -269,4 +269,31 @@ TEST_F(HostFaultTest, RemovedSeamLeavesCallsToTheSystem) {
   EXPECT_EQ(HostFaultCount(HostFaultOp::kSeek), 1u);
 }
 
+// An open that another writer's open overtakes at a pause keeps a handle of its own: the
+// two handles differ and each reads its own file.
+TEST_F(HostFaultTest, AnOpenOvertakenAtAPauseGetsAHandleOfItsOwn) {
+  const std::string other = dir_.File("other.ini");
+  std::ofstream(other, std::ios::binary) << "other";
+  HostFile inner = HOST_NO_FILE;
+  HostFaultSetPause([&](HostFaultOp op, uint32_t) {
+    if (op != HostFaultOp::kOpen || inner != HOST_NO_FILE) return;
+    inner = HostOpenToRead(other.c_str()).handle;
+  });
+  HostOpenOptions create;
+  create.action = HostOpenAction::kCreateNew;
+  const HostOpenResult outer = HostOpen(dir_.File("new.ini").c_str(), create);
+  HostFaultSetPause({});
+  ASSERT_EQ(outer.error, HOST_OK);
+  ASSERT_NE(inner, HOST_NO_FILE);
+  EXPECT_NE(outer.handle, inner);
+  uint32_t n = 0;
+  ASSERT_EQ(HostWriteAt(outer.handle, 0, "new", 3, &n), HOST_OK);
+  char bytes[8] = {};
+  ASSERT_EQ(HostReadAt(inner, 0, bytes, sizeof bytes, &n), HOST_OK);
+  EXPECT_EQ(std::string(bytes, n), "other");
+  HostClose(inner);
+  HostClose(outer.handle);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("new.ini")), 3u);
+}
+
 }  // namespace
