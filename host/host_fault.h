@@ -3,18 +3,17 @@
 // reports; pause at any file call to let another writer run there.
 //
 // TEST ONLY. The seam is a table of functions put in place of the real one (host_system.h):
-// the first HostFaultReset, HostFaultArm, HostFaultSetFreeSpace or HostFaultSetPause
-// installs it, for every thread, and it stays until HostFaultRemove. Until then, and again
-// after, host calls go straight to the system: no lock, nothing counted. With the seam in
-// place and nothing armed every call still does what the system does. Every test-only
-// entry point of host/ is declared here and named HostFault...; no other host header has
-// one.
+// HostFaultReset, HostFaultArm, HostFaultSetFreeSpace and HostFaultSetPause install it when
+// it is not in place, for every thread, and it stays until HostFaultRemove. Without it host
+// calls go straight to the system: no lock, nothing counted. With the seam in place and
+// nothing armed every call still does what the system does. Every test-only entry point of
+// host/ is declared here and named HostFault...; no other host header has one.
 //
-// Counting, one rule for every operation: each call of an operation is counted, over all
-// files and threads, from the last HostFaultReset() (HostFaultCount says how many) or the
-// first installation. An arm picks its call by its place after the arm: nth 1 is the next
-// call of op, 2 the one after it, whatever was counted before the arm. The seam keeps one
-// lock of its own over its counts and arms.
+// Counting, one rule for every operation: each call of an operation made while the seam is
+// in place is counted, over all files and threads, from the last HostFaultReset() or
+// HostFaultRemove() (HostFaultCount says how many). An arm picks its call by its place after
+// the arm: nth 1 is the next call of op, 2 the one after it, whatever was counted before the
+// arm. The seam keeps one lock of its own over its counts and arms.
 #pragma once
 
 #include <cstdint>
