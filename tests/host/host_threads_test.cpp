@@ -10,6 +10,7 @@
 
 #include "host/host_fault.h"
 #include "host/host_file.h"
+#include "host/host_profile.h"
 #include "host/host_system.h"
 #include "support/temp_dir.h"
 
@@ -156,6 +157,41 @@ TEST(HostThreadsTest, TheSeamCountsEveryThreadsCalls) {
   EXPECT_EQ(HostFaultCount(HostFaultOp::kDelete), rounds);
   EXPECT_FALSE(HostFaultFired());
   HostFaultRemove();
+}
+
+// The host's profile services from several threads at once, each on a profile of its own:
+// what one thread writes is what it reads back after the write-back, and the reason of a
+// failure is the failing thread's own while the others' calls succeed.
+TEST(HostThreadsTest, ProfileServicesOfTheirOwn) {
+  TempDir dir;
+  constexpr int kRounds = 20;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::string& failure = failures[static_cast<size_t>(t)];
+      const std::string path = dir.File("p" + std::to_string(t) + ".ini");
+      const std::string app = "App" + std::to_string(t);
+      for (int r = 0; r < kRounds && failure.empty(); ++r) {
+        const std::string value = "value " + std::to_string(t) + "." + std::to_string(r);
+        HostProfile p = HostOpenProfile(1, path.c_str());
+        if (p == 0 || !HostWriteProfileString(p, app.c_str(), "Key", value.c_str()) ||
+            !HostCloseProfile(p)) {
+          failure = "write round " + std::to_string(r);
+          break;
+        }
+        p = HostOpenProfile(1, path.c_str());
+        char text[64] = {};
+        HostQueryProfileString(p, app.c_str(), "Key", "", text, sizeof text);
+        if (text != value) failure = "read back " + std::string(text) + " for " + value;
+        HostQueryProfileString(p, app.c_str(), "Missing", "", text, sizeof text);
+        if (HostProfileLastError() != HostProfileStatus::kNotFound) failure = "reason lost";
+        HostCloseProfile(p);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], "") << t;
 }
 
 }  // namespace
