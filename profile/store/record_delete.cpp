@@ -1,5 +1,6 @@
 #include "profile/store/record_delete.h"
 
+#include "profile/store/chain_lookup.h"
 #include "profile/store/record_find.h"
 #include "profile/store/record_release.h"
 #include "profile/store/space_allocator.h"
@@ -39,6 +40,18 @@ static bool DeleteKeySteps(HostFile file, const char* appName, const char* keyNa
       !FreeSpace(file, at, KEY_RECORD_SIZE)) {
     return false;
   }
+  if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr) {
+    if (auto kx = ix->keys.find(appOffset); kx != ix->keys.end()) {
+      std::string_view name;
+      if (IndexableName(keyName, &name)) {
+        if (auto it = kx->second.names.find(name);
+            it != kx->second.names.end() && it->second == at) {
+          kx->second.names.erase(it);
+        }
+      }
+      if (key.nextKey == 0) kx->second.tail = prev;
+    }
+  }
   if (prev != 0) {
     KeyRecord p;
     if (!ReadKeyRecord(file, prev, p)) return false;
@@ -52,7 +65,8 @@ static bool DeleteKeySteps(HostFile file, const char* appName, const char* keyNa
 
 bool DeleteKey(HostFile file, const char* appName, const char* keyName) {
   StoreUnit unit;
-  return unit.Finish(DeleteKeySteps(file, appName, keyName));
+  IndexedEdit edit(file);
+  return unit.Finish(edit.Done(DeleteKeySteps(file, appName, keyName)));
 }
 
 static bool DeleteAppSteps(HostFile file, const char* appName) {
@@ -84,7 +98,8 @@ static bool DeleteAppSteps(HostFile file, const char* appName) {
 
 bool DeleteApp(HostFile file, const char* appName) {
   StoreUnit unit;
-  return unit.Finish(DeleteAppSteps(file, appName));
+  IndexedEdit edit(file);
+  return unit.Finish(edit.Done(DeleteAppSteps(file, appName)));
 }
 
 static bool UnlinkAppSteps(HostFile file, const char* appName) {
@@ -111,6 +126,16 @@ static bool UnlinkAppSteps(HostFile file, const char* appName) {
   if (!FreeSpace(file, app.nameOffset, app.nameLength) || !FreeSpace(file, at, APP_RECORD_SIZE)) {
     return false;
   }
+  if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr) {
+    std::string_view name;
+    if (IndexableName(appName, &name)) {
+      if (auto it = ix->apps.find(name); it != ix->apps.end() && it->second == at) {
+        ix->apps.erase(it);
+      }
+    }
+    ix->keys.erase(at);
+    if (app.nextApp == 0) ix->appTail = prev;
+  }
   if (prev == 0) {
     h.firstApp = app.nextApp;
     return WriteChainHeader(file, h);
@@ -123,5 +148,6 @@ static bool UnlinkAppSteps(HostFile file, const char* appName) {
 
 bool UnlinkApp(HostFile file, const char* appName) {
   StoreUnit unit;
-  return unit.Finish(UnlinkAppSteps(file, appName));
+  IndexedEdit edit(file);
+  return unit.Finish(edit.Done(UnlinkAppSteps(file, appName)));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "profile/store/chain_lookup.h"
 #include "profile/store/record_release.h"
 #include "profile/store/space_allocator.h"
 #include "profile/store/store_io.h"
@@ -42,6 +43,23 @@ bool FindApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffse
   ProfileHeader h;
   if (!ReadHeader(file, h)) return false;
   if (fileEnd != nullptr) *fileEnd = h.fileEnd;
+  if (ChainIndex* ix = AppIndexOf(file, h.firstApp, h.fileEnd); ix != nullptr) {
+    std::string_view key;
+    if (!IndexableName(name, &key)) return false;
+    const auto it = ix->apps.find(key);
+    if (it == ix->apps.end()) return false;
+    AppRecord r;
+    if (ReadAppRecord(file, it->second, r) &&
+        NameMatches(file, name, r.nameLength, r.nameOffset, h.fileEnd)) {
+      *app = r;
+      *appOffset = it->second;
+      RememberApp(file, name, r, it->second, h.fileEnd);
+      return true;
+    }
+    // The record says otherwise: the index is not to be trusted, the chain is.
+    if (FileImage* image = st.current; image != nullptr) DropChainIndex(*image);
+    st.statusWord = PRF_OK;
+  }
   ChainGuard guard = MakeChainGuard(h.fileEnd, APP_RECORD_SIZE);
   for (uint32_t at = h.firstApp; at != 0;) {
     AppRecord r;
@@ -68,6 +86,25 @@ bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord*
   uint32_t fileEnd = 0;
   if (!FindApp(file, appName, &app, &appOffset, &fileEnd)) return false;
   if (fileEndOut != nullptr) *fileEndOut = fileEnd;
+  if (app.firstKey == 0) return false;
+  if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr) {
+    if (KeyChainIndex* kx = KeyIndexOf(file, *ix, appOffset, app.firstKey, fileEnd);
+        kx != nullptr) {
+      std::string_view name;
+      if (!IndexableName(keyName, &name)) return false;
+      const auto it = kx->names.find(name);
+      if (it == kx->names.end()) return false;
+      KeyRecord r;
+      if (ReadKeyRecord(file, it->second, r) &&
+          NameMatches(file, keyName, r.nameLength, r.nameOffset, fileEnd)) {
+        *key = r;
+        *keyOffset = it->second;
+        return true;
+      }
+      if (FileImage* image = st.current; image != nullptr) DropChainIndex(*image);
+      st.statusWord = PRF_OK;
+    }
+  }
   uint32_t found = 0;
   uint32_t last = 0;
   if (app.firstKey != 0 && RecallKeyWalk(file, appOffset, keyName, &found, &last)) {
@@ -96,7 +133,38 @@ bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord*
   return false;
 }
 
-bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset) {
+namespace {
+
+// FindOrAddApp's search through the index: the record carrying name (*found true), or the
+// chain's last record to append after (*found false, *at 0 for an empty chain). False when
+// the index cannot answer; the caller walks.
+bool IndexedAppSlot(HostFile file, const char* name, const ProfileHeader& h, AppRecord* r,
+                    uint32_t* at, bool* found) {
+  ChainIndex* ix = AppIndexOf(file, h.firstApp, h.fileEnd);
+  if (ix == nullptr) return false;
+  std::string_view key;
+  const bool indexable = IndexableName(name, &key);
+  if (const auto it = indexable ? ix->apps.find(key) : ix->apps.end(); it != ix->apps.end()) {
+    if (ReadAppRecord(file, it->second, *r) &&
+        NameMatches(file, name, r->nameLength, r->nameOffset, h.fileEnd)) {
+      *at = it->second;
+      *found = true;
+      return true;
+    }
+  } else if (h.firstApp == 0
+                 ? ix->appTail == 0
+                 : ix->appTail != 0 && CheckBlock(ix->appTail, APP_RECORD_SIZE, h.fileEnd) &&
+                       ReadAppRecord(file, ix->appTail, *r) && r->nextApp == 0) {
+    *at = ix->appTail;
+    *found = false;
+    return true;
+  }
+  if (FileImage* image = Store().current; image != nullptr) DropChainIndex(*image);
+  Store().statusWord = PRF_OK;
+  return false;
+}
+
+bool FindOrAddAppSteps(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
   const size_t length = std::strlen(name) + 1;
@@ -109,7 +177,22 @@ bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* app
   if (!ReadHeader(file, h)) return false;
   AppRecord r;
   uint32_t at = 0;
-  if (h.firstApp == 0) {
+  uint32_t slot = 0;
+  bool exists = false;
+  bool isNew = true;
+  if (IndexedAppSlot(file, name, h, &r, &slot, &exists) && (exists || slot != 0)) {
+    if (exists) {
+      at = slot;
+      isNew = false;
+    } else {
+      // New applications always go to the end of the chain.
+      at = AllocSpace(file, APP_RECORD_SIZE);
+      if (at == 0) return false;
+      r.nextApp = at;
+      if (!WriteAppRecord(file, slot, r)) return false;
+      r = AppRecord{};
+    }
+  } else if (h.firstApp == 0) {
     at = AllocSpace(file, APP_RECORD_SIZE);
     if (at == 0) return false;
     h.firstApp = at;
@@ -121,6 +204,7 @@ bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* app
       if (!ChainStep(guard, walk) || !ReadAppRecord(file, walk, r)) return false;
       if (NameMatches(file, name, r.nameLength, r.nameOffset, h.fileEnd)) {
         at = walk;
+        isNew = false;
         break;
       }
       if (st.statusWord != PRF_OK) return false;
@@ -150,7 +234,20 @@ bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* app
     r.nameCapacity = nameLength;
   }
   if (!WriteAppRecord(file, at, r)) return false;
+  if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr && isNew) {
+    std::string_view key;
+    if (IndexableName(name, &key)) ix->apps.try_emplace(std::string(key), at);
+    ix->appTail = at;
+    ix->keys[at] = KeyChainIndex{};  // a new application has no keys
+  }
   *app = r;
   *appOffset = at;
   return true;
+}
+
+}  // namespace
+
+bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset) {
+  IndexedEdit edit(file);
+  return edit.Done(FindOrAddAppSteps(file, name, app, appOffset));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "profile/store/chain_lookup.h"
 #include "profile/store/record_find.h"
 #include "profile/store/record_release.h"
 #include "profile/store/space_allocator.h"
@@ -36,6 +37,34 @@ bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* 
 
 namespace {
 
+// The key's record (*found true) or the chain's last record to append after (*found
+// false), through the index; false when the index cannot answer and the chain is walked.
+bool IndexedKeySlot(HostFile file, uint32_t appOffset, uint32_t firstKey, const char* keyName,
+                    uint32_t fileEnd, KeyRecord* r, uint32_t* at, bool* found) {
+  ChainIndex* ix = LiveChainIndex(file);
+  if (ix == nullptr) return false;
+  KeyChainIndex* kx = KeyIndexOf(file, *ix, appOffset, firstKey, fileEnd);
+  if (kx == nullptr) return false;
+  std::string_view name;
+  const bool indexable = IndexableName(keyName, &name);
+  if (const auto it = indexable ? kx->names.find(name) : kx->names.end(); it != kx->names.end()) {
+    if (ReadKeyRecord(file, it->second, *r) &&
+        NameMatches(file, keyName, r->nameLength, r->nameOffset, fileEnd)) {
+      *at = it->second;
+      *found = true;
+      return true;
+    }
+  } else if (kx->tail != 0 && CheckBlock(kx->tail, KEY_RECORD_SIZE, fileEnd) &&
+             ReadKeyRecord(file, kx->tail, *r) && r->nextKey == 0) {
+    *at = kx->tail;
+    *found = false;
+    return true;
+  }
+  if (FileImage* image = Store().current; image != nullptr) DropChainIndex(*image);
+  Store().statusWord = PRF_OK;
+  return false;
+}
+
 bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, const void* value,
                        uint16_t length) {
   StoreState& st = Store();
@@ -58,7 +87,21 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
   KeyRecord key;
   uint32_t keyOffset = 0;
   bool isNew = true;
-  if (app.firstKey == 0) {
+  uint32_t slot = 0;
+  bool exists = false;
+  if (app.firstKey != 0 &&
+      IndexedKeySlot(file, appOffset, app.firstKey, keyName, fileEnd, &key, &slot, &exists)) {
+    if (exists) {
+      keyOffset = slot;
+      isNew = false;
+    } else {
+      // New keys always go to the end of the chain.
+      keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
+      if (keyOffset == 0) return false;
+      key.nextKey = keyOffset;
+      if (!WriteKeyRecord(file, slot, key)) return false;
+    }
+  } else if (app.firstKey == 0) {
     keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
     if (keyOffset == 0) return false;
     app.firstKey = keyOffset;
@@ -119,7 +162,21 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
 
   if (!StoreWrite(file, key.dataOffset, value, length)) return false;
   key.dataLength = length;
-  return WriteKeyRecord(file, keyOffset, key);
+  if (!WriteKeyRecord(file, keyOffset, key)) return false;
+  if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr && isNew) {
+    // The key went to the end of its chain: the chain's index, when there is one, gains it.
+    // A chain started here is indexed whole.
+    auto kx = ix->keys.find(appOffset);
+    if (kx == ix->keys.end() && app.firstKey == keyOffset) {
+      kx = ix->keys.emplace(appOffset, KeyChainIndex{}).first;
+    }
+    if (kx != ix->keys.end()) {
+      std::string_view name;
+      if (IndexableName(keyName, &name)) kx->second.names.try_emplace(std::string(name), keyOffset);
+      kx->second.tail = keyOffset;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,5 +184,6 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
 bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const void* value,
                   uint16_t length) {
   StoreUnit unit;
-  return unit.Finish(WriteKeyDataSteps(file, appName, keyName, value, length));
+  IndexedEdit edit(file);
+  return unit.Finish(edit.Done(WriteKeyDataSteps(file, appName, keyName, value, length)));
 }

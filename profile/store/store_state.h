@@ -16,6 +16,7 @@
 
 #include "host/host_file.h"
 #include "host/host_memory.h"
+#include "profile/store/chain_index.h"
 #include "profile/store/prf_errors.h"
 
 constexpr uint32_t SERVICE_OPTION_WRITE_THROUGH = 0x4000;
@@ -44,6 +45,7 @@ struct FileImage {
   bool broken = false;          // a failed unit could not be undone in the file: no more writes
   bool deferredFailed = false;  // held changes could not be written: closing reports it
   uint64_t generation = 0;      // new with every change of the bytes (walk_memo.h)
+  ChainIndex chainIndex;        // where the chains' names are (chain_index.h)
 };
 
 // One saved range of the undo log: the image's bytes [offset, offset + length) as they were
