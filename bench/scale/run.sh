@@ -124,7 +124,7 @@ group() {  # group ANCHOR NAME...
       what=${order[$(((i + j) % n))]}
       [ -n "${stopped[$what]:-}" ] && continue
       limit=""
-      if [ "$what" != "$anchor" ] && [ -n "${times[$anchor]:-}" ]; then
+      if [ -z "${NOCAP:-}" ] && [ "$what" != "$anchor" ] && [ -n "${times[$anchor]:-}" ]; then
         limit=$(( $(median "${times[$anchor]}") * cap ))
       fi
       runone "$what" "$limit"
@@ -163,10 +163,12 @@ group sqlite_s100k apply_s100k $(old apply_s100k)
 group sqlite_one100k apply_one100k $(old apply_one100k)
 scaling apply_s10k apply_s100k
 [ -n "$before" ] && scaling old_apply_s10k old_apply_s100k
-echo "== one set in a file of K keys: (apply of 1,000 new keys - apply of 1) / 999"
+echo "== one set in an application of K keys: (apply of 1,000 new keys - apply of 1) / 999"
+sets=(set1_k100 set1000_k100 set1_k10k set1000_k10k)
+[ -n "$before" ] && sets+=(old_set1_k100 old_set1000_k100 old_set1_k10k old_set1000_k10k)
+NOCAP=1 group "${sets[@]}" >/dev/null
 for who in "" old_; do
   [ -z "$who" ] || [ -n "$before" ] || continue
-  group "${who}set1_k100" "${who}set1000_k100" "${who}set1_k10k" "${who}set1000_k10k" >/dev/null
   a=$(( ($(med "${who}set1000_k100") - $(med "${who}set1_k100")) ))
   b=$(( ($(med "${who}set1000_k10k") - $(med "${who}set1_k10k")) ))
   awk -v a="$a" -v b="$b" -v w="${who:-new}" 'BEGIN {

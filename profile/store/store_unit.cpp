@@ -43,30 +43,54 @@ void RemoveJournalsAtExit() {
   OpenJournals().clear();
 }
 
-std::vector<Range> Merge(std::vector<Range> ranges, uint32_t gap) {
-  std::sort(ranges.begin(), ranges.end());
-  std::vector<Range> out;
-  for (const Range& r : ranges) {
-    if (r.first >= r.second) continue;
-    if (!out.empty() && r.first <= out.back().second + gap) {
-      out.back().second = std::max(out.back().second, r.second);
-    } else {
-      out.push_back(r);
-    }
+// Adds [first, second) to ranges, which are sorted, disjoint and apart by more than gap
+// bytes, and keeps them so: a range within gap bytes of others is merged with them. The
+// search starts at hint (where the last range went), since a unit's changes mostly land
+// at or near the last one: appends at the end of the file, and the records before them.
+void AddRange(std::vector<Range>& ranges, uint32_t first, uint32_t second, uint32_t gap,
+              size_t* hint) {
+  if (first >= second) return;
+  const auto near = [gap](const Range& a, uint32_t from) {
+    return uint64_t{from} <= uint64_t{a.second} + gap;
+  };
+  // i: the first range that does not end (gap included) before first.
+  size_t i = *hint;
+  if (i >= ranges.size() || !near(ranges[i], first) || (i > 0 && near(ranges[i - 1], first))) {
+    i = static_cast<size_t>(std::partition_point(ranges.begin(), ranges.end(),
+                                                 [&](const Range& a) { return !near(a, first); }) -
+                            ranges.begin());
   }
-  return out;
+  if (i == ranges.size() || !near(Range{first, second}, ranges[i].first)) {
+    // Apart from every range: a new one at i.
+    ranges.insert(ranges.begin() + static_cast<ptrdiff_t>(i), Range{first, second});
+    *hint = i;
+    return;
+  }
+  // Merge with ranges[i] and every later range it reaches.
+  Range& r = ranges[i];
+  r.first = std::min(r.first, first);
+  r.second = std::max(r.second, second);
+  size_t j = i + 1;
+  while (j < ranges.size() && near(r, ranges[j].first)) {
+    r.second = std::max(r.second, ranges[j].second);
+    ++j;
+  }
+  ranges.erase(ranges.begin() + static_cast<ptrdiff_t>(i + 1),
+               ranges.begin() + static_cast<ptrdiff_t>(j));
+  *hint = i;
 }
 
-// The ranges the records changed, each cut at limit, merged across gaps up to gap bytes.
+// The ranges the records changed, each cut at limit, merged across gaps up to gap bytes:
+// merged as they are collected, in the order the records were made.
 std::vector<Range> ChangedRanges(const std::vector<size_t>& records, uint32_t limit, uint32_t gap) {
   const StoreState& st = Store();
   std::vector<Range> changed;
-  changed.reserve(records.size());
+  size_t hint = 0;
   for (size_t i : records) {
     const UndoRecord& r = st.undo[i];
-    changed.emplace_back(r.offset, std::min(r.dirtyEnd, limit));
+    AddRange(changed, r.offset, std::min(r.dirtyEnd, limit), gap, &hint);
   }
-  return Merge(std::move(changed), gap);
+  return changed;
 }
 
 // The journal of the unit's records for image: the original bytes of every changed range
