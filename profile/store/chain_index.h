@@ -47,6 +47,7 @@ struct KeyChainIndex {
 };
 
 struct ChainIndex {
+  bool off = false;         // never built (a test's unindexed store)
   bool built = false;       // the application chain was walked: apps and appTail hold
   uint64_t generation = 0;  // the image generation the index answers for
   uint32_t editDepth = 0;   // IndexedEdits running

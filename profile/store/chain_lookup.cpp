@@ -70,8 +70,10 @@ bool WalkInto(const FileImage& image, uint32_t first, uint32_t fileEnd, uint32_t
 
 void DropChainIndex(FileImage& image) {
   const uint32_t depth = image.chainIndex.editDepth;
+  const bool off = image.chainIndex.off;
   image.chainIndex = ChainIndex{};
   image.chainIndex.editDepth = depth;
+  image.chainIndex.off = off;
 }
 
 bool IndexableName(const char* name, std::string_view* out) {
@@ -98,6 +100,7 @@ ChainIndex* AppIndexOf(HostFile file, uint32_t firstApp, uint32_t fileEnd) {
   if (image == nullptr) return nullptr;
   if (ChainIndex* live = LiveChainIndex(file); live != nullptr) return live;
   DropChainIndex(*image);
+  if (image->chainIndex.off) return nullptr;
   ChainIndex& ix = image->chainIndex;
   const auto decode = [](const uint8_t* in, uint32_t* next, uint16_t* length, uint32_t* offset) {
     const AppRecord r = DecodeAppRecord(in);
@@ -156,4 +159,9 @@ bool IndexedEdit::Done(bool ok) {
     ix.generation = image_->generation;
   }
   return ok;
+}
+
+void TurnOffChainIndex(FileImage& image) {
+  DropChainIndex(image);
+  image.chainIndex.off = true;
 }

@@ -44,3 +44,8 @@ class IndexedEdit {
   FileImage* image_ = nullptr;
   bool done_ = false;
 };
+
+// ---- Test only: never called by a program. ----
+
+// The image is never indexed again until it is loaded anew: every lookup walks.
+void TurnOffChainIndex(FileImage& image);
