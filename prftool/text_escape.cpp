@@ -70,22 +70,42 @@ constexpr EscapeTable kEscapes;
 
 }  // namespace
 
-void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
+namespace {
+
+// Appends the escaped bytes: each run of bytes that stand for themselves in one move, each
+// other byte as its form. With textOnly, a byte that is not text ends it: false, and out
+// is cut back to where it was.
+bool AppendEscaped(std::string* out, std::string_view bytes, EscapeOptions options, bool textOnly) {
   const int set = (options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0);
   const uint8_t* width = kEscapes.width[set];
   const auto& form = kEscapes.form[set];
-  // Room for the widest result, then each byte's form moved whole (four bytes, whatever
-  // its width) and the end advanced by its width: no branch per byte.
   const size_t start = out->size();
-  out->resize(start + 4 * bytes.size());
-  char* const first = out->data() + start;
-  char* at = first;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::memcpy(at, form[byte], 4);
-    at += width[byte];
+  const char* const s = bytes.data();
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    while (j < n && width[static_cast<unsigned char>(s[j])] == 1) ++j;
+    out->append(s + i, j - i);
+    if (j == n) break;
+    const auto byte = static_cast<unsigned char>(s[j]);
+    if (textOnly && byte != '\t' && byte != '\n' && byte != '\r' && (byte < 0x20 || byte > 0x7E)) {
+      out->resize(start);
+      return false;
+    }
+    out->append(form[byte], width[byte]);
+    i = j + 1;
   }
-  out->resize(start + static_cast<size_t>(at - first));
+  return true;
+}
+
+}  // namespace
+
+void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
+  AppendEscaped(out, bytes, options, false);
+}
+
+bool AppendCEscapeText(std::string* out, std::string_view bytes, EscapeOptions options) {
+  return AppendEscaped(out, bytes, options, true);
 }
 
 std::string CQuoted(std::string_view bytes) {

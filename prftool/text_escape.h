@@ -25,6 +25,9 @@ struct EscapeOptions {
 // Escapes every byte outside 0x20..0x7E, and the backslash, so the result is printable ASCII.
 std::string CEscape(std::string_view bytes, EscapeOptions options = {});
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options = {});
+// AppendCEscape when every byte is text (printable ASCII, tab, LF or CR); otherwise false,
+// with out as it was.
+bool AppendCEscapeText(std::string* out, std::string_view bytes, EscapeOptions options = {});
 
 // The bytes C-escaped with \" for a quote, between double quotes: how prftool's messages
 // and descriptions name an application, a key or a title.

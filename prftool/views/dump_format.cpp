@@ -49,14 +49,15 @@ bool IsTextValue(std::string_view value) {
 
 namespace {
 
+// Text is told from other values as it is escaped: one pass over the bytes.
 void AppendDumpValue(std::string* out, std::string_view value) {
-  if (!IsTextValue(value)) {
+  const bool terminated = !value.empty() && value.back() == '\0';
+  out->push_back('"');
+  if (!AppendCEscapeText(out, WithoutFinalNul(value), {.quote = true})) {
+    out->pop_back();
     AppendHex(out, value);
     return;
   }
-  const bool terminated = !value.empty() && value.back() == '\0';
-  out->push_back('"');
-  AppendCEscape(out, WithoutFinalNul(value), {.quote = true});
   out->push_back('"');
   if (!terminated) *out += " (no NUL)";
 }

@@ -31,6 +31,8 @@ TEST(DumpValue, ShowsTextQuotedAndEverythingElseAsHex) {
       {"\x01\x02"s, "0102"},
       {"caf\xe9\0"s, "636166e900"},
       {"\x7f"s, "7f"},
+      // Escapes made before the byte that is not text are not kept.
+      {"a\"\tb\\\x01\0"s, "612209625c0100"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatDumpValue(c.value), c.shown) << HexEncode(c.value);
@@ -38,7 +40,8 @@ TEST(DumpValue, ShowsTextQuotedAndEverythingElseAsHex) {
 }
 
 // Values are judged several bytes at a time: any one byte value at any place of a longer
-// printable value decides as it does alone.
+// printable value decides as it does alone, and the dump shows the value quoted exactly
+// when it is text.
 TEST(DumpValue, OneByteInALongValueDecidesAsAlone) {
   for (int b = 0; b < 256; ++b) {
     const bool alone = IsTextValue(std::string(1, static_cast<char>(b)) + "x");
@@ -46,6 +49,7 @@ TEST(DumpValue, OneByteInALongValueDecidesAsAlone) {
       std::string value(20, 'v');
       value[at] = static_cast<char>(b);
       ASSERT_EQ(IsTextValue(value), alone) << b << " at " << at;
+      ASSERT_EQ(FormatDumpValue(value).front() == '"', alone) << b << " at " << at;
     }
   }
 }
