@@ -57,3 +57,5 @@ done
 "$(dirname "$0")/diff_export.sh" "$build"
 # map, programs and repair of a 10,000-key profile beside dump of the same file.
 "$(dirname "$0")/whole_file.sh" "$build"
+# dump against its C floor, get against cat and /bin/true, start-up against /bin/true.
+"$(dirname "$0")/floor.sh" "$build"
