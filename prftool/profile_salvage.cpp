@@ -19,6 +19,7 @@ struct FoundApp {
   uint32_t firstKey = 0;
   std::string name;
   std::vector<ProfileKey> keys;
+  std::vector<uint32_t> keyRecords;  // the record offset of each of keys
   bool cut = false;  // its key chain ended at a link or record that cannot be trusted
 };
 
@@ -31,7 +32,8 @@ struct RecordMark {
 
 struct Salvager {
   std::string_view file;
-  uint32_t limit = 0;  // bytes that may be read
+  uint32_t limit = 0;       // bytes that may be read
+  uint32_t writtenEnd = 0;  // the header's fileEnd
   std::vector<uint8_t> bytesAre;
   SalvageResult result;
   std::unordered_set<uint32_t> appSeen;
@@ -53,7 +55,17 @@ struct Salvager {
   // directly follow it, leads to no application. (The other way round, a key link that
   // leads 4 bytes into an application record reached is a bad link too.)
   std::unordered_set<uint32_t> keyTargets;
+  // The name blocks those key records name, each with the first record naming it.
+  std::unordered_multimap<uint32_t, uint32_t> keyNameBlocks;
   bool keyTargetsFound = false;
+  // What tells that keys found by layout may belong to the one key chain that was cut: the
+  // header as written (fileEnd the file's length), the whole free list read (else the
+  // records of deleted keys lie among the bytes searched) and no application chain cut
+  // (else the keys may be a lost application's).
+  std::unordered_set<std::string> lossesSaid;
+  bool headerSound = false;
+  bool freeListWhole = false;
+  bool appChainCut = false;
 
   const uint8_t* At(uint32_t offset) const {
     return reinterpret_cast<const uint8_t*>(file.data()) + offset;
@@ -96,6 +108,25 @@ struct Salvager {
     std::string reason = NameProblem(k->nameLength, k->nameOffset, &key->name);
     *nameKnown = reason.empty();
     if (!reason.empty()) return reason;
+    // The store never writes a value longer than its block, nor a block in the header or
+    // past the end of the file as written (a record that says so was written over; the
+    // end of a file cut short may lie inside a block).
+    if (k->dataLength > k->dataCapacity) {
+      return "value length " + std::to_string(k->dataLength) + " exceeds its block of " +
+             std::to_string(k->dataCapacity);
+    }
+    if (k->dataCapacity != 0 &&
+        (k->dataOffset < PROFILE_HEADER_SIZE ||
+         uint64_t{k->dataOffset} + k->dataCapacity > std::max<uint64_t>(writtenEnd, limit))) {
+      return "value at " + Where(k->dataOffset, k->dataCapacity) +
+             (k->dataOffset < PROFILE_HEADER_SIZE ? " reaches into the header"
+                                                  : " lies outside the file");
+    }
+    // Nor an offset without a block: the store clears the offset with the block. The check
+    // lets it pass, so only in a damaged file is such a record taken as written over.
+    if (result.damaged && k->dataCapacity == 0 && k->dataOffset != 0) {
+      return "value offset " + std::to_string(k->dataOffset) + " without a block";
+    }
     if (k->dataLength != 0) {
       if (!Inside(k->dataOffset, k->dataLength)) {
         return "value at " + Where(k->dataOffset, k->dataLength) + " lies outside the file";
@@ -119,11 +150,19 @@ struct Salvager {
       loss.key = *key;
     }
     loss.reason = std::move(reason);
+    // A record or link met again (a candidate walked a second time) is one loss.
+    if (!lossesSaid
+             .insert(std::to_string(static_cast<int>(kind)) + ":" + std::to_string(offset) + ":" +
+                     loss.reason)
+             .second) {
+      return;
+    }
     result.lost.push_back(std::move(loss));
   }
 
   void FreeList() {
     std::unordered_set<uint32_t> seen;
+    freeListWhole = false;
     for (uint32_t at = DecodeProfileHeader(At(0)).firstFree; at != 0;) {
       if (!Inside(at, FREE_DESCRIPTOR_SIZE) || !seen.insert(at).second) return;
       const FreeDescriptor d = DecodeFreeDescriptor(At(at));
@@ -137,6 +176,7 @@ struct Salvager {
       if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
       at = d.nextFree;
     }
+    freeListWhole = true;
   }
 
   // The keys of an application record that cannot be trusted: named where they can be read,
@@ -160,19 +200,27 @@ struct Salvager {
       if (appSeen.count(link) != 0) {
         Lose(LossKind::kLink, field, nullptr, nullptr,
              "application chain loops back to " + std::to_string(link));
+        appChainCut = true;
         return;
       }
       if (!Inside(link, APP_RECORD_SIZE)) {
         Lose(LossKind::kLink, field, nullptr, nullptr, LinkReason("application", link));
+        appChainCut = true;
         return;
       }
-      if (result.damaged && DecodeAppRecord(At(link)).nameOffset != link + APP_RECORD_SIZE &&
-          KeyTargets().count(link + 4) != 0) {
-        Lose(LossKind::kLink, field, nullptr, nullptr,
-             "application link " + std::to_string(link) +
-                 " leads 4 bytes before a key record that a key link leads to, its name not "
-                 "directly after it as an application's would be");
-        return;
+      if (result.damaged && DecodeAppRecord(At(link)).nameOffset != link + APP_RECORD_SIZE) {
+        KeyTargets();
+        const char* keyThere = LinkedAsKey(link + 4) ? "a key record that a key link leads to"
+                               : CopiedKey(link + 4)
+                                   ? "a copy of a key record (another one names its name)"
+                                   : nullptr;
+        if (keyThere != nullptr) {
+          Lose(LossKind::kLink, field, nullptr, nullptr,
+               "application link " + std::to_string(link) + " leads 4 bytes before " + keyThere +
+                   ", its name not directly after it as an application's would be");
+          appChainCut = true;
+          return;
+        }
       }
       appSeen.insert(link);
       const AppRecord a = DecodeAppRecord(At(link));
@@ -240,9 +288,10 @@ struct Salvager {
         keySeen.insert(link);
         Lose(LossKind::kKey, link, &appName, nullptr,
              "the record is cut short by the end of the file");
-        lastBad = true;
         field = link;
         link = GetU32(At(link));
+        // Its next link reading 0 ends the chain there: nothing of it was cut off.
+        lastBad = link != 0;
         continue;
       }
       if (!Inside(link, KEY_RECORD_SIZE)) {
@@ -269,6 +318,7 @@ struct Salvager {
         SetBytes(k.nameOffset, k.nameLength, kTaken);
         if (k.dataLength != 0) SetBytes(k.dataOffset, k.dataLength, kTaken);
         apps[index].keys.push_back(std::move(key));
+        apps[index].keyRecords.push_back(link);
         lastBad = false;
       } else {
         lastBad = true;
@@ -402,11 +452,50 @@ struct Salvager {
         !NameProblem(a.nameLength, a.nameOffset, &name).empty()) {
       return false;
     }
+    // The engine deletes an application's keys before its record: a record without keys is
+    // a deleted application's.
+    if (a.firstKey == 0) return false;
     if (a.nameOffset == at + APP_RECORD_SIZE) return true;
-    return a.firstKey != 0 && (a.nextApp == 0 || Inside(a.nextApp, APP_RECORD_SIZE)) &&
-           a.nameOffset != at + 4 + KEY_RECORD_SIZE && keyTargets.count(at + 4) == 0 &&
+    return (a.nextApp == 0 || Inside(a.nextApp, APP_RECORD_SIZE)) &&
+           a.nameOffset != at + 4 + KEY_RECORD_SIZE && !LinkedAsKey(at + 4) &&
+           !KeyWithValue(at + 4) && !CopiedKey(at + 4) &&
            !Overlaps(a.firstKey, KEY_RECORD_SIZE, at, APP_RECORD_SIZE) &&
            KeyUnreached(a.firstKey, true);
+  }
+
+  // The bytes at `at` read as a key record as the store writes them, with a value: reserved
+  // 0, a name of at least one byte before its NUL with its capacity equal to its length, a
+  // value block of one byte or more inside the file, outside the record and its name, that
+  // holds the value, a next link that could be one. (An application record whose name lies
+  // elsewhere, read 4 bytes in, has the same name and a first link for its next one; what
+  // tells them apart is the value: there, the bytes after the application record.)
+  bool KeyWithValue(uint32_t at) const {
+    if (!Inside(at, KEY_RECORD_SIZE)) return false;
+    const KeyRecord k = DecodeKeyRecord(At(at));
+    std::string name;
+    return k.reserved == 0 && k.nameCapacity == k.nameLength && k.nameLength >= 2 &&
+           k.dataLength != 0 && k.dataLength <= k.dataCapacity &&
+           Inside(k.dataOffset, k.dataCapacity) &&
+           !Overlaps(k.dataOffset, k.dataCapacity, at, KEY_RECORD_SIZE) &&
+           !Overlaps(k.dataOffset, k.dataCapacity, k.nameOffset, k.nameLength) &&
+           (k.nextKey == 0 || Inside(k.nextKey, KEY_RECORD_SIZE)) &&
+           NameProblem(k.nameLength, k.nameOffset, &name).empty();
+  }
+
+  // The bytes at `at` read as a key record with a value, and another key record names the
+  // same name block: a copy of a key record (a sector written to the wrong place), which
+  // read 4 bytes early would pass for an application record.
+  bool CopiedKey(uint32_t at) const {
+    if (!KeyWithValue(at)) return false;
+    const auto [from, to] = keyNameBlocks.equal_range(DecodeKeyRecord(At(at)).nameOffset);
+    return std::any_of(from, to, [at](const auto& named) { return named.second != at; });
+  }
+
+  // A key link leads to at: the next link of a key record anywhere in the file, or the
+  // first key of an application record reached (sound or not).
+  bool LinkedAsKey(uint32_t at) const {
+    return keyTargets.count(at) != 0 || firstKeys.count(at) != 0 ||
+           std::find(keysOfDamaged.begin(), keysOfDamaged.end(), at) != keysOfDamaged.end();
   }
 
   static bool Overlaps(uint32_t a, uint32_t aSize, uint32_t b, uint32_t bSize) {
@@ -423,7 +512,10 @@ struct Salvager {
       if (k.reserved == 0 && k.nameCapacity == k.nameLength && k.nameLength >= 2 &&
           k.dataLength <= k.dataCapacity && Inside(k.nextKey, KEY_RECORD_SIZE)) {
         std::string name;
-        if (NameProblem(k.nameLength, k.nameOffset, &name).empty()) keyTargets.insert(k.nextKey);
+        if (NameProblem(k.nameLength, k.nameOffset, &name).empty()) {
+          keyTargets.insert(k.nextKey);
+          keyNameBlocks.emplace(k.nameOffset, at);
+        }
       }
     }
     return keyTargets;
@@ -456,7 +548,10 @@ struct Salvager {
   // file. -1 when that cannot be told: several chains were cut (any of them may have led
   // there), or the nearest record is a damaged application record, or there is none.
   int OwnerOf() const {
-    if (!keysOfDamaged.empty()) return -1;
+    if (!result.damaged || !keysOfDamaged.empty() || !headerSound || !freeListWhole ||
+        appChainCut) {
+      return -1;
+    }
     int cut = -1;
     for (size_t i = 0; i < apps.size(); ++i) {
       if (!apps[i].cut) continue;
@@ -467,6 +562,7 @@ struct Salvager {
   }
 
   void AppsByLayout() {
+    KeyTargets();
     std::vector<uint32_t> found;
     std::unordered_set<uint32_t> targets;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, APP_RECORD_SIZE); ++at) {
@@ -494,6 +590,7 @@ struct Salvager {
   }
 
   void KeysByLayout() {
+    const std::unordered_set<uint32_t> walkedKeys = keySeen;
     std::vector<uint32_t> found;
     std::unordered_set<uint32_t> targets;
     for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, KEY_RECORD_SIZE); ++at) {
@@ -506,12 +603,16 @@ struct Salvager {
       for (const uint32_t head : found) {
         if (keySeen.count(head) != 0 || (pass == 0 && targets.count(head) != 0)) continue;
         std::vector<uint32_t> chain;
-        for (uint32_t at = head; at != 0 && keySeen.count(at) == 0 && KeyUnreached(at, false);
-             at = DecodeKeyRecord(At(at)).nextKey) {
-          keySeen.insert(at);
-          chain.push_back(at);
+        uint32_t end = head;
+        for (; end != 0 && keySeen.count(end) == 0 && KeyUnreached(end, false);
+             end = DecodeKeyRecord(At(end)).nextKey) {
+          keySeen.insert(end);
+          chain.push_back(end);
         }
-        const int owner = OwnerOf();
+        // A chain that leads into a key a walk reached is that of deleted keys: a key is
+        // deleted by linking its predecessor past it, and its record keeps its next link.
+        const bool deleted = end != 0 && walkedKeys.count(end) != 0;
+        const int owner = deleted ? -1 : OwnerOf();
         for (const uint32_t at : chain) {
           KeyRecord k;
           ProfileKey key;
@@ -520,16 +621,37 @@ struct Salvager {
           SetBytes(at, KEY_RECORD_SIZE, kTaken);
           SetBytes(k.nameOffset, k.nameLength, kTaken);
           if (k.dataLength != 0) SetBytes(k.dataOffset, k.dataLength, kTaken);
+          if (deleted) continue;
           if (owner < 0) {
             Lose(LossKind::kKey, at, nullptr, &key.name,
                  "found after a broken link, but its application cannot be told");
           } else {
             apps[static_cast<size_t>(owner)].keys.push_back(std::move(key));
+            apps[static_cast<size_t>(owner)].keyRecords.push_back(at);
             ++result.foundByLayout;
           }
         }
       }
     }
+  }
+
+  // In a file that passes the check, what the search finds in the bytes that belong to
+  // nothing is reported, not recovered: nothing cut those records off but, perhaps, a link
+  // zeroed as a writer would write it, and what the file's chains say is all it holds.
+  void ReportUnreachedApps(size_t from) {
+    for (size_t i = from; i < apps.size(); ++i) {
+      const FoundApp& a = apps[i];
+      for (size_t k = 0; k < a.keys.size(); ++k) {
+        Lose(LossKind::kKey, a.keyRecords[k], &a.name, &a.keys[k].name,
+             "its application record at " + std::to_string(a.at) +
+                 " lies in bytes no chain of the file reaches (a link to it may be zeroed)");
+      }
+      marks.erase(std::remove_if(marks.begin(), marks.end(),
+                                 [i](const RecordMark& m) { return m.app == static_cast<int>(i); }),
+                  marks.end());
+    }
+    result.foundByLayout -= static_cast<uint32_t>(apps.size() - from);
+    apps.resize(from);
   }
 
   // Merges applications of the same name and drops keys the service would never find.
@@ -540,6 +662,7 @@ struct Salvager {
       auto [it, added] = appIndex.emplace(a.name, result.contents.size());
       if (added) {
         result.contents.push_back({a.name, {}});
+        result.appRecords.push_back(a.at);
         keyNames.emplace_back();
       }
       ProfileApp& into = result.contents[it->second];
@@ -565,8 +688,13 @@ SalvageResult SalvageProfile(std::string_view file) {
   s.limit = static_cast<uint32_t>(std::min<uint64_t>(file.size(), 0xFFFFFFFFu));
   s.bytesAre.assign(s.limit, kUnknown);
   std::fill_n(s.bytesAre.begin(), PROFILE_HEADER_SIZE, kTaken);
-  s.result.damaged =
-      !CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size()).sound();
+  const CheckReport check =
+      CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  s.result.damaged = !check.sound();
+  // A sound file with bytes that belong to nothing may hold records a zeroed link cut off.
+  const bool search = s.result.damaged || check.unownedBytes != 0;
+  s.writtenEnd = DecodeProfileHeader(s.At(0)).fileEnd;
+  s.headerSound = s.writtenEnd == file.size();
 
   s.FreeList();
   s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);
@@ -575,8 +703,10 @@ SalvageResult SalvageProfile(std::string_view file) {
   for (size_t i = 0; i < s.apps.size(); ++i) {
     s.WalkKeys(i, s.apps[i].firstKey, s.apps[i].at + 4);
   }
-  if (s.result.damaged) {
+  if (search) {
+    const size_t walked = s.apps.size();
     s.AppsByLayout();
+    if (!s.result.damaged) s.ReportUnreachedApps(walked);
     for (const uint32_t first : s.keysOfDamaged) s.LoseKeysOf(first);
     s.KeysByLayout();
   }

@@ -34,7 +34,9 @@ std::string LossLine(const SalvageLoss& loss) {
   std::string line = "lost ";
   switch (loss.kind) {
     case LossKind::kApplication:
-      line += "application record at " + std::to_string(loss.offset);
+      line += loss.appKnown ? "application " + Quoted(loss.app) + ", record at "
+                            : std::string("application record at ");
+      line += std::to_string(loss.offset);
       break;
     case LossKind::kKey:
       line += loss.keyKnown ? "key " + Quoted(loss.key) : std::string("a key");
@@ -103,7 +105,8 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   // What the engine cannot hold is lost too: an application without keys, a name past the
   // limits every edit is held to.
   ProfileContents writable;
-  for (ProfileApp& app : salvage.contents) {
+  for (size_t a = 0; a < salvage.contents.size(); ++a) {
+    ProfileApp& app = salvage.contents[a];
     ProfileApp kept{app.name, {}};
     for (ProfileKey& key : app.keys) {
       EditOp op;
@@ -114,6 +117,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
         SalvageLoss loss;
         loss.kind = LossKind::kKey;
         loss.appKnown = loss.keyKnown = true;
+        loss.offset = salvage.appRecords[a];
         loss.app = app.name;
         loss.key = key.name;
         loss.reason = reason;
@@ -125,6 +129,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
     if (kept.keys.empty()) {
       SalvageLoss loss;
       loss.kind = LossKind::kApplication;
+      loss.offset = salvage.appRecords[a];
       loss.appKnown = true;
       loss.app = app.name;
       loss.reason = app.keys.empty() ? "holds no keys, and a profile holds no empty application"
@@ -141,16 +146,14 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   size_t lostKeys = 0;
   size_t lostLinks = 0;
   for (const SalvageLoss& loss : salvage.lost) {
-    *io.out << (loss.kind == LossKind::kApplication && loss.appKnown
-                    ? "lost application " + Quoted(loss.app) + ": " + loss.reason
-                    : LossLine(loss))
-            << '\n';
+    *io.out << LossLine(loss) << '\n';
     (loss.kind == LossKind::kApplication ? lostApps
      : loss.kind == LossKind::kKey       ? lostKeys
                                          : lostLinks) += 1;
   }
   const bool lost = !salvage.lost.empty();
-  if (keys == 0 && lost) {
+  // A damaged file that yields no key has nothing worth a profile (a file of zeros, say).
+  if (keys == 0 && (lost || salvage.damaged)) {
     *io.out << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
             << Counted(lostKeys, "key", "keys") << " and "
             << Counted(lostLinks, "broken link", "broken links") << " lost\n";
