@@ -179,6 +179,68 @@ struct Salvager {
     freeListWhole = true;
   }
 
+  // The rest of a free list whose walk broke off, or whose head the header lost: descriptors
+  // as the allocator writes them in bytes no walk reached, each non-empty one naming a block
+  // of such bytes, linked one to the next through such descriptors, in ascending block
+  // order, to the list's end (a next link of 0), two or more of them. What they name is
+  // stale space, as in step 1: the records of deleted keys lie there.
+  void FreeByLayout() {
+    std::vector<uint32_t> known(limit + 1u, 0);  // bytes not unknown before each offset
+    for (uint32_t i = 0; i < limit; ++i) known[i + 1] = known[i] + (bytesAre[i] != kUnknown);
+    const auto unknown = [&](uint32_t offset, uint32_t size) {
+      return Inside(offset, size) && known[offset + size] == known[offset];
+    };
+    std::unordered_map<uint32_t, FreeDescriptor> candidates;
+    for (uint32_t at = PROFILE_HEADER_SIZE; Inside(at, FREE_DESCRIPTOR_SIZE); ++at) {
+      if (!unknown(at, FREE_DESCRIPTOR_SIZE)) continue;
+      const FreeDescriptor d = DecodeFreeDescriptor(At(at));
+      const bool formed = d.isEmpty == 1
+                              ? d.blockStart == 0 && d.blockSize == 0
+                              : d.isEmpty == 0 && d.blockSize != 0 &&
+                                    unknown(d.blockStart, d.blockSize) &&
+                                    !Overlaps(at, FREE_DESCRIPTOR_SIZE, d.blockStart, d.blockSize);
+      if (formed && (d.nextFree == 0 || Inside(d.nextFree, FREE_DESCRIPTOR_SIZE))) {
+        candidates.emplace(at, d);
+      }
+    }
+    // Whether the list from each candidate holds to its end: 1 yes, 2 no (each found once).
+    std::unordered_map<uint32_t, uint8_t> holds;
+    for (const auto& [head, first] : candidates) {
+      std::vector<uint32_t> path;
+      uint8_t verdict = 2;
+      uint32_t lastStart = 0;
+      for (uint32_t at = head;;) {
+        if (const auto h = holds.find(at); h != holds.end()) {
+          verdict = h->second;
+          break;
+        }
+        const auto c = candidates.find(at);
+        if (c == candidates.end() || std::find(path.begin(), path.end(), at) != path.end()) break;
+        const FreeDescriptor& d = c->second;
+        if (d.isEmpty == 0) {
+          if (d.blockStart <= lastStart) break;
+          lastStart = d.blockStart;
+        }
+        path.push_back(at);
+        if (d.nextFree == 0) {
+          verdict = path.size() >= 2 ? 1 : 2;
+          break;
+        }
+        at = d.nextFree;
+      }
+      // Only the path's own verdict is remembered for its first record; the others are
+      // decided when they are heads, as the order of blocks depends on where a list starts.
+      holds.emplace(head, verdict);
+      (void)first;
+    }
+    for (const auto& [at, verdict] : holds) {
+      if (verdict != 1) continue;
+      const FreeDescriptor& d = candidates[at];
+      SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
+      if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
+    }
+  }
+
   // The keys of an application record that cannot be trusted: named where they can be read,
   // and taken out of the search so that no other application gets them.
   void LoseKeysOf(uint32_t link) {
@@ -613,6 +675,9 @@ struct Salvager {
         // deleted by linking its predecessor past it, and its record keeps its next link.
         const bool deleted = end != 0 && walkedKeys.count(end) != 0;
         const int owner = deleted ? -1 : OwnerOf();
+        const bool anyCut =
+            appChainCut || !keysOfDamaged.empty() ||
+            std::any_of(apps.begin(), apps.end(), [](const FoundApp& a) { return a.cut; });
         for (const uint32_t at : chain) {
           KeyRecord k;
           ProfileKey key;
@@ -624,7 +689,9 @@ struct Salvager {
           if (deleted) continue;
           if (owner < 0) {
             Lose(LossKind::kKey, at, nullptr, &key.name,
-                 "found after a broken link, but its application cannot be told");
+                 anyCut ? "found after a broken link, but its application cannot be told"
+                        : "found in bytes no chain reaches (a deleted key's record, or one a "
+                          "zeroed link cut off), but its application cannot be told");
           } else {
             apps[static_cast<size_t>(owner)].keys.push_back(std::move(key));
             apps[static_cast<size_t>(owner)].keyRecords.push_back(at);
@@ -708,6 +775,7 @@ SalvageResult SalvageProfile(std::string_view file) {
     s.AppsByLayout();
     if (!s.result.damaged) s.ReportUnreachedApps(walked);
     for (const uint32_t first : s.keysOfDamaged) s.LoseKeysOf(first);
+    if (!s.freeListWhole || !s.headerSound) s.FreeByLayout();
     s.KeysByLayout();
   }
   s.Collect();
