@@ -12,6 +12,34 @@
 #include "prftool/commands/read_source.h"
 #include "prftool/text_escape.h"
 #include "prftool/views/dump_format.h"
+#include "profile/store/store_check.h"
+
+namespace {
+
+// Why a file whose chains reach no application is no empty profile: the checker's first
+// problem, or the bytes after the header that belong to nothing, with where to look; ""
+// for an empty profile. Only such a file is read whole for this.
+std::string EmptyWalkDamage(const std::string& path, const ReadSource& source) {
+  FileBytes whole;
+  if (source.windowed) {
+    whole = ReadFileBytes(path.c_str());
+    if (whole.error != HOST_OK) return whole.reason;
+  }
+  const std::string& bytes = source.windowed ? whole.bytes : source.whole.bytes;
+  const CheckReport report =
+      CheckProfileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!report.problems.empty()) {
+    return "no application is reached, and " + report.problems.front().message + " (offset " +
+           std::to_string(report.problems.front().offset) + "; prftool check says more)";
+  }
+  if (report.unownedBytes != 0) {
+    return "no application is reached, yet " + std::to_string(report.unownedBytes) +
+           " bytes after the header belong to nothing (prftool check says more)";
+  }
+  return {};
+}
+
+}  // namespace
 
 int RunDump(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
@@ -23,10 +51,20 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
   ReadSource source;
   if (!OpenSource(path, io, &source)) return kExitTrouble;
-  WalkResult walk = WalkSource(&source, ProfileVisitor{});
+  bool anyApp = false;
+  WalkResult walk =
+      WalkSource(&source, ProfileVisitor{[&anyApp](std::string_view) { anyApp = true; }, {}});
   if (!walk.ok) {
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
+  }
+  // Chains that reach nothing in a file that holds more than an empty profile: the header
+  // lost its link (a zeroed header, a file of zeros). An empty profile is no answer there.
+  if (!anyApp) {
+    if (const std::string damage = EmptyWalkDamage(path, source); !damage.empty()) {
+      ReportError(io, InputName(path), "not a readable profile: " + damage);
+      return kExitTrouble;
+    }
   }
   ProfileVisitor visitor;
   DumpJson dump;

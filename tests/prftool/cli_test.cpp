@@ -349,6 +349,50 @@ TEST(Cli, DumpOfADamagedFileExitsTwo) {
                          std::to_string(image.layout.apps[1]) + "; prftool check says more)\n");
 }
 
+// A file whose chains reach nothing is no empty profile when it holds more: dump says why
+// and prints nothing. A profile emptied by deletes still dumps as empty.
+TEST(Cli, DumpOfAFileWhoseHeaderLostItsLinkExitsTwo) {
+  TempDir dir;
+  const ProfileImage image = BuildImage({{"A", {{"k", "v"s}}}, {"B", {{"k", "v"s}}}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;  // "": an empty profile, exit 0
+  };
+  std::string zeroedHeader = image.bytes;
+  std::fill_n(zeroedHeader.begin(), 20, '\0');
+  std::string zeroedLink = image.bytes;
+  SetU32(&zeroedLink, 4, 0);
+  const std::vector<Case> cases = {
+      {"zeroed header", zeroedHeader,
+       "no application is reached, and signature is not 0xFFFFFFFF (offset 0; prftool check "
+       "says more)"},
+      {"only zeros", std::string(image.bytes.size(), '\0'),
+       "no application is reached, and signature is not 0xFFFFFFFF (offset 0; prftool check "
+       "says more)"},
+      {"zeroed first application link", zeroedLink,
+       "no application is reached, yet " + std::to_string(image.bytes.size() - 20) +
+           " bytes after the header belong to nothing (prftool check says more)"},
+      {"empty profile", BuildImage({}).bytes, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(std::string(c.name) + ".ini");
+    WriteFile(file, c.bytes);
+    for (const bool json : {false, true}) {
+      const ToolRun run = json ? RunTool({"dump", file, "--json"}) : RunTool({"dump", file});
+      if (c.reason.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        continue;
+      }
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "prftool: " + file + ": not a readable profile: " + c.reason + "\n");
+    }
+  }
+}
+
 TEST(Cli, DeleteKeysAndApplications) {
   TempDir dir;
   const std::string file = dir.File("p.ini");
