@@ -203,41 +203,55 @@ struct Salvager {
         candidates.emplace(at, d);
       }
     }
-    // Whether the list from each candidate holds to its end: 1 yes, 2 no (each found once).
-    std::unordered_map<uint32_t, uint8_t> holds;
-    for (const auto& [head, first] : candidates) {
+    // For each candidate, the descriptors from it to the list's end when they hold (0: they
+    // do not), and the first block start among them, for the order. Each is found once.
+    struct Rest {
+      uint32_t length = 0;
+      uint32_t firstStart = 0;  // 0: only empty descriptors
+    };
+    std::unordered_map<uint32_t, Rest> rest;
+    for (const auto& candidate : candidates) {
       std::vector<uint32_t> path;
-      uint8_t verdict = 2;
-      uint32_t lastStart = 0;
-      for (uint32_t at = head;;) {
-        if (const auto h = holds.find(at); h != holds.end()) {
-          verdict = h->second;
+      std::unordered_set<uint32_t> onPath;
+      Rest after;  // what follows the last of path
+      bool holds = false;
+      for (uint32_t at = candidate.first;;) {
+        if (const auto r = rest.find(at); r != rest.end()) {
+          after = r->second;
+          holds = after.length != 0;
           break;
         }
         const auto c = candidates.find(at);
-        if (c == candidates.end() || std::find(path.begin(), path.end(), at) != path.end()) break;
-        const FreeDescriptor& d = c->second;
-        if (d.isEmpty == 0) {
-          if (d.blockStart <= lastStart) break;
-          lastStart = d.blockStart;
-        }
+        if (c == candidates.end() || !onPath.insert(at).second) break;
         path.push_back(at);
-        if (d.nextFree == 0) {
-          verdict = path.size() >= 2 ? 1 : 2;
+        if (c->second.nextFree == 0) {
+          holds = true;
           break;
         }
+        at = c->second.nextFree;
+      }
+      for (auto p = path.rbegin(); p != path.rend(); ++p) {
+        const FreeDescriptor& d = candidates[*p];
+        Rest here;
+        if (holds &&
+            !(d.isEmpty == 0 && after.firstStart != 0 && d.blockStart >= after.firstStart)) {
+          here.length = after.length + 1;
+          here.firstStart = d.isEmpty == 0 ? d.blockStart : after.firstStart;
+        } else {
+          holds = false;
+        }
+        rest[*p] = here;
+        after = here;
+      }
+    }
+    for (const auto& [head, r] : rest) {
+      if (r.length < 2) continue;
+      for (uint32_t at = head; at != 0;) {
+        const FreeDescriptor& d = candidates[at];
+        SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
+        if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
         at = d.nextFree;
       }
-      // Only the path's own verdict is remembered for its first record; the others are
-      // decided when they are heads, as the order of blocks depends on where a list starts.
-      holds.emplace(head, verdict);
-      (void)first;
-    }
-    for (const auto& [at, verdict] : holds) {
-      if (verdict != 1) continue;
-      const FreeDescriptor& d = candidates[at];
-      SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
-      if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
     }
   }
 
