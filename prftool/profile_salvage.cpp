@@ -181,9 +181,9 @@ struct Salvager {
 
   // The rest of a free list whose walk broke off, or whose head the header lost: descriptors
   // as the allocator writes them in bytes no walk reached, each non-empty one naming a block
-  // of such bytes, linked one to the next through such descriptors, in ascending block
-  // order, to the list's end (a next link of 0), two or more of them. What they name is
-  // stale space, as in step 1: the records of deleted keys lie there.
+  // of such bytes, two or more linked one to the next in ascending block order (to the
+  // list's end, or to a descriptor the damage took). What they name is stale space, as in
+  // step 1: the records of deleted keys lie there.
   void FreeByLayout() {
     std::vector<uint32_t> known(limit + 1u, 0);  // bytes not unknown before each offset
     for (uint32_t i = 0; i < limit; ++i) known[i + 1] = known[i] + (bytesAre[i] != kUnknown);
@@ -222,7 +222,11 @@ struct Salvager {
           break;
         }
         const auto c = candidates.find(at);
-        if (c == candidates.end() || !onPath.insert(at).second) break;
+        if (c == candidates.end()) {  // the list's end, or a descriptor the damage took
+          holds = true;
+          break;
+        }
+        if (!onPath.insert(at).second) break;  // a loop: no list
         path.push_back(at);
         if (c->second.nextFree == 0) {
           holds = true;
@@ -246,7 +250,7 @@ struct Salvager {
     }
     for (const auto& [head, r] : rest) {
       if (r.length < 2) continue;
-      for (uint32_t at = head; at != 0;) {
+      for (uint32_t at = head; candidates.count(at) != 0;) {
         const FreeDescriptor& d = candidates[at];
         SetBytes(at, FREE_DESCRIPTOR_SIZE, kStale);
         if (d.isEmpty == 0) SetBytes(d.blockStart, d.blockSize, kStale);
