@@ -691,7 +691,9 @@ struct Salvager {
         }
         // A chain that leads into a key a walk reached is that of deleted keys: a key is
         // deleted by linking its predecessor past it, and its record keeps its next link.
-        const bool deleted = end != 0 && walkedKeys.count(end) != 0;
+        // So is one that leads into a free block: the records there are deleted ones.
+        const bool deleted = end != 0 && (walkedKeys.count(end) != 0 ||
+                                          (Inside(end, 1) && bytesAre[end] == kStale));
         const int owner = deleted ? -1 : OwnerOf();
         const bool anyCut =
             appChainCut || !keysOfDamaged.empty() ||

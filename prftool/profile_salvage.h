@@ -40,9 +40,9 @@
 //      passes the check their keys are reported lost, not recovered, as nothing but the
 //      chains says what the file holds. Key records found so (a sound record in bytes no
 //      walk reached, with its name and value in such bytes, its fields as the store writes
-//      them) and the chains they start: a chain that leads into a key a walk reached is
-//      deleted keys' (a deleted key's record keeps its next link) and is passed over
-//      silently; any other belongs to the one application whose key chain was cut, when
+//      them) and the chains they start: a chain that leads into a key a walk reached, or
+//      into a free block, is deleted keys' (a deleted key's record keeps its next link) and
+//      is passed over silently; any other belongs to the one application whose key chain was cut, when
 //      nothing else was: the file damaged, its header's fileEnd its length, the free list
 //      read to its end (else these may be deleted keys), no application chain cut and no
 //      application record damaged (else they may be a lost application's). Otherwise they
