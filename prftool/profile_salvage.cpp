@@ -33,7 +33,7 @@ struct RecordMark {
 struct Salvager {
   std::string_view file;
   uint32_t limit = 0;       // bytes that may be read
-  uint32_t writtenEnd = 0;  // the header's fileEnd
+  uint32_t writtenEnd = 0;  // the header's fileEnd, when the header reads as written
   std::vector<uint8_t> bytesAre;
   SalvageResult result;
   std::unordered_set<uint32_t> appSeen;
@@ -536,9 +536,8 @@ struct Salvager {
     // a deleted application's.
     if (a.firstKey == 0) return false;
     if (a.nameOffset == at + APP_RECORD_SIZE) return true;
-    return (a.nextApp == 0 || Inside(a.nextApp, APP_RECORD_SIZE)) &&
-           a.nameOffset != at + 4 + KEY_RECORD_SIZE && !LinkedAsKey(at + 4) &&
-           !KeyWithValue(at + 4) && !CopiedKey(at + 4) &&
+    return LinkCouldBe(a.nextApp, APP_RECORD_SIZE) && a.nameOffset != at + 4 + KEY_RECORD_SIZE &&
+           !LinkedAsKey(at + 4) && !KeyWithValue(at + 4) && !CopiedKey(at + 4) &&
            !Overlaps(a.firstKey, KEY_RECORD_SIZE, at, APP_RECORD_SIZE) &&
            KeyUnreached(a.firstKey, true);
   }
@@ -555,7 +554,7 @@ struct Salvager {
     std::string name;
     return k.reserved == 0 && k.nameCapacity == k.nameLength && k.nameLength >= 2 &&
            k.dataLength != 0 && k.dataLength <= k.dataCapacity &&
-           Inside(k.dataOffset, k.dataCapacity) &&
+           BlockCouldBe(k.dataOffset, k.dataCapacity) &&
            !Overlaps(k.dataOffset, k.dataCapacity, at, KEY_RECORD_SIZE) &&
            !Overlaps(k.dataOffset, k.dataCapacity, k.nameOffset, k.nameLength) &&
            (k.nextKey == 0 || Inside(k.nextKey, KEY_RECORD_SIZE)) &&
@@ -576,6 +575,17 @@ struct Salvager {
   bool LinkedAsKey(uint32_t at) const {
     return keyTargets.count(at) != 0 || firstKeys.count(at) != 0 ||
            std::find(keysOfDamaged.begin(), keysOfDamaged.end(), at) != keysOfDamaged.end();
+  }
+
+  // A link or block a record found by its layout may name: none (a link of 0), one inside
+  // the file, or, in a file cut short, one where the file went on (the header's fileEnd
+  // says how far).
+  bool LinkCouldBe(uint32_t link, uint32_t size) const {
+    return link == 0 || BlockCouldBe(link, size);
+  }
+  bool BlockCouldBe(uint32_t offset, uint32_t size) const {
+    return Inside(offset, size) || (limit < writtenEnd && offset >= PROFILE_HEADER_SIZE &&
+                                    uint64_t{offset} + size <= writtenEnd);
   }
 
   static bool Overlaps(uint32_t a, uint32_t aSize, uint32_t b, uint32_t bSize) {
@@ -611,8 +621,7 @@ struct Salvager {
     bool nameKnown = false;
     if (!KeyProblem(at, &k, &key, &nameKnown).empty()) return false;
     if (byLayout && (k.reserved != 0 || k.nameCapacity != k.nameLength || k.nameLength < 2 ||
-                     k.dataLength > k.dataCapacity ||
-                     (k.nextKey != 0 && !Inside(k.nextKey, KEY_RECORD_SIZE)))) {
+                     k.dataLength > k.dataCapacity || !LinkCouldBe(k.nextKey, KEY_RECORD_SIZE))) {
       return false;
     }
     // A name or value inside the record itself is none: an application record read 4
@@ -692,8 +701,8 @@ struct Salvager {
         // A chain that leads into a key a walk reached is that of deleted keys: a key is
         // deleted by linking its predecessor past it, and its record keeps its next link.
         // So is one that leads into a free block: the records there are deleted ones.
-        const bool deleted = end != 0 && (walkedKeys.count(end) != 0 ||
-                                          (Inside(end, 1) && bytesAre[end] == kStale));
+        const bool deleted =
+            end != 0 && (walkedKeys.count(end) != 0 || (Inside(end, 1) && bytesAre[end] == kStale));
         const int owner = deleted ? -1 : OwnerOf();
         const bool anyCut =
             appChainCut || !keysOfDamaged.empty() ||
@@ -780,8 +789,11 @@ SalvageResult SalvageProfile(std::string_view file) {
   s.result.damaged = !check.sound();
   // A sound file with bytes that belong to nothing may hold records a zeroed link cut off.
   const bool search = s.result.damaged || check.unownedBytes != 0;
-  s.writtenEnd = DecodeProfileHeader(s.At(0)).fileEnd;
-  s.headerSound = s.writtenEnd == file.size();
+  const ProfileHeader header = DecodeProfileHeader(s.At(0));
+  s.headerSound = header.fileEnd == file.size();
+  // The end the file was written to, where its header still reads as the store writes one;
+  // else no more than its size.
+  s.writtenEnd = header.signature == PROFILE_SIGNATURE ? header.fileEnd : 0;
 
   s.FreeList();
   s.WalkApps(DecodeProfileHeader(s.At(0)).firstApp, 4);

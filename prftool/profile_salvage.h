@@ -34,7 +34,8 @@
 //      names say they do (an application record with keys and its name directly after it,
 //      or anywhere when its first key is such a key record and the bytes 4 further on do
 //      not read as a key record with a value; a key record with its name and value), each
-//      checked as in step 2. An application record without keys is a deleted
+//      checked as in step 2 (in a file cut short, whose header still reads as written, a
+//      link or value may lead past the end, up to the fileEnd the header states). An application record without keys is a deleted
 //      application's (the store deletes the keys first) and is passed over. Applications
 //      found so are walked like the others, after them, in file order; in a file that
 //      passes the check their keys are reported lost, not recovered, as nothing but the
