@@ -9,6 +9,9 @@
 //
 // Each key repair returns is scored against the original and its history:
 //   correct    the original's key under its own application with its value;
+//   damaged    the original's key record whose own bytes (record, name, value, or its
+//              application's name) the damage changed: repair cannot tell them from the
+//              bytes written, and passes them on (counted apart);
 //   misplaced  a key of the original (or of its history) under another application;
 //   revived    a key that was deleted (or an old value of a key that was rewritten);
 //   invented   anything else: a key or an application that never existed;
@@ -323,7 +326,14 @@ void ScoreRun(const Original& o, const std::string& b, int status, const std::st
       const auto damagedCopy = [&] {
         for (size_t i = 0; i < o.keys.size(); ++i) {
           const OriginalKey& ok = o.keys[i];
-          if (ok.app != a.name) continue;
+          // Its application's name bytes changed: the key comes back under what they read.
+          if (ok.app != a.name) {
+            if (!Changed(changed, ok.ranges[1].first, ok.ranges[1].second)) continue;
+            if (ok.key == k.name && ok.value == k.value) {
+              passedOn.insert(i);
+              return true;
+            }
+          }
           const bool recordChanged = Changed(changed, ok.record, ok.record + KEY_RECORD_SIZE);
           const bool nameChanged = Changed(changed, ok.nameAt.first, ok.nameAt.second);
           const bool valueChanged = Changed(changed, ok.valueAt.first, ok.valueAt.second);
