@@ -47,6 +47,7 @@ struct EditResult {
   bool ok = false;
   std::string reason;      // when !ok: one line
   bool untouched = false;  // when !ok: refused before anything was written
+  std::string note;        // when ok: a line the user must still see (a stray journal)
 };
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
@@ -61,6 +62,9 @@ EditResult EndEditUnit(EditSession* session, bool commit);
 // One data op a key, in chain order: the edits that write contents into a new profile.
 std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
 EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
+// Closes the session. When the journal of its edits could not be removed (they are all in
+// the file; the journal is invalid and the next open removes it), the result is ok with a
+// note naming the journal.
 EditResult CloseEditSession(EditSession* session);
 // For a command that failed: closes the session and removes the file again when its open
 // created it, so that a failed edit of a missing file leaves no file behind. The removal
