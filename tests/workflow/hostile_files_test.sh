@@ -87,7 +87,7 @@ else
     "big 2 $big|prftool load @ p.json"     "mid 2 $mem|prftool load @ p.json"
     "big 1 $big|profgen @ $rc"             "mid 1 $mem|profgen @ $rc"
     "big 1 $big|profgen @"                 "mid 1 $mem|profgen @"
-    "big 65 4 GB limit|prfdown @"          "mid 65 not in the newer profile format|prfdown @"
+    "big 65 4 GB limit|prfdown @"          "mid 65 in the classic format|prfdown @"
     "big 4 larger than a profile file may be|dpysetup /D:pelDRVa /C:@"
     "mid 4 larger than a profile file may be|dpysetup /D:pelDRVa /C:@"
     "big 5 larger than a profile file may be|prflift C D client"
