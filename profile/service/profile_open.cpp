@@ -75,10 +75,21 @@ void Refuse(const char* why, HostError error = HOST_OK) {
 // A new profile appears whole or not at all: its header is written and synced before the
 // file has its name (host_file_create.h), so that no kill or crash leaves an empty file
 // that later opens refuse. HOST_FILE_EXISTS when another program made it meanwhile.
-HostError CreateProfileFile(const char* name) {
+HostError CreateProfileFile(const char* name, const char** failedCall) {
   uint8_t header[PROFILE_HEADER_SIZE];
   EncodeProfileHeader(ProfileHeader{}, header);
-  return HostCreateWholeFile(name, header, PROFILE_HEADER_SIZE, 0644);
+  return HostCreateWholeFile(name, header, PROFILE_HEADER_SIZE, 0644, failedCall);
+}
+
+// The phrase for a creation that failed at step (HostCreateWholeFile's failedCall).
+const char* CreateStepFailure(const char* step) {
+  if (step == nullptr) return "the new profile cannot be created";
+  const std::string_view s = step;
+  if (s == "write") return "its header cannot be written (write)";
+  if (s == "fdatasync") return "its header cannot be synced (fdatasync)";
+  if (s == "link") return "it cannot be given its name (link)";
+  if (s == "directory sync") return "its directory cannot be synced (fsync)";
+  return "the new file cannot be made (open)";
 }
 
 // An empty file with no journal beside it holds nothing to lose: what a creation cut short
@@ -139,10 +150,9 @@ void OpenProfileHandler(void* argumentBlock) {
   HostOpenResult opened = HostOpen(name, options);
   bool created = false;
   if (opened.error == HOST_FILE_NOT_FOUND) {
-    const HostError made = CreateProfileFile(name);
-    if (made != HOST_OK && made != HOST_FILE_EXISTS) {
-      return Refuse("the new profile cannot be created", made);
-    }
+    const char* step = nullptr;
+    const HostError made = CreateProfileFile(name, &step);
+    if (made != HOST_OK && made != HOST_FILE_EXISTS) return Refuse(CreateStepFailure(step), made);
     created = made == HOST_OK;
     opened = HostOpen(name, options);
   }

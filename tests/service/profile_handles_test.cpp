@@ -183,22 +183,23 @@ TEST_F(ProfileHandlesTest, CreatedFileWhoseHeaderDidNotArriveIsNeverThere) {
   const struct {
     HostFaultOp op;
     uint32_t nth;
-    const char* step;
+    const char* reason;
   } steps[] = {
-      {HostFaultOp::kOpen, 2, "the unnamed file"},  // the first open finds nothing
-      {HostFaultOp::kWrite, 1, "the header"},
-      {HostFaultOp::kFlush, 1, "the header's sync"},
-      {HostFaultOp::kRename, 1, "the link to the name"},
-      {HostFaultOp::kFlush, 2, "the directory's sync"},
+      // The first open finds nothing.
+      {HostFaultOp::kOpen, 2, "the new file cannot be made (open): general failure"},
+      {HostFaultOp::kWrite, 1, "its header cannot be written (write): general failure"},
+      {HostFaultOp::kFlush, 1, "its header cannot be synced (fdatasync): general failure"},
+      {HostFaultOp::kRename, 1, "it cannot be given its name (link): general failure"},
+      {HostFaultOp::kFlush, 2, "its directory cannot be synced (fsync): general failure"},
   };
   for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
+    SCOPED_TRACE(s.reason);
     HostFaultReset();
     HostFaultArm(s.op, s.nth, HostFaultKind::kFail);
     EXPECT_EQ(Open("new.ini"), 0u);
     EXPECT_TRUE(HostFaultFired());
     EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
-    EXPECT_EQ(OpenFailureReason(), "the new profile cannot be created: general failure");
+    EXPECT_EQ(OpenFailureReason(), s.reason);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
                             std::filesystem::directory_iterator()),
               0)
