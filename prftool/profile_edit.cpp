@@ -129,6 +129,19 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, ui
 
 }  // namespace
 
+namespace {
+
+bool IsEmptyFile(const std::string& path) {
+  const HostOpenResult opened = HostOpenToRead(path.c_str());
+  if (opened.error != HOST_OK) return false;
+  uint64_t size = 1;
+  const bool sized = HostFileSize(opened.handle, &size) == HOST_OK;
+  HostClose(opened.handle);
+  return sized && size == 0;
+}
+
+}  // namespace
+
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
   session->handle = 0;
   session->path = path;
@@ -139,6 +152,12 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   }
   // A pipe or a device holds no profile, and opening or reading one could block for ever.
   if (HostIsSpecialFile(path.c_str())) return Fail("not a regular file");
+  // The engine takes an empty file as missing and makes it an empty profile: right for the
+  // commands that create a missing file, but a command on an existing profile (and a
+  // reader) leaves an empty file as it is.
+  if (mode == OpenMode::kExistingOnly && IsEmptyFile(path)) {
+    return Fail("not a profile: 0 bytes, shorter than the 20-byte header");
+  }
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
   // The engine opens a file it may not write read-only, and only its first write fails:
   // a file this user may not change is refused here, before anything is tried.

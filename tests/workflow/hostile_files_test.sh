@@ -136,6 +136,12 @@ cmp -s fresh.ini empty.ini || fail "profgen over an empty file: not the bytes of
 : >empty.ini
 "$bin/prftool" set empty.ini A k v 2>err.txt || fail "set on an empty file: $(cat err.txt)"
 [[ $("$bin/prftool" get empty.ini A k) == v ]] || fail "set on an empty file: value not there"
+# A command on an existing profile leaves an empty file as it is.
+for command in "delete @ A" "compact @"; do
+  : >empty.ini
+  read -r -a words <<<"${command//@/empty.ini}"
+  check "$command on an empty file" 2 "empty.ini: not a profile: 0 bytes" "$bin/prftool" "${words[@]}"
+done
 rm -f fresh.ini empty.ini fifo
 
 # --- a status query failing from outside, in turn ---------------------------------------
