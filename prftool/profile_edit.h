@@ -3,13 +3,14 @@
 //
 // An EditSession is one open of one profile. OpenEditSession starts the service the way
 // PROFGEN does (once per process), opens the file (the service creates a missing file as
-// an empty profile, removed again when the open fails; with kExistingOnly a missing file is
-// refused first, and nothing is created; a file this user may not write is refused, "permission
-// denied", before the engine, which would open it read-only, fails at its first write), and then
-// checks the file's structure with the store's checker under the open handle's deny-write lock: a
-// file with problems is closed again and refused, because the engine's allocator trusts the free
-// list and the record sizes, and writing into a damaged file could overwrite values that are still
-// in use.
+// an empty profile, removed again when the open fails, and takes an empty file with no
+// journal beside it as missing; with kExistingOnly a missing file is refused first, and so
+// is an empty one, and nothing is created or written; a file this user may not write is refused,
+// "permission denied", before the engine, which would open it read-only, fails at its first write),
+// and then checks the file's structure with the store's checker under the open handle's deny-write
+// lock: a file with problems is closed again and refused, because the engine's allocator trusts the
+// free list and the record sizes, and writing into a damaged file could overwrite values that are
+// still in use.
 //
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
 // that is not there is a failure ("no such key"), reported the same way whatever the
