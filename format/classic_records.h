@@ -15,6 +15,8 @@
 #include <cstdint>
 
 constexpr uint32_t PROFILE_HEADER_SIZE = 20;
+// The largest file a profile can be: its offsets, fileEnd among them, are 32 bits.
+constexpr uint64_t PROFILE_MAX_FILE_BYTES = 0xFFFFFFFFull;
 constexpr uint32_t APP_RECORD_SIZE = 20;
 constexpr uint32_t KEY_RECORD_SIZE = 24;
 constexpr uint32_t FREE_DESCRIPTOR_SIZE = 13;

@@ -175,6 +175,16 @@ HostError Remove(const char* path) {
   return Plain(HostFaultOp::kDelete, [&] { return Real().remove(path); });
 }
 
+// Counted as the open and the rename (the naming) of a new file.
+HostError CreateUnnamed(const char* directory, uint32_t permissions, int* fd) {
+  return Plain(HostFaultOp::kOpen,
+               [&] { return Real().createUnnamed(directory, permissions, fd); });
+}
+
+HostError LinkUnnamed(int fd, const char* path) {
+  return Plain(HostFaultOp::kRename, [&] { return Real().linkUnnamed(fd, path); });
+}
+
 // Not counted: the pinned value or the real one.
 HostError FreeSpace(int fd, uint32_t* bytes) {
   std::optional<uint32_t> pinned;
@@ -234,6 +244,8 @@ constexpr HostSystem kFaulting = {
     .rename = Rename,
     .replace = Replace,
     .remove = Remove,
+    .createUnnamed = CreateUnnamed,
+    .linkUnnamed = LinkUnnamed,
     .freeSpace = FreeSpace,
     .resizeBlock = ResizeBlock,
     .allocateRawBlock = AllocateRawBlock,

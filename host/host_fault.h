@@ -22,7 +22,8 @@
 
 enum class HostFaultOp {
   // Files (host_file.h).
-  kOpen,     // HostOpen's open of the path (once per attempt); a failed one opens nothing
+  kOpen,     // HostOpen's open of the path (once per attempt), HostCreateWholeFile's new
+             // file; a failed one opens nothing
   kLock,     // the deny-write lock an open takes, after the file is opened; a failed one
              // fails the open (a file the open created is removed again)
   kSeek,     // HostSeek
@@ -30,7 +31,7 @@ enum class HostFaultOp {
   kWrite,    // HostWrite, HostWriteAt
   kFlush,    // HostFlush, HostSyncDirectoryOf: the syncs
   kSetSize,  // HostSetSize
-  kRename,   // HostRename, HostReplace
+  kRename,   // HostRename, HostReplace, HostCreateWholeFile's naming of its new file
   kDelete,   // HostDelete
   // Other services.
   kAllocate,        // HostResizeBlock, HostAllocateRawBlock (host_memory.h)

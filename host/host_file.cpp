@@ -67,7 +67,10 @@ HostError LastError() {
 namespace {
 
 // Opens path as options say and takes the deny-write lock; *fd is the descriptor on success.
-HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut) {
+// *call names the step that failed ("open", "lock") when it returns an error.
+HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut, bool* createdOut,
+                   const char** call) {
+  *call = "open";
   const HostSystem& sys = HostSystemInUse();
   int fd = -1;
   bool created = false;
@@ -100,6 +103,7 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
     }
   }
   if (options.denyWrite) {
+    *call = "lock";
     const HostError e = sys.lock(fd, options.access == HostAccess::kReadWrite);
     if (e != HOST_OK) {
       ::close(fd);
@@ -115,13 +119,19 @@ HostError OpenOnce(const char* path, const HostOpenOptions& options, int* fdOut,
   return HOST_OK;
 }
 
-// True when path names the file open as fd (same device and inode); with noFollow, path
-// itself, not a symbolic link's target.
-bool NamesFile(const char* path, int fd, bool noFollow) {
+// Whether path names the file open as fd (same device and inode; with noFollow, path
+// itself, not a symbolic link's target): HOST_OK with *same set, or the error of a status
+// query that failed for another reason than the path being gone.
+HostError NamesFile(const char* path, int fd, bool noFollow, bool* same) {
   struct stat atPath;
   struct stat open;
-  return (noFollow ? ::lstat(path, &atPath) : ::stat(path, &atPath)) == 0 &&
-         ::fstat(fd, &open) == 0 && atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
+  *same = false;
+  if (::fstat(fd, &open) != 0) return LastError();
+  if ((noFollow ? ::lstat(path, &atPath) : ::stat(path, &atPath)) != 0) {
+    return errno == ENOENT ? HOST_OK : LastError();
+  }
+  *same = atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
+  return HOST_OK;
 }
 
 constexpr int kReopenAttempts = 16;
@@ -148,13 +158,26 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
   // at the path: a change made through it would land in the replaced file and be lost. So
   // the open goes round again until the file it locked is the one the path names.
   for (int attempt = 0;; ++attempt) {
-    const HostError error = OpenOnce(path, options, &fd, &created);
+    const HostError error = OpenOnce(path, options, &fd, &created, &result.failedCall);
     if (error != HOST_OK) {
       ReleaseSlot(slot);
       result.error = error;
       return result;
     }
-    if (!options.denyWrite || NamesFile(path, fd, options.noFollow)) break;
+    if (!options.denyWrite) break;
+    bool same = false;
+    if (const HostError e = NamesFile(path, fd, options.noFollow, &same); e != HOST_OK) {
+      // Which file the path names cannot be told: the open fails, and a file it created is
+      // removed again, as after a failed lock. Taken as replaced, the created file would be
+      // opened again as one found there, and left behind empty.
+      ::close(fd);
+      if (created) ::unlink(path);
+      ReleaseSlot(slot);
+      result.error = e;
+      result.failedCall = "status query";
+      return result;
+    }
+    if (same) break;
     ::close(fd);
     fd = -1;
     if (attempt == kReopenAttempts) {
@@ -165,6 +188,7 @@ HostOpenResult HostOpen(const char* path, const HostOpenOptions& options) {
     }
   }
 
+  result.failedCall = nullptr;
   table[slot].writeThrough.store(options.writeThrough, std::memory_order_relaxed);
   table[slot].state.store(fd + 1, std::memory_order_release);
   result.handle = static_cast<HostFile>(slot);
@@ -183,6 +207,26 @@ HostOpenResult HostOpenToRead(const char* path) {
 bool HostIsSpecialFile(const char* path) {
   struct stat st;
   return path != nullptr && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+const char* HostSpecialFileKind(const char* path) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0) return "";
+  if (S_ISFIFO(st.st_mode)) return "a pipe (FIFO)";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "";
+}
+
+HostError HostFileIsRegular(HostFile file, bool* regular) {
+  *regular = false;
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return LastError();
+  *regular = S_ISREG(st.st_mode);
+  return HOST_OK;
 }
 
 HostError HostClose(HostFile file) {

@@ -57,12 +57,16 @@ struct HostOpenResult {
   HostError error = HOST_OK;
   HostFile handle = HOST_NO_FILE;
   bool created = false;  // true when kOpenOrCreate or kCreateNew made a new file
+  // When error is set: the step that failed, "open", "lock" or "status query" (the check
+  // that the path still names the file locked); null when none of them was reached.
+  const char* failedCall = nullptr;
 };
 
 // A deny-write open takes its lock after opening the file, and then makes sure the path
 // still names the file it locked: one renamed over meanwhile (a whole-file writer's new
 // copy) is opened again, so that a change never lands in a replaced file. A file the open
-// created and could not lock is removed again. The seam counts the open of the path as
+// created and could not lock, or whose path it could not query then, is removed again (the
+// open fails with that query's error). The seam counts the open of the path as
 // HostFaultOp::kOpen and the lock as HostFaultOp::kLock.
 HostOpenResult HostOpen(const char* path, const HostOpenOptions& options);
 // Opens an existing file read-only without deny-write: a reader that never stands in a
@@ -72,6 +76,11 @@ HostOpenResult HostOpenToRead(const char* path);
 // True when path names something that is neither a regular file nor a directory (a pipe,
 // a device, a socket): opening or reading one may block, and it holds no profile.
 bool HostIsSpecialFile(const char* path);
+// What such a path names, in words ("a pipe (FIFO)", "a character device", "a block device",
+// "a socket"); "" for a regular file, a directory or a path that names nothing.
+const char* HostSpecialFileKind(const char* path);
+// *regular: whether the open file is a regular file; an error when its status cannot be had.
+HostError HostFileIsRegular(HostFile file, bool* regular);
 HostError HostClose(HostFile file);
 
 // Sets the position from the start of the file; *reached receives the position the file is

@@ -160,6 +160,19 @@ HostError Remove(const char* path) {
   return ::unlink(path) == 0 ? HOST_OK : LastError();
 }
 
+HostError CreateUnnamed(const char* directory, uint32_t permissions, int* fd) {
+  *fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(permissions & 0777));
+  if (*fd >= 0) return HOST_OK;
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return HOST_INVALID_PARAMETER;
+  return LastError();
+}
+
+HostError LinkUnnamed(int fd, const char* path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return HOST_OK;
+  return errno == EEXIST ? HOST_FILE_EXISTS : LastError();
+}
+
 HostError FreeSpace(int fd, uint32_t* bytes) {
   struct statvfs vfs;
   if (::fstatvfs(fd, &vfs) != 0) return LastError();
@@ -184,6 +197,8 @@ constexpr HostSystem kReal = {
     .rename = Rename,
     .replace = Replace,
     .remove = Remove,
+    .createUnnamed = CreateUnnamed,
+    .linkUnnamed = LinkUnnamed,
     .freeSpace = FreeSpace,
     .resizeBlock = host_real::ResizeBlock,
     .allocateRawBlock = host_real::AllocateRawBlock,

@@ -53,6 +53,11 @@ struct HostSystem {
   HostError (*rename)(const char* from, const char* to);
   HostError (*replace)(const char* from, const char* to);
   HostError (*remove)(const char* path);
+  // A new file without a name in directory (O_TMPFILE), read/write, with permissions (less
+  // the umask); HOST_INVALID_PARAMETER when the file system has no unnamed files.
+  HostError (*createUnnamed)(const char* directory, uint32_t permissions, int* fd);
+  // Gives the unnamed file fd the name path, never over anything there (HOST_FILE_EXISTS).
+  HostError (*linkUnnamed)(int fd, const char* path);
   HostError (*freeSpace)(int fd, uint32_t* bytes);
 
   // Memory (host_memory.h).

@@ -1,5 +1,7 @@
 #include "prftool/edit_batch.h"
 
+#include <algorithm>
+
 #include "prftool/text_escape.h"
 
 namespace {
@@ -64,26 +66,92 @@ std::string ParseLine(std::string_view line, EditOp* op) {
 
 }  // namespace
 
-bool ParseBatch(std::string_view text, std::vector<EditOp>* ops, std::string* error) {
-  ops->clear();
-  int lineNumber = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (IsBlank(line) || line.front() == '#') continue;
-    EditOp op;
-    op.line = lineNumber;
-    const std::string reason = ParseLine(line, &op);
-    if (!reason.empty()) {
-      *error = "line " + std::to_string(lineNumber) + ": " + reason;
-      return false;
-    }
-    ops->push_back(std::move(op));
+namespace {
+
+// Longest operation word ("delkey", "delapp"): a line that runs further than this without a
+// tab, and is not blank or a comment, can only be an unknown operation.
+constexpr size_t kLongestWord = 6;
+// How much of such a line's first field its reason shows once it is known to be wrong.
+constexpr size_t kShownField = 64;
+
+// Parses one complete line (without its LF); false with p->error set when it is malformed.
+bool TakeLine(BatchParser* p, std::string_view line) {
+  ++p->lineNumber;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (IsBlank(line) || line.front() == '#') return true;
+  EditOp op;
+  op.line = p->lineNumber;
+  const std::string reason = ParseLine(line, &op);
+  if (!reason.empty()) {
+    p->error = "line " + std::to_string(p->lineNumber) + ": " + reason;
+    return false;
   }
+  p->ops.push_back(std::move(op));
   return true;
+}
+
+// A line not yet ended that is malformed already, whatever follows: one longer than a line
+// may be, or one whose first field has outgrown every operation word. false with p->error.
+bool CheckUnended(BatchParser* p) {
+  const std::string_view line = p->pending;
+  const int number = p->lineNumber + 1;
+  if (line.size() > kMaxBatchLine) {
+    p->error = "line " + std::to_string(number) + ": longer than " +
+               std::to_string(kMaxBatchLine >> 20) + " MiB";
+    return false;
+  }
+  if (line.size() <= kShownField || line.front() == '#' ||
+      line.find('\t') != std::string_view::npos || IsBlank(line)) {
+    return true;
+  }
+  EditOp op;
+  p->error = "line " + std::to_string(number) + ": " + ParseLine(line.substr(0, kShownField), &op) +
+             " (cut at " + std::to_string(kShownField) + " bytes)";
+  return false;
+}
+
+}  // namespace
+
+bool FeedBatch(BatchParser* p, std::string_view bytes) {
+  if (!p->error.empty()) return false;
+  if (p->fed + bytes.size() > kMaxBatchBytes) {
+    p->error = "larger than " + std::to_string(kMaxBatchBytes >> 20) + " MiB";
+    return false;
+  }
+  p->fed += bytes.size();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = bytes.find('\n', start);
+    if (end == std::string_view::npos) break;
+    const std::string_view piece = bytes.substr(start, end - start);
+    start = end + 1;
+    bool ok = false;
+    if (p->pending.empty()) {
+      ok = TakeLine(p, piece);
+    } else {
+      p->pending.append(piece);
+      ok = p->pending.size() <= kMaxBatchLine + 1 ? TakeLine(p, p->pending) : CheckUnended(p);
+      p->pending.clear();
+    }
+    if (!ok) return false;
+  }
+  // What is left of the line waits for its end, unless it is wrong already.
+  p->pending.append(bytes.substr(start, std::min(bytes.size() - start, kMaxBatchLine + 1)));
+  return CheckUnended(p);
+}
+
+bool EndBatch(BatchParser* p) {
+  if (!p->error.empty()) return false;
+  if (p->pending.empty()) return true;
+  const std::string last = std::move(p->pending);
+  p->pending.clear();
+  return TakeLine(p, last);
+}
+
+bool ParseBatch(std::string_view text, std::vector<EditOp>* ops, std::string* error) {
+  BatchParser parser;
+  const bool ok = FeedBatch(&parser, text) && EndBatch(&parser);
+  *ops = std::move(parser.ops);
+  if (!ok) *error = parser.error;
+  return ok;
 }

@@ -1,17 +1,50 @@
 #include "prftool/file_bytes.h"
 
+#include <algorithm>
 #include <istream>
+#include <new>
+#include <stdexcept>
 
 #include "format/newer_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
+
+namespace {
+
+// Room for size bytes in bytes; false when there is not the memory for them (a file larger
+// than the address space left, say): the caller refuses the file instead of aborting.
+bool Reserve(std::string* bytes, uint64_t size) {
+  try {
+    bytes->reserve(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+std::string NoMemoryReason(uint64_t size) {
+  return "not enough memory to hold its " + std::to_string(size) + " bytes";
+}
+
+}  // namespace
 
 FileBytes ReadProfileInput(const std::string& path, std::istream& in, JournalMode mode) {
   if (path != "-") return ReadProfileBytes(path.c_str(), mode);
   FileBytes result;
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    result.bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    if (result.bytes.capacity() < result.bytes.size() + n &&
+        !Reserve(&result.bytes,
+                 std::max<uint64_t>(2 * result.bytes.size(), result.bytes.size() + n))) {
+      result.error = HOST_NOT_ENOUGH_MEMORY;
+      result.reason = NoMemoryReason(result.bytes.size() + n);
+      result.bytes.clear();
+      return result;
+    }
+    result.bytes.append(buffer, n);
     if (result.bytes.size() > kMaxFileBytes) {
       result.error = HOST_INVALID_PARAMETER;
       result.reason = "larger than 4 GiB";
@@ -78,6 +111,10 @@ FileBytes ReadFileBytes(const char* path) {
   }
   uint32_t reached = 0;
   if (error == HOST_OK) error = HostSeek(handle, 0, &reached);
+  if (error == HOST_OK && !Reserve(&result.bytes, size)) {
+    error = HOST_NOT_ENOUGH_MEMORY;
+    result.reason = NoMemoryReason(size);
+  }
   if (error == HOST_OK) {
     result.bytes.resize(size);
     uint64_t done = 0;
@@ -116,6 +153,12 @@ FileBytes ReadStreamBytes(const char* path) {
       break;
     }
     const size_t done = result.bytes.size();
+    if (result.bytes.capacity() < done + kChunk &&
+        !Reserve(&result.bytes, std::max<uint64_t>(2 * done, done + kChunk))) {
+      error = HOST_NOT_ENOUGH_MEMORY;
+      result.reason = NoMemoryReason(done + kChunk);
+      break;
+    }
     result.bytes.resize(done + kChunk);
     uint32_t got = 0;
     error = HostRead(handle, result.bytes.data() + done, kChunk, &got);
@@ -127,6 +170,25 @@ FileBytes ReadStreamBytes(const char* path) {
     result.error = error;
     if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
     result.bytes.clear();
+  }
+  return result;
+}
+
+FileBytes ReadStreamPieces(const char* path, const std::function<bool(std::string_view)>& take) {
+  FileBytes result;
+  const HostFile handle = OpenForReading(path, false, &result);
+  if (handle == HOST_NO_FILE) return result;
+  char piece[1 << 16];
+  HostError error = HOST_OK;
+  for (;;) {
+    uint32_t got = 0;
+    error = HostRead(handle, piece, sizeof piece, &got);
+    if (error != HOST_OK || got == 0 || !take(std::string_view(piece, got))) break;
+  }
+  HostClose(handle);
+  if (error != HOST_OK) {
+    result.error = error;
+    result.reason = "read failed: " + HostErrorName(error);
   }
   return result;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ FileBytes ReadFileBytes(const char* path);
 // a device, for input that is a stream of text rather than a profile. Only a directory is
 // refused. The size is not taken from the file, so a stream is read until it ends.
 FileBytes ReadStreamBytes(const char* path);
+
+// Reads path as ReadStreamBytes does, but hands the bytes to take piece by piece as they
+// arrive instead of keeping them, and stops as soon as take returns false (the rest is
+// never read, so an endless device ends there). The result holds no bytes; its error and
+// reason say why the read failed, if it did.
+FileBytes ReadStreamPieces(const char* path, const std::function<bool(std::string_view)>& take);
 
 // Reads a profile file the way the engine will see it after recovery. A valid journal
 // beside it (an edit cut short by a crash) is rolled back into the file first when the

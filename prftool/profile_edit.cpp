@@ -59,6 +59,13 @@ std::string OpenFailure(const std::string& path) {
   if (opened.error != HOST_OK) {
     // A lock met is another program's open file, whatever the attribute query said.
     if (present != HOST_OK && opened.error != HOST_SHARING_VIOLATION) {
+      // The engine names the step of the creation that failed, when it was not the lack of
+      // a directory or of the right to write there, which the plain words say.
+      const HostError engine = static_cast<HostError>(Store().openFailureError);
+      if (engine != HOST_OK && engine != HOST_FILE_NOT_FOUND && engine != HOST_PATH_NOT_FOUND &&
+          engine != HOST_ACCESS_DENIED) {
+        return "cannot be created: " + OpenFailureReason();
+      }
       return opened.error == HOST_FILE_NOT_FOUND
                  ? "cannot be created"
                  : "cannot be created: " + HostErrorName(opened.error);
@@ -71,6 +78,11 @@ std::string OpenFailure(const std::string& path) {
   if (sized == HOST_OK && size < PROFILE_HEADER_SIZE) {
     return "not a profile: " + std::to_string(size) + " bytes, shorter than the 20-byte header";
   }
+  if (sized == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
+    return "not a profile: " + std::to_string(size) +
+           " bytes, larger than 4 GiB, more than its 32-bit offsets can address";
+  }
+  if (const std::string engine = OpenFailureReason(); !engine.empty()) return engine;
   const FileBytes file = ReadFileBytes(path.c_str());
   if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) return newer;
   return "cannot be opened by the profile engine";
@@ -117,6 +129,19 @@ bool FileIsSound(const std::string& path, std::string* reason, bool* damaged, ui
 
 }  // namespace
 
+namespace {
+
+bool IsEmptyFile(const std::string& path) {
+  const HostOpenResult opened = HostOpenToRead(path.c_str());
+  if (opened.error != HOST_OK) return false;
+  uint64_t size = 1;
+  const bool sized = HostFileSize(opened.handle, &size) == HOST_OK;
+  HostClose(opened.handle);
+  return sized && size == 0;
+}
+
+}  // namespace
+
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
   session->handle = 0;
   session->path = path;
@@ -127,6 +152,12 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   }
   // A pipe or a device holds no profile, and opening or reading one could block for ever.
   if (HostIsSpecialFile(path.c_str())) return Fail("not a regular file");
+  // The engine takes an empty file as missing and makes it an empty profile: right for the
+  // commands that create a missing file, but a command on an existing profile (and a
+  // reader) leaves an empty file as it is.
+  if (mode == OpenMode::kExistingOnly && IsEmptyFile(path)) {
+    return Fail("not a profile: 0 bytes, shorter than the 20-byte header");
+  }
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
   // The engine opens a file it may not write read-only, and only its first write fails:
   // a file this user may not change is refused here, before anything is tried.
@@ -146,7 +177,9 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   const uint32_t handle = OpenProfile(0, path.c_str());
   if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
-  session->created = !existed;
+  // An empty file the engine took as missing counts as created too: a failed command
+  // removes it again, as it would a file it made.
+  session->created = !existed || Store().openCreated;
 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
@@ -267,8 +300,14 @@ EditResult CloseEditSession(EditSession* session) {
   if (session->handle == 0) return Ok();
   if (session->inUnit) EndEditUnit(session, false);
   ClearErrorHookRecord();
+  Store().strayJournal.clear();
   const uint32_t ok = CloseProfile(session->handle);
   session->handle = 0;
   if (ok == 0) return Fail(EngineReason("close"));
-  return Ok();
+  EditResult result = Ok();
+  if (!Store().strayJournal.empty()) {
+    result.note = StrayJournalNote();
+    Store().strayJournal.clear();
+  }
+  return result;
 }

@@ -3,13 +3,14 @@
 //
 // An EditSession is one open of one profile. OpenEditSession starts the service the way
 // PROFGEN does (once per process), opens the file (the service creates a missing file as
-// an empty profile, removed again when the open fails; with kExistingOnly a missing file is
-// refused first, and nothing is created; a file this user may not write is refused, "permission
-// denied", before the engine, which would open it read-only, fails at its first write), and then
-// checks the file's structure with the store's checker under the open handle's deny-write lock: a
-// file with problems is closed again and refused, because the engine's allocator trusts the free
-// list and the record sizes, and writing into a damaged file could overwrite values that are still
-// in use.
+// an empty profile, removed again when the open fails, and takes an empty file with no
+// journal beside it as missing; with kExistingOnly a missing file is refused first, and so
+// is an empty one, and nothing is created or written; a file this user may not write is refused,
+// "permission denied", before the engine, which would open it read-only, fails at its first write),
+// and then checks the file's structure with the store's checker under the open handle's deny-write
+// lock: a file with problems is closed again and refused, because the engine's allocator trusts the
+// free list and the record sizes, and writing into a damaged file could overwrite values that are
+// still in use.
 //
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
 // that is not there is a failure ("no such key"), reported the same way whatever the
@@ -47,6 +48,7 @@ struct EditResult {
   bool ok = false;
   std::string reason;      // when !ok: one line
   bool untouched = false;  // when !ok: refused before anything was written
+  std::string note;        // when ok: a line the user must still see (a stray journal)
 };
 
 EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
@@ -61,6 +63,9 @@ EditResult EndEditUnit(EditSession* session, bool commit);
 // One data op a key, in chain order: the edits that write contents into a new profile.
 std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
 EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
+// Closes the session. When the journal of its edits could not be removed (they are all in
+// the file; the journal is invalid and the next open removes it), the result is ok with a
+// note naming the journal.
 EditResult CloseEditSession(EditSession* session);
 // For a command that failed: closes the session and removes the file again when its open
 // created it, so that a failed edit of a missing file leaves no file behind. The removal

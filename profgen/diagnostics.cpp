@@ -1,5 +1,6 @@
 #include "profgen/diagnostics.h"
 
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Diagnostics {
   std::string profile;  // path noted by NoteProfileBefore; "" for none
   bool noted = false;
   std::optional<std::string> before;  // the profile's bytes, or none when it was missing
+  bool beforeUnknown = false;         // it was there, but its bytes could not be had
 };
 
 Diagnostics& State() {
@@ -25,26 +27,59 @@ Diagnostics& State() {
 }
 
 const char* const kKindNames[] = {
-    "mode keyword inside a comment",
-    "mode keyword inside a word",
-    "field cut",
-    "program definition skipped",
+    "mode keyword inside a comment", "mode keyword inside a word", "field cut",
+    "program definition skipped",    "journal left behind",
 };
 
+// Files larger than this are not kept to compare: no profile is (its offsets are 32 bits),
+// and the engine refuses them.
+constexpr uint64_t kLargestCompared = 0xFFFFFFFFull;
+
 // The bytes of the file at path, or none when it cannot be read (a missing file above all).
-std::optional<std::string> ReadWhole(const char* path) {
+// *unknown is set when the file is there but its bytes cannot be had: a pipe or a device
+// (opening or reading one could block or never end), a file too large to compare, or one
+// there is not the memory to hold.
+std::optional<std::string> ReadWhole(const char* path, bool* unknown = nullptr) {
+  bool ignored = false;
+  if (unknown == nullptr) unknown = &ignored;
+  *unknown = false;
+  if (HostIsSpecialFile(path)) {
+    *unknown = true;
+    return std::nullopt;
+  }
   const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) return std::nullopt;
   std::string bytes;
+  uint64_t size = 0;
+  bool regular = false;
+  if (HostFileSize(opened.handle, &size) != HOST_OK || size > kLargestCompared ||
+      HostFileIsRegular(opened.handle, &regular) != HOST_OK || !regular) {
+    HostClose(opened.handle);
+    *unknown = true;
+    return std::nullopt;
+  }
   char buffer[65536];
-  for (;;) {
-    uint32_t got = 0;
-    if (HostRead(opened.handle, buffer, sizeof buffer, &got) != HOST_OK) {
-      HostClose(opened.handle);
-      return std::nullopt;
+  try {
+    bytes.reserve(static_cast<size_t>(size));
+    for (;;) {
+      uint32_t got = 0;
+      if (HostRead(opened.handle, buffer, sizeof buffer, &got) != HOST_OK) {
+        HostClose(opened.handle);
+        *unknown = true;
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      if (bytes.size() + got > kLargestCompared) {
+        HostClose(opened.handle);
+        *unknown = true;
+        return std::nullopt;
+      }
+      bytes.append(buffer, got);
     }
-    if (got == 0) break;
-    bytes.append(buffer, got);
+  } catch (const std::bad_alloc&) {
+    HostClose(opened.handle);
+    *unknown = true;
+    return std::nullopt;
   }
   HostClose(opened.handle);
   return bytes;
@@ -54,6 +89,7 @@ std::optional<std::string> ReadWhole(const char* path) {
 std::string ProfileNote() {
   Diagnostics& d = State();
   if (!d.noted) return "";
+  if (d.beforeUnknown) return "";
   const std::optional<std::string> now = ReadWhole(d.profile.c_str());
   if (!d.before) {
     return now ? "; the new profile " + d.profile +
@@ -113,7 +149,7 @@ void NoteProfileBefore(const char* path) {
   Diagnostics& d = State();
   d.profile = path;
   d.noted = true;
-  d.before = ReadWhole(path);
+  d.before = ReadWhole(path, &d.beforeUnknown);
 }
 
 const char* ProfilePathOfRun() {

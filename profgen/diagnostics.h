@@ -30,6 +30,7 @@ enum class WarningKind {
   kKeywordInWord,     // a mode keyword inside a longer word (it counts all the same)
   kFieldCut,          // a script field longer than its buffer, cut
   kProgramSkipped,    // a program definition the program list refused (the run goes on)
+  kStrayJournal,      // the profile's journal could not be removed after a run that succeeded
   kCount
 };
 constexpr int WARNING_LIMIT = 20;

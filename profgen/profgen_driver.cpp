@@ -1,5 +1,8 @@
 #include "profgen/profgen_driver.h"
 
+#include <cstdio>
+
+#include "format/classic_records.h"
 #include "host/host_env.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
@@ -60,9 +63,18 @@ std::string UnusableReason(const char* path) {
   if ((attributes & HOST_ATTR_DIRECTORY) != 0) {
     return std::string(path) + ": cannot open the profile: it is a directory";
   }
+  if (const std::string kind = HostSpecialFileKind(path); !kind.empty()) {
+    return std::string(path) + ": cannot open the profile: it is " + kind + ", not a regular file";
+  }
   std::string reason = EngineReason(path);
   if (query == HOST_FILE_NOT_FOUND) {
-    // The open would have created it: the directory is missing or not writable.
+    // The open would have created it: the directory is missing or not writable, or a step
+    // of the creation failed, which the engine names.
+    const HostError engine = static_cast<HostError>(Store().openFailureError);
+    if (engine != HOST_OK && engine != HOST_FILE_NOT_FOUND && engine != HOST_PATH_NOT_FOUND &&
+        engine != HOST_ACCESS_DENIED) {
+      reason = OpenFailureReason();
+    }
     return std::string(path) + ": cannot create the profile" +
            (reason.empty() ? std::string() : ": " + reason);
   }
@@ -76,6 +88,13 @@ std::string UnusableReason(const char* path) {
   if (sized && size < 20) {
     return std::string(path) + ": not a profile: " + std::to_string(size) +
            " bytes, shorter than the 20-byte header";
+  }
+  if (sized && size > PROFILE_MAX_FILE_BYTES) {
+    return std::string(path) + ": not a profile: " + std::to_string(size) +
+           " bytes, larger than 4 GiB, more than its 32-bit offsets can address";
+  }
+  if (const std::string engine = OpenFailureReason(); !engine.empty()) {
+    return std::string(path) + ": cannot open the profile: " + engine;
   }
   return std::string(path) + ": cannot open the profile" +
          (reason.empty() ? std::string() : ": " + reason);
@@ -177,6 +196,12 @@ int Run(int argc, char** argv) {
     const std::string reason = EngineReason(profile);
     return Fail(MSG_INI_ERROR, std::string(profile) + ": cannot close the profile" +
                                    (reason.empty() ? std::string() : ": " + reason));
+  }
+  // Every change is in the profile; a journal that could not be removed is invalid and
+  // harmless, but the user sees the stray file, so the run names it. The status stays that
+  // of the profile: complete, message 0.
+  if (const std::string stray = StrayJournalNote(); !stray.empty()) {
+    Warn(WarningKind::kStrayJournal, profile, stray);
   }
   return MSG_SUCCESS;
 }

@@ -16,6 +16,8 @@ constexpr uint32_t kStampBuffer = 60;
 
 // True when the file starts with the newer format's magic.
 bool StartsWithNewerMagic(const char* path) {
+  // A pipe's open would wait for a writer; a device holds no profile either way.
+  if (HostIsSpecialFile(path)) return false;
   const HostOpenResult opened = HostOpenToRead(path);
   if (opened.error != HOST_OK) return false;
   uint8_t magic[4] = {};
@@ -52,7 +54,10 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason
     return PROFILE_STATE_UNUSABLE;
   }
   *handle = h;
-  if (query == HOST_OK) {
+  // An empty file with no journal is taken as missing by the open (profile_open.h): the
+  // run treats it as the new file it was meant to be.
+  const bool created = query == HOST_FILE_NOT_FOUND || Store().openCreated;
+  if (!created) {
     // The allocator trusts the free list and the record sizes: writing into a damaged
     // profile could overwrite values still in use, so it is left untouched.
     CheckReport report;
@@ -69,7 +74,7 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason
       return PROFILE_STATE_UNUSABLE;
     }
   }
-  if (query == HOST_FILE_NOT_FOUND) {
+  if (created) {
     // A new profile is filled with many small writes: while it is built they are not synced
     // one by one. The driver switches write-through on again before its final close.
     SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 0);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,16 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status =
-      RunPrftool(args, ToolIo{&std::cin, &std::cout, &std::cerr, ::isatty(STDOUT_FILENO) == 1});
+  int status = kExitTrouble;
+  try {
+    status =
+        RunPrftool(args, ToolIo{&std::cin, &std::cout, &std::cerr, ::isatty(STDOUT_FILENO) == 1});
+  } catch (const std::bad_alloc&) {
+    // The readers refuse what they cannot hold with a reason of their own; this is the
+    // last resort, so that running out of memory anywhere is a failure, never an abort.
+    std::cerr << "prftool: not enough memory\n";
+    return kExitTrouble;
+  }
   std::cout.flush();
   if (!std::cout.good()) {
     // Results that did not reach their reader are a failure the user must hear about.

@@ -1,19 +1,59 @@
 // prftool apply [--atomic] FILE [OPS]: a batch of edits (edit_batch.h) from OPS or standard
 // input, run through the engine (edit_run.h), each as its own unit or all as one.
+#include <exception>
+#include <istream>
+#include <string_view>
+
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
 #include "prftool/edit_batch.h"
-#include "prftool/read_contents.h"
+#include "prftool/file_bytes.h"
+
+namespace {
+
+// Reads and parses the batch as it arrives, from the file apply's second argument names or
+// from standard input, and stops at the first malformed line (or once the batch passes its
+// size limit): an endless input ends there. Reports and returns false when the batch
+// cannot be had whole; nothing is applied then.
+bool ReadBatchOrReport(const CommandArgs& args, const ToolIo& io, std::vector<EditOp>* ops) {
+  BatchParser parser;
+  const auto take = [&parser](std::string_view piece) { return FeedBatch(&parser, piece); };
+  std::string source = "standard input";
+  if (args.positional.size() == 2 && args.positional[1] != "-") {
+    source = args.positional[1];
+    const FileBytes read = ReadStreamPieces(source.c_str(), take);
+    if (read.error != HOST_OK) {
+      ReportError(io, source, read.reason);
+      return false;
+    }
+  } else {
+    bool failed = false;
+    try {
+      char piece[1 << 16];
+      while (io.in->read(piece, sizeof piece) || io.in->gcount() > 0) {
+        if (!take(std::string_view(piece, static_cast<size_t>(io.in->gcount())))) break;
+      }
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    if (failed || io.in->bad()) {
+      ReportError(io, source, "read failed");
+      return false;
+    }
+  }
+  if (!EndBatch(&parser)) {
+    ReportError(io, source, parser.error + "; nothing applied");
+    return false;
+  }
+  *ops = std::move(parser.ops);
+  return true;
+}
+
+}  // namespace
 
 int RunApply(const CommandArgs& args, const ToolIo& io) {
-  std::string text, source;
-  if (!ReadTextInputOrReport(args, io, ReadStreamBytes, &text, &source)) return kExitTrouble;
   std::vector<EditOp> ops;
-  std::string error;
-  if (!ParseBatch(text, &ops, &error)) {
-    ReportError(io, source, error + "; nothing applied");
-    return kExitTrouble;
-  }
+  if (!ReadBatchOrReport(args, io, &ops)) return kExitTrouble;
   if (args.atomic) return RunAtomic(args.positional[0], ops, io);
   return RunOps(args.positional[0], OpenMode::kCreateMissing, ops, io, true);
 }

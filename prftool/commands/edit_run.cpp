@@ -52,6 +52,7 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     ReportError(io, path, result.reason);
     return kExitFailed;
   }
+  if (!result.note.empty()) ReportError(io, path, result.note);
   if (batch && failed != 0) {
     const size_t notRun = ops.size() - done;
     ReportError(io, path,
@@ -87,6 +88,7 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
     ReportError(io, path, result.reason);
     return kExitFailed;
   }
+  if (!result.note.empty()) ReportError(io, path, result.note);
   if (failedLine != 0 || !end.ok) {
     ReportError(io, path,
                 failedLine != 0

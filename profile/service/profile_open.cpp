@@ -1,9 +1,13 @@
 #include "profile/service/profile_open.h"
 
+#include <string_view>
+
 #include "format/classic_records.h"
 #include "format/newer_records.h"
 #include "host/host_env.h"
+#include "host/host_error_name.h"
 #include "host/host_file.h"
+#include "host/host_file_create.h"
 #include "host/host_journal.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/request_layout.h"
@@ -52,11 +56,73 @@ void Abandon(HostFile file, bool created, const char* name) {
   if (created) HostDelete(name);
 }
 
+// The phrase for a host open that failed at step call (HostOpenResult::failedCall).
+const char* OpenStepFailure(const char* call) {
+  if (call == nullptr) return "cannot be opened";
+  const std::string_view step = call;
+  if (step == "lock") return "cannot be locked for writing (fcntl)";
+  if (step == "status query") return "its status cannot be queried (stat)";
+  return "cannot be opened (open)";
+}
+
+// Refuses the open: handle 0, PRF_OPEN_FAILED, and why for the diagnostics.
+void Refuse(const char* why, HostError error = HOST_OK) {
+  Store().statusWord = PRF_OPEN_FAILED;
+  Store().openFailure = why;
+  Store().openFailureError = error;
+}
+
+// A new profile appears whole or not at all: its header is written and synced before the
+// file has its name (host_file_create.h), so that no kill or crash leaves an empty file
+// that later opens refuse. HOST_FILE_EXISTS when another program made it meanwhile.
+HostError CreateProfileFile(const char* name, const char** failedCall) {
+  uint8_t header[PROFILE_HEADER_SIZE];
+  EncodeProfileHeader(ProfileHeader{}, header);
+  return HostCreateWholeFile(name, header, PROFILE_HEADER_SIZE, 0644, failedCall);
+}
+
+// The phrase for a creation that failed at step (HostCreateWholeFile's failedCall).
+const char* CreateStepFailure(const char* step) {
+  if (step == nullptr) return "the new profile cannot be created";
+  const std::string_view s = step;
+  if (s == "write") return "its header cannot be written (write)";
+  if (s == "fdatasync") return "its header cannot be synced (fdatasync)";
+  if (s == "link") return "it cannot be given its name (link)";
+  if (s == "directory sync") return "its directory cannot be synced (fsync)";
+  return "the new file cannot be made (open)";
+}
+
+// An empty file with no journal beside it holds nothing to lose: what a creation cut short
+// by an earlier build left. It is taken as missing: it receives the empty profile's header
+// in place, synced, and is treated as created by this open from then on.
+bool TakeEmptyFileAsNew(HostFile file, const JournalRecovery& recovery) {
+  uint64_t size = 0;
+  if (recovery.found != JournalState::kNone || HostFileSize(file, &size) != HOST_OK || size != 0) {
+    return false;
+  }
+  uint8_t header[PROFILE_HEADER_SIZE];
+  EncodeProfileHeader(ProfileHeader{}, header);
+  uint32_t written = 0;
+  HostError e = HostWriteAt(file, 0, header, PROFILE_HEADER_SIZE, &written);
+  if (e == HOST_OK && written != PROFILE_HEADER_SIZE) e = HOST_DISK_FULL;
+  if (e == HOST_OK) e = HostFlush(file);
+  if (e != HOST_OK) {
+    // Back to the empty file it was; what a later open makes of it is the same again.
+    HostSetSize(file, 0);
+    Refuse("the empty file's header cannot be written", e);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void OpenProfileHandler(void* argumentBlock) {
   auto* args = static_cast<OpenProfileArgs*>(argumentBlock);
   Store().statusWord = PRF_OK;
+  Store().openFailure = nullptr;
+  Store().openFailureError = HOST_OK;
+  Store().openCreated = false;
   const char* name = args->fileName;
 
   uint16_t h = FindProfileByName(name);
@@ -72,63 +138,89 @@ void OpenProfileHandler(void* argumentBlock) {
   }
   args->handleCell.Set(0);
 
+  // A pipe or a device holds no profile, and opening or reading one can block for ever or
+  // never end: refused before it is opened (and checked again on the open file below).
+  if (HostIsSpecialFile(name)) return Refuse("not a regular file");
+
   HostOpenOptions options;
   options.access = HostAccess::kReadWrite;
-  options.action = HostOpenAction::kOpenOrCreate;
+  options.action = HostOpenAction::kOpenExisting;
   options.denyWrite = true;
   options.writeThrough = true;
   HostOpenResult opened = HostOpen(name, options);
+  bool created = false;
+  if (opened.error == HOST_FILE_NOT_FOUND) {
+    const char* step = nullptr;
+    const HostError made = CreateProfileFile(name, &step);
+    if (made != HOST_OK && made != HOST_FILE_EXISTS) return Refuse(CreateStepFailure(step), made);
+    created = made == HOST_OK;
+    opened = HostOpen(name, options);
+  }
   if (RetryReadOnly(opened.error)) {
     options.access = HostAccess::kReadOnly;
     opened = HostOpen(name, options);
   }
   if (opened.error != HOST_OK) {
-    Store().statusWord = PRF_OPEN_FAILED;
-    return;
+    if (created) HostDelete(name);
+    return Refuse(OpenStepFailure(opened.failedCall), opened.error);
+  }
+  bool regular = false;
+  if (const HostError e = HostFileIsRegular(opened.handle, &regular); e != HOST_OK || !regular) {
+    Abandon(opened.handle, created, name);
+    return e != HOST_OK ? Refuse("its status cannot be queried (fstat)", e)
+                        : Refuse("not a regular file");
   }
   // A unit cut short by a crash is rolled back before anything reads the file: under the
   // write lock when the open holds it, else laid over the image below.
   const bool writable = options.access == HostAccess::kReadWrite;
   JournalContents pending;
   if (writable) {
-    if (RecoverProfile(name, opened.handle).error != HOST_OK) {
+    const JournalRecovery recovery = RecoverProfile(name, opened.handle);
+    if (recovery.error != HOST_OK) {
       // The journal stays for a later open; nothing may write the file meanwhile. A file
       // this call created holds nothing yet: it goes again.
-      Abandon(opened.handle, opened.created, name);
+      Abandon(opened.handle, created, name);
+      return Refuse("its journal cannot be recovered", recovery.error);
+    }
+    if (!created && TakeEmptyFileAsNew(opened.handle, recovery)) created = true;
+    if (Store().openFailure != nullptr) {
+      HostClose(opened.handle);
       Store().statusWord = PRF_OPEN_FAILED;
       return;
     }
   } else {
     pending = ReadJournal(name, opened.handle);
   }
-  if (!opened.created && (TooShortForHeader(opened.handle) || HoldsNewerFormat(opened.handle))) {
+  uint64_t size = 0;
+  if (HostFileSize(opened.handle, &size) == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
+    // Offsets are 32 bits: the bytes past 4 GiB could never be reached, nor the file held.
     HostClose(opened.handle);
-    Store().statusWord = PRF_OPEN_FAILED;
-    return;
+    return Refuse("larger than 4 GiB, more than a profile's 32-bit offsets can address");
+  }
+  if (!created && (TooShortForHeader(opened.handle) || HoldsNewerFormat(opened.handle))) {
+    HostClose(opened.handle);
+    return Refuse(nullptr);
   }
   const uint16_t drive = DriveOf(name);
 
   h = AllocProfileSlot();
   if (h == 0) {
-    Abandon(opened.handle, opened.created, name);
-    Store().statusWord = PRF_OPEN_FAILED;
-    return;
+    Abandon(opened.handle, created, name);
+    return Refuse("the table of open profiles is full");
   }
   args->handleCell.Set(h);
   OpenProfileEntry& entry = ProfileEntry(h);
   SelectCurrentEntry(&entry);
   InitProfileSlot(h, name, opened.handle);
 
-  // The new file's header goes to the file alone (the entry has no image yet); its result
-  // is not looked at: a header that did not arrive shows up as a short fileEnd below.
-  if (opened.created) InitProfileFile(opened.handle);
   entry.image.journalPath = JournalPathFor(name);
   if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
     ReleaseProfileSlot(h);
     args->handleCell.Set(0);
-    Abandon(opened.handle, opened.created, name);
+    Abandon(opened.handle, created, name);
     entry.fileHandle = HOST_NO_FILE;
     Store().statusWord = PRF_NO_MEMORY;
+    Store().openFailure = "not enough memory to hold the profile";
     return;
   }
   if (entry.image.knownFileLength < PROFILE_HEADER_SIZE) {
@@ -138,9 +230,8 @@ void OpenProfileHandler(void* argumentBlock) {
     ReleaseFileImage(entry.image);
     args->handleCell.Set(0);
     entry.fileHandle = HOST_NO_FILE;
-    Abandon(opened.handle, opened.created, name);
-    Store().statusWord = PRF_OPEN_FAILED;
-    return;
+    Abandon(opened.handle, created, name);
+    return Refuse(nullptr);
   }
   if (pending.state == JournalState::kValid) {
     // Read-only: the view recovery will give; nothing is written through this handle.
@@ -152,6 +243,7 @@ void OpenProfileHandler(void* argumentBlock) {
     NewImageGeneration(entry.image);
   }
   entry.drive = drive;
+  Store().openCreated = created;
 }
 
 void CloseProfileHandler(void* argumentBlock) {
@@ -183,6 +275,23 @@ void CloseProfileHandler(void* argumentBlock) {
   if (!written) Store().statusWord = PRF_WRITE_FAILED;
   // The entry is free whatever the host said; its image goes back with it.
   ReleaseFileImage(entry.image);
+}
+
+std::string OpenFailureReason() {
+  const StoreState& st = Store();
+  if (st.openFailure == nullptr) return "";
+  std::string reason = st.openFailure;
+  if (st.openFailureError != HOST_OK) reason += ": " + HostErrorName(st.openFailureError);
+  return reason;
+}
+
+std::string StrayJournalNote() {
+  const StoreState& st = Store();
+  if (st.strayJournal.empty()) return "";
+  return "its journal " + st.strayJournal + " could not be removed (" +
+         HostErrorName(st.strayJournalError) +
+         "); every change is in the file, and the journal, invalidated, is removed by the "
+         "next open";
 }
 
 uint32_t OpenProfile(uint32_t reserved, const char* fileName) {

@@ -79,6 +79,15 @@ struct StoreState {
   // code), for diagnostics; the status word stays PRF_WRITE_FAILED.
   const char* unitFailure = nullptr;
   uint16_t unitFailureError = 0;
+  // Why the last open that failed was refused (a phrase, and the host's code or 0), for
+  // diagnostics: set by the open handler, cleared when an open starts.
+  const char* openFailure = nullptr;
+  uint16_t openFailureError = 0;
+  bool openCreated = false;  // the last open that succeeded made the file (or took it as new)
+  // A journal the last release of an image could not delete (store_unit.h,
+  // CloseImageJournal): its path and the host's code; empty when none.
+  std::string strayJournal;
+  uint16_t strayJournalError = 0;
   // The free space the host reported for the open unit (asked once per unit).
   bool unitFreeSpaceKnown = false;
   uint32_t unitFreeSpace = 0;

@@ -394,10 +394,19 @@ bool CloseImageJournal(FileImage& image) {
   image.fileUnsynced = false;
   if (image.journalHandle == HOST_NO_FILE) return ok;
   // Removed while the profile is still held: another program's journal may take the
-  // name as soon as the profile is released. A removal that is not known to be durable
-  // leaves the journal's invalidation to keep it harmless, so that one is synced then.
-  const bool removed = HostDelete(image.journalPath.c_str()) == HOST_OK &&
-                       HostSyncDirectoryOf(image.journalPath.c_str()) == HOST_OK;
+  // name as soon as the profile is released. A removal that fails is tried once more (a
+  // transient failure then leaves nothing); one that still fails leaves the journal,
+  // invalidated and harmless, for the next open to remove, and is recorded so that the
+  // program can name it. A removal that is not known to be durable leaves the journal's
+  // invalidation to keep it harmless, so that one is synced then.
+  const char* path = image.journalPath.c_str();
+  HostError deleted = HostDelete(path);
+  if (deleted != HOST_OK && deleted != HOST_FILE_NOT_FOUND) deleted = HostDelete(path);
+  if (deleted != HOST_OK && deleted != HOST_FILE_NOT_FOUND) {
+    Store().strayJournal = image.journalPath;
+    Store().strayJournalError = deleted;
+  }
+  const bool removed = deleted == HOST_OK && HostSyncDirectoryOf(path) == HOST_OK;
   if (!removed && image.journalUnsynced && HostFlush(image.journalHandle) != HOST_OK) ok = false;
   HostClose(image.journalHandle);
   image.journalHandle = HOST_NO_FILE;

@@ -51,7 +51,10 @@ bool CommitImageNow(FileImage& image);
 // bytes not yet synced when write-through is on now, then deletes and closes the journal
 // file (syncing the directory). False when a sync failed: the committed bytes may not be
 // on the device, or the journal of the last unit (invalidated, but that not yet synced)
-// may come back after a crash and roll that unit back; the release is then a failure.
+// may come back after a crash and roll that unit back; the release is then a failure. A
+// journal that cannot be deleted (tried twice) stays, invalidated: the release still
+// succeeds, since every unit is in the file, and Store().strayJournal names it (with the
+// host's code in strayJournalError) for the program to report.
 bool CloseImageJournal(FileImage& image);
 
 // Deferred writing, for a file that promises nothing until it is closed (PROFGEN fills a

@@ -3,7 +3,9 @@
 // deletes, the check, errors with the engine's code (through the host's fault seam, which
 // the static library carries), and the transaction's grouping and discarding.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,6 +148,35 @@ TEST_F(ProfileApi, RefusesWhatItMustNotTouch) {
   reader.Close();
   EXPECT_FALSE(reader.is_open());
   EXPECT_EQ(Thrown([&] { (void)reader.Applications(); }).code(), 0);
+}
+
+// A pipe, a device and a file larger than 32-bit offsets address are refused by both
+// kinds of open with the reason, without waiting on the pipe or reading the device, and
+// nothing is written.
+TEST_F(ProfileApi, RefusesPipesDevicesAndHugeFiles) {
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir.File("huge.ini");
+  Spit(huge, "\xff\xff\xff\xff"s + std::string(16, '\0'));
+  std::filesystem::resize_file(huge, uint64_t{5} << 30);  // sparse: no room on the disk
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {huge, "larger than 4 GiB"},
+  };
+  for (const auto& c : cases) {
+    for (const Access access : {Access::kRead, Access::kEdit}) {
+      SCOPED_TRACE(c.path + (access == Access::kRead ? " read" : " edit"));
+      const profkit::Error e = Thrown([&] { Profile::Open(c.path, access); });
+      EXPECT_NE(std::string(e.what()).find(c.path + ": "), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(std::filesystem::file_size(huge), uint64_t{5} << 30);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 // While a Profile is open for editing, another program cannot edit the file.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -69,7 +71,7 @@ TEST(ParseBatch, ReportsTheFirstBadLine) {
   const std::string longName(144, 'n');
   const struct {
     std::string line;
-    std::string error;
+    std::string error;  // the error, or for "unknown operation" its start
   } cases[] = {
       {"put\tA\tK\tv", "unknown operation \"put\" (expected set, data, delkey or delapp)"},
       {"SET\tA\tK\tv", "unknown operation \"SET\" (expected set, data, delkey or delapp)"},
@@ -120,6 +122,85 @@ TEST(ParseBatch, EmptyInputIsAnEmptyBatch) {
   EXPECT_TRUE(ParseBatch("", &ops, &error));
   EXPECT_TRUE(ParseBatch("\n\n# only comments\n", &ops, &error));
   EXPECT_TRUE(ops.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds text to a BatchParser in pieces of size n (the last one shorter).
+bool FeedInPieces(std::string_view text, size_t n, BatchParser* p) {
+  for (size_t at = 0; at < text.size(); at += n) {
+    if (!FeedBatch(p, text.substr(at, n))) return false;
+  }
+  return EndBatch(p);
+}
+
+// Whatever pieces a batch arrives in, it parses as ParseBatch parses it whole: the same
+// operations, or the same first bad line.
+TEST(BatchParser, PiecesParseAsTheWholeText) {
+  const std::string texts[] = {
+      "set\tA\tk\tv\r\n# note\n\ndata\tA\tb\t00ff\ndelkey\tA\tk\ndelapp\tA",
+      "set\tA\tk\tv\nset\tA\tk\n",
+      "set\tA\tk\tv\nfrobnicate\tA\n",
+      "set\tA\tk\t" + std::string(65534, 't') + "\n",
+  };
+  for (const std::string& text : texts) {
+    std::vector<EditOp> whole;
+    std::string wholeError;
+    const bool ok = ParseBatch(text, &whole, &wholeError);
+    for (size_t n : {size_t{1}, size_t{2}, size_t{7}, size_t{4096}, text.size()}) {
+      SCOPED_TRACE(text.substr(0, 20) + " in pieces of " + std::to_string(n));
+      BatchParser p;
+      EXPECT_EQ(FeedInPieces(text, n, &p), ok);
+      EXPECT_EQ(p.error, wholeError);
+      ASSERT_EQ(p.ops.size(), ok ? whole.size() : p.ops.size());
+      for (size_t i = 0; ok && i < whole.size(); ++i) {
+        EXPECT_EQ(p.ops[i].line, whole[i].line);
+        EXPECT_EQ(p.ops[i].value, whole[i].value);
+      }
+    }
+  }
+}
+
+// An endless input ends at its first line: a first field that outgrows every operation
+// word without a tab is malformed before its line ends, and so is a line past the limit.
+TEST(BatchParser, AnEndlessLineIsMalformedBeforeItEnds) {
+  const struct {
+    const char* name;
+    std::string piece;  // fed again and again, never a line end
+    std::string error;  // the error, or for "unknown operation" its start
+  } cases[] = {
+      {"zeros", std::string(4096, '\0'), "unknown operation"},
+      {"a comment", "#" + std::string(4095, 'c'), "line 1: longer than 1 MiB"},
+      {"a value", "set\tA\tk\t" + std::string(4087, 'v'), "line 1: longer than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchParser p;
+    int fed = 0;
+    while (FeedBatch(&p, c.piece) && fed < 1000) ++fed;
+    EXPECT_LT(fed, 1000) << "still reading";
+    EXPECT_LE(p.pending.size(), kMaxBatchLine + 4096) << "the line is held whole";
+    if (c.error.find("unknown") != std::string::npos) {
+      EXPECT_EQ(p.error.rfind("line 1: unknown operation \"\\0\\0", 0), 0u) << p.error;
+      EXPECT_NE(p.error.find("(cut at 64 bytes)"), std::string::npos) << p.error;
+      EXPECT_EQ(fed, 0) << "known from the first piece";
+    } else {
+      EXPECT_EQ(p.error, c.error);
+    }
+    EXPECT_FALSE(EndBatch(&p));
+  }
+}
+
+TEST(BatchParser, ABatchPastItsLimitIsRefused) {
+  BatchParser p;
+  const std::string comments(1 << 20, '\n');  // blank lines: nothing kept
+  uint64_t fed = 0;
+  while (FeedBatch(&p, comments)) fed += comments.size();
+  EXPECT_EQ(fed, kMaxBatchBytes);
+  EXPECT_EQ(p.error, "larger than 256 MiB");
+  EXPECT_TRUE(p.ops.empty());
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_fault.h"
+#include "host/host_journal.h"
 #include "prftool/cli/command_line.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
@@ -191,6 +193,40 @@ TEST_P(WholeRunFaults, EndsToldOrWhole) {
         }
       });
   EXPECT_GT(failures, 0) << "no fault made the run fail";
+}
+
+// A journal that cannot be removed after the edit reached the file (every removal fails,
+// the retry too): the edit stands and the run succeeds, but the stray file is named on
+// standard error; it is invalid, so nothing ever rolls the edit back.
+TEST_P(WholeRunFaults, AJournalThatCannotBeRemovedIsNamed) {
+  const Command& c = GetParam();
+  const std::string_view name = c.name;
+  if (name != "set" && name != "set on a new file" && name != "delete" && name != "apply" &&
+      name != "apply --atomic") {
+    GTEST_SKIP() << "writes no journal of its own";
+  }
+  const std::string model = dir.File("model.ini");
+  Prepare(model);
+  ASSERT_EQ(Prftool(Args(model), c.input, nullptr).run.status, 0);
+  const std::string done = ReadFile(model);
+
+  const std::string file = dir.File("p.ini");
+  Prepare(file);
+  HostFaultArm(HostFaultOp::kDelete, 1, HostFaultKind::kFail, true);
+  const Outcome o = Prftool(Args(file), c.input, nullptr);
+  EXPECT_EQ(o.run.status, 0) << o.run.err;
+  const std::string journal = JournalPathFor(file);
+  EXPECT_EQ(o.run.err, "prftool: " + file + ": its journal " + journal +
+                           " could not be removed (general failure); every change is in the "
+                           "file, and the journal, invalidated, is removed by the next open\n");
+  EXPECT_EQ(ReadFile(file), done);
+  const std::string left = ReadFile(journal);
+  ASSERT_GE(left.size(), 8u);
+  EXPECT_EQ(left.substr(0, 8), std::string(8, '\0')) << "the journal left is invalidated";
+  // The next open removes it and keeps the edit.
+  EXPECT_EQ(Prftool({"check", file}, "", nullptr).run.status, 0);
+  EXPECT_EQ(Prftool({"set", file, "Z", "z", "z"}, "", nullptr).run.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WholeRunFaults, ::testing::ValuesIn(Commands()),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host_fault.h"
+#include "host/host_journal.h"
 #include "profgen/messages.h"
 #include "profgen/profgen_driver.h"
 #include "profgen/profgen_run_fixture.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-std::string gFiredPath;  // the child's note of whether its fault fired
+std::string gFiredPath;          // the child's note of whether its fault fired
+bool gPersistentDelete = false;  // the step's fault holds for every later call too
 
 // Registered before the run, so it runs after PROFGEN's own exit handlers (which write the
 // changes held for a new profile, where a fault may fire too).
@@ -89,6 +91,7 @@ class ProfgenFaults : public ProfgenRunTest, public ::testing::WithParamInterfac
       ResetProfileService();
       HostFaultReset();
       if (step != nullptr) ArmFaultStep(*step);
+      if (step != nullptr && gPersistentDelete) HostFaultArm(step->op, step->nth, step->kind, true);
       std::vector<std::string> args = {"profgen", ini, rc_, update_};
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
@@ -155,6 +158,31 @@ TEST_P(ProfgenFaults, EndsToldOrWhole) {
         }
       });
   EXPECT_GT(failures, 0) << "no fault made the run fail";
+}
+
+// A journal that cannot be removed once the run's changes are in the profile (every
+// removal fails, the retry too): the run ends with message 0 and the finished file, and
+// names the stray journal in a warning; it is invalidated, so nothing rolls back.
+TEST_P(ProfgenFaults, AJournalThatCannotBeRemovedIsNamed) {
+  if (!GetParam().existing) GTEST_SKIP() << "a new profile is filled without a journal";
+  MakeProfile();
+  ASSERT_EQ(Run(nullptr).status, 0);
+  const Bytes done = ReadFileBytes(ini);
+  MakeProfile();
+  const FaultStep step{HostFaultOp::kDelete, HostFaultKind::kFail, 1};
+  gPersistentDelete = true;
+  const FaultRun r = Run(&step);
+  gPersistentDelete = false;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out_, kMessageLines[0]);
+  const std::string journal = JournalPathFor(ini);
+  EXPECT_EQ(r.err, "profgen: " + ini + ": warning: its journal " + journal +
+                       " could not be removed (general failure); every change is in the file, "
+                       "and the journal, invalidated, is removed by the next open\n");
+  EXPECT_EQ(ToHex(ReadFileBytes(ini)), ToHex(done));
+  const Bytes left = ReadFileBytes(journal);
+  ASSERT_GE(left.size(), 8u);
+  EXPECT_EQ(ToHex(Bytes(left.begin(), left.begin() + 8)), ToHex(Bytes(8, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfgenFaults, ::testing::ValuesIn(kCases),

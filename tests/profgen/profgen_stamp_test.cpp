@@ -148,8 +148,9 @@ TEST_F(ProfgenStampTest, UnqueryablePathEndsWithMessage1) {
 }
 
 TEST_F(ProfgenStampTest, FileWithoutAUsableHeaderIsRefusedAndLeftAlone) {
+  // (An empty file is taken as new: profgen_phases_test.)
   const std::string shortFiles[] = {
-      "", "ffffffff 00000000 14000000 00000000 000000",
+      "ffffffff 00000000 14000000 00000000 000000",
       // Long enough, but fileEnd lies inside the header: a stamp would be written over it.
       "ffffffff 00000000 10000000 00000000 00000000",
       "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000",

@@ -9,6 +9,7 @@
 
 #include "host/host_env.h"
 #include "host/host_fault.h"
+#include "host/host_journal.h"
 #include "profile/service/profile_open.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/profile_write.h"
@@ -140,7 +141,7 @@ TEST_F(ProfileHandlesTest, ExistingFileIsLoadedIntoTheImage) {
 }
 
 TEST_F(ProfileHandlesTest, FileShorterThanTheHeaderIsRefusedAndLeftAlone) {
-  for (size_t size : {0u, 1u, 19u}) {
+  for (size_t size : {1u, 19u}) {
     SCOPED_TRACE(size);
     const Bytes bytes(kEmptyProfile.begin(), kEmptyProfile.begin() + size);
     ASSERT_TRUE(WriteFileBytes(Path("short.ini"), bytes));
@@ -175,15 +176,92 @@ TEST_F(ProfileHandlesTest, HeaderWithFileEndInsideItIsRefusedAndLeftAlone) {
   EXPECT_EQ(Open("bad.ini"), 1u);
 }
 
-TEST_F(ProfileHandlesTest, CreatedFileWhoseHeaderDidNotArriveIsRemoved) {
-  HostFaultArm(HostFaultOp::kWrite, 1, HostFaultKind::kFail);  // the header write
-  EXPECT_EQ(Open("new.ini"), 0u);
-  EXPECT_TRUE(HostFaultFired());
-  EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
-  EXPECT_FALSE(std::filesystem::exists(Path("new.ini")));
+// A new profile appears whole or not at all: whichever step of its creation fails (the
+// unnamed file, its header, the header's sync, the link to its name, the directory's
+// sync), the open fails, says which, and leaves no file in the directory.
+TEST_F(ProfileHandlesTest, CreatedFileWhoseHeaderDidNotArriveIsNeverThere) {
+  const struct {
+    HostFaultOp op;
+    uint32_t nth;
+    const char* reason;
+  } steps[] = {
+      // The first open finds nothing.
+      {HostFaultOp::kOpen, 2, "the new file cannot be made (open): general failure"},
+      {HostFaultOp::kWrite, 1, "its header cannot be written (write): general failure"},
+      {HostFaultOp::kFlush, 1, "its header cannot be synced (fdatasync): general failure"},
+      {HostFaultOp::kRename, 1, "it cannot be given its name (link): general failure"},
+      {HostFaultOp::kFlush, 2, "its directory cannot be synced (fsync): general failure"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.reason);
+    HostFaultReset();
+    HostFaultArm(s.op, s.nth, HostFaultKind::kFail);
+    EXPECT_EQ(Open("new.ini"), 0u);
+    EXPECT_TRUE(HostFaultFired());
+    EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+    EXPECT_EQ(OpenFailureReason(), s.reason);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                            std::filesystem::directory_iterator()),
+              0)
+        << "a failed creation leaves nothing";
+  }
   HostFaultReset();
   EXPECT_EQ(Open("new.ini"), 1u);
   EXPECT_EQ(FileBytes("new.ini"), kEmptyProfile);
+}
+
+// An empty file with no journal beside it is what an interrupted creation of an earlier
+// build left: it is taken as missing and made the empty profile. With a journal beside it,
+// it is not known to hold nothing: refused and left as it is.
+TEST_F(ProfileHandlesTest, EmptyFileWithoutAJournalIsTakenAsNew) {
+  ASSERT_TRUE(WriteFileBytes(Path("empty.ini"), Bytes{}));
+  const uint32_t h = Open("empty.ini");
+  ASSERT_NE(h, 0u);
+  EXPECT_TRUE(Store().openCreated);
+  EXPECT_EQ(FileBytes("empty.ini"), kEmptyProfile);
+  EXPECT_EQ(ProfileEntry(h).image.knownFileLength, 20u);
+  EXPECT_EQ(CloseProfile(h), 1u);
+
+  ASSERT_TRUE(WriteFileBytes(Path("journaled.ini"), Bytes{}));
+  ASSERT_TRUE(WriteFileBytes(Path("journaled.ini-journal"), Bytes{'P', 'R', 'F'}));
+  EXPECT_EQ(Open("journaled.ini"), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+  EXPECT_EQ(FileBytes("journaled.ini"), Bytes{});
+
+  // A header that cannot be written leaves it empty, as it was.
+  ASSERT_TRUE(WriteFileBytes(Path("empty2.ini"), Bytes{}));
+  HostFaultArm(HostFaultOp::kFlush, 1, HostFaultKind::kFail);
+  EXPECT_EQ(Open("empty2.ini"), 0u);
+  EXPECT_EQ(OpenFailureReason(), "the empty file's header cannot be written: general failure");
+  EXPECT_EQ(FileBytes("empty2.ini"), Bytes{});
+}
+
+// A pipe or a device is refused before it is opened (an open or read of one could wait for
+// ever), and so is a file larger than 32-bit offsets address, with their reasons.
+TEST_F(ProfileHandlesTest, PipesDevicesAndHugeFilesAreRefused) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {Path("fifo"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(OpenProfile(0, c.path.c_str()), 0u);
+    EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+    EXPECT_EQ(OpenFailureReason(), c.reason);
+  }
+  // Sparse: takes no room on the disk.
+  ASSERT_TRUE(WriteFileBytes(Path("huge.ini"), kEmptyProfile));
+  std::filesystem::resize_file(Path("huge.ini"), (uint64_t{5} << 30));
+  EXPECT_EQ(Open("huge.ini"), 0u);
+  EXPECT_EQ(Store().statusWord, PRF_OPEN_FAILED);
+  EXPECT_EQ(OpenFailureReason(),
+            "larger than 4 GiB, more than a profile's 32-bit offsets can address");
+  EXPECT_EQ(Service().profiles.count, 0u);
 }
 
 TEST_F(ProfileHandlesTest, ReferenceCountAtItsTopTakesNoMore) {
@@ -320,15 +398,23 @@ TEST_F(ProfileHandlesTest, ASyncThatFailsAtTheCloseFailsTheClose) {
     bool writeThrough;
     std::vector<Fault> faults;
     uint32_t closed;
+    bool stray = false;  // the journal stays, and the close names it
   } const cases[] = {
       {"file sync", false, {{HostFaultOp::kFlush, 1}}, 0},
       {"no fault, write-through off", false, {}, 1},
       {"directory sync, invalidation synced", true, {{HostFaultOp::kFlush, 1}}, 1},
-      {"journal removal, invalidation synced", true, {{HostFaultOp::kDelete, 1}}, 1},
-      {"journal removal and invalidation sync",
+      // A removal that fails once is tried again and goes through.
+      {"journal removal once", true, {{HostFaultOp::kDelete, 1}}, 1},
+      {"journal removal twice, invalidation synced",
        true,
-       {{HostFaultOp::kDelete, 1}, {HostFaultOp::kFlush, 1}},
-       0},
+       {{HostFaultOp::kDelete, 1}, {HostFaultOp::kDelete, 2}},
+       1,
+       true},
+      {"journal removal twice and invalidation sync",
+       true,
+       {{HostFaultOp::kDelete, 1}, {HostFaultOp::kDelete, 2}, {HostFaultOp::kFlush, 1}},
+       0,
+       true},
       {"no fault, write-through on", true, {}, 1},
   };
   for (const Case& c : cases) {
@@ -341,8 +427,17 @@ TEST_F(ProfileHandlesTest, ASyncThatFailsAtTheCloseFailsTheClose) {
     SetServiceOptions(SERVICE_OPTION_WRITE_THROUGH, 1);
     HostFaultReset();
     for (const Fault& f : c.faults) HostFaultArm(f.op, f.nth, HostFaultKind::kFail);
+    Store().strayJournal.clear();
     EXPECT_EQ(CloseProfile(h), c.closed);
     EXPECT_EQ(HostFaultFired(), !c.faults.empty());
+    EXPECT_EQ(std::filesystem::exists(Path("s.ini") + "-journal"), c.stray);
+    EXPECT_EQ(Store().strayJournal.empty(), !c.stray);
+    if (c.stray) {
+      EXPECT_EQ(StrayJournalNote(), "its journal " + JournalPathFor(Path("s.ini")) +
+                                        " could not be removed (general failure); every change "
+                                        "is in the file, and the journal, invalidated, is "
+                                        "removed by the next open");
+    }
     HostFaultReset();
     std::filesystem::remove(Path("s.ini") + "-journal");
   }
