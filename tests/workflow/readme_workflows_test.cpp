@@ -4,6 +4,7 @@
 // README says it shows and leave nothing outside build/.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -151,6 +152,44 @@ TEST(ReadmeWorkflows, QuickStartRunsAsWritten) {
   EXPECT_EQ(Names(clone.path), (std::set<std::string>{"build", "examples"}));
   EXPECT_EQ(Names(clone.path / "examples"), examplesBefore);
   EXPECT_EQ(Names(clone.path / "build"), (std::set<std::string>{"bin", "quick"}));
+}
+
+// The heading's anchor as the README's readers get it: lower case, blanks to hyphens, other
+// punctuation than hyphens and underscores dropped.
+std::string Anchor(const std::string& heading) {
+  std::string anchor;
+  for (unsigned char c : heading.substr(heading.find(' ') + 1)) {
+    if (std::isalnum(c) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(c));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
+}
+
+// Every in-page link of the README, the table of contents' among them, leads to a heading.
+TEST(ReadmeWorkflows, EveryInPageLinkLeadsToAHeading) {
+  std::ifstream in(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
+  std::set<std::string> anchors;
+  std::vector<std::string> links;
+  std::string line;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) inBlock = !inBlock;
+    if (inBlock) continue;
+    if (line.rfind("#", 0) == 0) anchors.insert(Anchor(line));
+    for (size_t at = line.find("](#"); at != std::string::npos; at = line.find("](#", at + 1)) {
+      const size_t end = line.find(')', at);
+      links.push_back(line.substr(at + 3, end - at - 3));
+    }
+  }
+  EXPECT_GT(links.size(), 15u);
+  for (const std::string& link : links) {
+    EXPECT_TRUE(anchors.count(link)) << "#" << link << " names no heading";
+  }
+  EXPECT_TRUE(anchors.count("moving-a-client-to-a-new-boot-drive"));
+  EXPECT_TRUE(anchors.count("building-an-images-profiles"));
 }
 
 // The transcripts of the README's "### prftool" section: indented blocks of "$ COMMAND"
