@@ -3,11 +3,13 @@
 # from groff (-ww: every warning, with the PostScript device, which also checks fonts), a
 # warning from man -l (man-db's own rendering for the terminal, when man is installed), a
 # synopsis line that runs into the next one (the program's name twice on one line, or a
-# line that does not start with it), and a SEE ALSO that leaves out one of the other pages.
+# line that does not start with it), a form of the program's --help usage that the
+# synopsis lacks, and a SEE ALSO that leaves out one of the other pages.
 #
-# Usage: man_pages_test.sh DOCS_DIR
+# Usage: man_pages_test.sh DOCS_DIR BIN_DIR
 set -euo pipefail
 docs="$1"
+bin="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -46,6 +48,23 @@ for page in "${pages[@]}"; do
     for w in "${words[@]}"; do [[ $w == "$name" ]] && count=$((count + 1)); done
     [[ $count -eq 1 ]] || fail "$name.1: two synopsis lines run together: $line"
   done <"$work/synopsis"
+
+  # Each form the usage of --help gives ("usage: FORM", then one FORM a line, indented, up
+  # to the first blank line) is a line of the synopsis. prftool's usage is one line for all
+  # its subcommands, which the synopsis gives one a line: compared where the subcommands
+  # are held, not here.
+  if [[ $name != prftool ]]; then
+    [[ -x $bin/$name ]] || fail "$name.1: no program $bin/$name"
+    "$bin/$name" --help >"$work/help"
+    awk 'NR == 1 && sub(/^usage: /, "") { print; next }
+         NR > 1 && /^ +[^ ]/ { sub(/^ +/, ""); print; next }
+         { exit }' "$work/help" >"$work/usage"
+    [[ -s $work/usage ]] || fail "$name.1: $name --help gives no usage line"
+    while IFS= read -r form; do
+      grep -qxF "       $form" "$work/synopsis" ||
+        fail "$name.1: the synopsis lacks the usage form of --help: $form"
+    done <"$work/usage"
+  fi
 
   sed -n '/^SEE ALSO$/,/^[A-Z]/p' "$work/text" | tr -s ' \n' ' ' >"$work/see-also"
   for other in "${names[@]}"; do
