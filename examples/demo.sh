@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# make demo: build a profile with profgen from the example RC script, run it again and apply
-# the example update script, build more profiles with profgen and prfdown under BUILD/demo,
-# edit one with prftool, and show what each holds.
+# The demo: build a profile with profgen from the example RC script, run it again and apply
+# the example update script, build more profiles with profgen and prfdown, edit one with
+# prftool, and show what each holds.
 #
-# Usage: examples/demo.sh [BUILD]   (BUILD defaults to "build"; make demo passes it after
-# building everything). Builds nothing itself. Starts from an empty BUILD/demo every time,
-# so running it twice gives the same result.
+# In the clone:  examples/demo.sh [BUILD]
+#   runs the programs in BUILD/bin and writes the profiles into BUILD/demo (BUILD defaults
+#   to "build"; make demo passes its own after building everything).
+# Installed:     demo.sh [DIR]   (share/doc/profkit/examples/demo.sh)
+#   runs the installed programs: those of the install tree the script lies in (PREFIX/bin
+#   for PREFIX/share/doc/profkit/examples/demo.sh), else the first on PATH; writes the
+#   profiles into DIR (default: profkit-demo in the current directory), which it creates
+#   and marks as its own; an existing DIR without its mark is refused, never emptied.
+# Builds nothing itself. Starts from an empty directory every time, so running it twice
+# gives the same result.
 set -euo pipefail
 
-build="${1:-build}"
-bin="$build/bin"
-demo="$build/demo"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [[ $(basename "$here") == examples && -f "$here/../CMakeLists.txt" ]]; then
+  build="${1:-build}"
+  bin="$build/bin"
+  demo="$build/demo"
+  if [[ ! -x "$bin/profgen" ]]; then
+    echo "demo: $bin/profgen not found; run 'make' first" >&2
+    exit 1
+  fi
+  rm -rf "$demo"
+  mkdir -p "$demo"
+else
+  demo="${1:-profkit-demo}"
+  prefix="${here%/share/doc/profkit/examples}"
+  if [[ $prefix != "$here" && -x "$prefix/bin/profgen" ]]; then
+    bin="$prefix/bin"
+  elif command -v profgen >/dev/null; then
+    bin="$(dirname "$(command -v profgen)")"
+  else
+    where="not on PATH"
+    [[ $prefix == "$here" ]] || where="neither in $prefix/bin nor on PATH"
+    echo "demo: profgen is $where; install profkit first" >&2
+    exit 1
+  fi
+  mark="$demo/.profkit-demo"
+  if [[ -e $demo && ! -f $mark ]]; then
+    echo "demo: $demo exists and is not a directory the demo made; name another one" >&2
+    exit 1
+  fi
+  rm -rf "$demo"
+  mkdir -p "$demo"
+  : >"$mark"
+fi
 profgen="$bin/profgen"
 prftool="$bin/prftool"
-
-if [[ ! -x "$profgen" ]]; then
-  echo "demo: $profgen not found; run 'make' first" >&2
-  exit 1
-fi
-
-rm -rf "$demo"
-mkdir -p "$demo"
 
 # The emulated host: release 2.1 (version 20.10), code page 850, whatever the caller's
 # environment says, so the demo shows the same thing everywhere.

@@ -56,6 +56,8 @@ set(CPACK_STRIP_FILES ON)
 # indents each line by one blank).
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME profkit)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+# The completion files are loaded by bash-completion; without it they are never read.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "prepare, repair and convert ZEL desktop profile files
 profkit works on the binary profile files of the ZEL desktop system away from
 the machines that use them. profgen creates or updates a profile from RC and
@@ -66,10 +68,15 @@ profile copies.")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${PROFKIT_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The shlibs file, for the packages that link the shared library: written here rather than
+# by CPack, whose generation is one setting for every package and would look for a soname
+# in the Python extension module too (a module has none) and warn about it.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/library/shlibs.in
+  ${PROJECT_BINARY_DIR}/packaging/library/shlibs @ONLY)
 # The loader cache is brought up to date by dpkg's ldconfig trigger; the postinst and
 # postrm scripts CPack writes to call ldconfig are taken out after the build.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers
+  ${PROJECT_BINARY_DIR}/packaging/library/shlibs)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/library/drop_ldconfig_scripts.cmake)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "library to read and edit ZEL desktop profile files
 libprofkit opens classic ZEL profile files for reading or editing through the

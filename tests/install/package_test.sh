@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from a configured build tree into a temporary directory and
-# checks them: the file names, the control fields (dependencies from dpkg-shlibdeps,
-# sections, descriptions), the files they hold; installs them with dpkg into a scratch
-# root (its own database, so the machine's is not touched), runs the installed prftool,
-# removes them and checks that nothing of them is left. Then lintian, when installed, must
-# report no error and no warning on any of them.
+# checks them: cpack says no warning, the file names, the control fields (dependencies
+# from dpkg-shlibdeps, sections, descriptions, bash-completion recommended), the files they
+# hold (the static library without debugging sections), the shlibs file; installs them
+# with dpkg into a scratch root (its own database, so the machine's is not touched), runs
+# the installed prftool and the installed demo (with the programs beside it, and a copy of
+# it with the programs on PATH), removes them and checks that nothing of them is left.
+# Then lintian, when installed, must report no error and no warning on any of them.
 #
 # Usage: package_test.sh BUILD_DIR VERSION SOVERSION
 set -euo pipefail
@@ -20,6 +22,8 @@ fail() {
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "cpack failed"; }
+# Nothing for the developers either: a warning is a packaging fault to fix, not to read past.
+! grep -i -A6 'warning' "$work/log" || fail "cpack printed a warning"
 arch="$(dpkg --print-architecture)"
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 libpkg="libprofkit$soversion"
@@ -43,6 +47,7 @@ profkit Package profkit
 profkit Version $version
 profkit Section utils
 profkit Architecture $arch
+profkit Recommends bash-completion
 $libpkg Section libs
 libprofkit-dev Section libdevel
 FIELDS
@@ -80,6 +85,19 @@ done
 # Listed into a file first: under pipefail, grep -q ending the pipe early fails it.
 dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -t >"$work/control-files"
 grep -qx './shlibs' "$work/control-files" || fail "$libpkg has no shlibs file"
+shlibs="$(dpkg-deb --ctrl-tarfile "$(deb "$libpkg")" | tar -xO ./shlibs)"
+[[ $shlibs == "libprofkit $soversion $libpkg (= $version)" ]] ||
+  fail "$libpkg: the shlibs file is not the library's soname and package: $shlibs"
+# The static library: no debugging sections, but its symbol table, to link against.
+dpkg-deb --fsys-tarfile "$(deb libprofkit-dev)" |
+  tar -xO "./usr/lib/$multiarch/libprofkit.a" >"$work/libprofkit.a"
+readelf -S --wide "$work/libprofkit.a" >"$work/sections"
+[[ $(grep -c '^File: ' "$work/sections") -gt 1 ]] || fail "libprofkit.a: no members read"
+! grep -q -E '\.(z)?debug_' "$work/sections" ||
+  fail "libprofkit-dev ships libprofkit.a with debugging sections ($(stat -c %s "$work/libprofkit.a") bytes)"
+nm --defined-only -C "$work/libprofkit.a" 2>/dev/null >"$work/symbols"
+grep -q ' T profkit::Profile::Open(' "$work/symbols" ||
+  fail "libprofkit.a lost its symbol table: profkit::Profile::Open is not defined in it"
 if [[ -n $pypkg ]]; then
   [[ $(field "$pypkg" Section) == python ]] || fail "$pypkg: Section is $(field "$pypkg" Section)"
   [[ $(field "$pypkg" Depends) == *"python3 (>= 3."* ]] ||
@@ -110,6 +128,43 @@ for p in "${packages[@]}"; do
 done
 "$root/usr/bin/prftool" --help >"$work/help" 2>&1 || fail "the installed prftool --help failed"
 grep -q 'prftool' "$work/help" || fail "the installed prftool --help printed no usage"
+
+# The installed demo runs the installed programs: in place, those beside it in /usr/bin of
+# the root, with a PATH that holds none of ours; a copy of it elsewhere, those on PATH.
+# Either way it writes into profkit-demo in the current directory and ends converting,
+# editing and checking the client profile.
+examples="$root/usr/share/doc/profkit/examples"
+mkdir -p "$work/run/beside" "$work/run/path" "$work/copy"
+(cd "$work/run/beside" && PATH=/usr/bin:/bin bash "$examples/demo.sh") >"$work/demo-beside" 2>&1 ||
+  { cat "$work/demo-beside"; fail "the installed demo failed beside the installed programs"; }
+cp "$examples"/* "$work/copy/"
+(cd "$work/run/path" && PATH="$root/usr/bin:/usr/bin:/bin" bash "$work/copy/demo.sh") \
+  >"$work/demo-path" 2>&1 ||
+  { cat "$work/demo-path"; fail "a copy of the installed demo failed with the programs on PATH"; }
+for run in beside path; do
+  out="$work/demo-$run"
+  ! grep -n 'not found\|build/bin' "$out" || fail "the installed demo ($run) looked for a build tree"
+  [[ $(grep -c '^sound: ' "$out") -eq 7 ]] ||
+    { cat "$out"; fail "the demo ($run) did not show its 7 profiles sound"; }
+  tail -5 "$out" | grep -Fqx 'Wallpaper = "C:\\ZEL\\GREEN.BMP"' ||
+    { cat "$out"; fail "the demo ($run) did not end with the edited client profile"; }
+  [[ $(od -An -tx1 -N4 "$work/run/$run/profkit-demo/client.ini" | tr -d ' ') == ffffffff ]] ||
+    fail "the demo ($run) left client.ini unconverted"
+done
+# The same run, but for where its example scripts lie.
+diff <(sed "s|$examples|EXAMPLES|g" "$work/demo-beside") \
+  <(sed "s|$work/copy|EXAMPLES|g" "$work/demo-path") ||
+  fail "the demo printed other things with the programs on PATH than beside it"
+# Run again over its own directory: emptied and built anew; over someone else's: refused.
+(cd "$work/run/beside" && PATH=/usr/bin:/bin bash "$examples/demo.sh") >"$work/demo-again" 2>&1 ||
+  fail "the installed demo did not run a second time over its own directory"
+cmp -s "$work/demo-beside" "$work/demo-again" || fail "the demo's second run printed other things"
+mkdir "$work/run/mine" && : >"$work/run/mine/keep.ini"
+status=0
+(cd "$work/run" && PATH=/usr/bin:/bin bash "$examples/demo.sh" mine) >/dev/null 2>&1 || status=$?
+[[ $status -eq 1 && -f $work/run/mine/keep.ini ]] ||
+  fail "the demo took over a directory it did not make (status $status)"
+
 if [[ -n $pypkg ]]; then
   [[ $(PYTHONPATH="$root/usr/lib/python3/dist-packages" "$PYTHON" -c \
     'import profkit; print(profkit.__version__)') == "$version" ]] ||

@@ -1,9 +1,10 @@
-// The README's "Typical workflows" snippets, run as a user pastes them: one after another in
-// one shell, from the top of a tree laid out like the clone (build/bin with the built
-// programs, examples/), with bash -e. Each must succeed, show what the README says it
-// shows, and leave nothing outside build/.
+// The README's shell snippets, run as a user pastes them: the quick start, and the "Typical
+// workflows" one after another in one shell, from the top of a tree laid out like the clone
+// (build/bin with the built programs, examples/), with bash -e. Each must show what the
+// README says it shows and leave nothing outside build/.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,15 +16,16 @@
 
 namespace {
 
-// The ```sh blocks between "## Typical workflows" and the next "## " heading.
-std::vector<std::string> WorkflowSnippets(const std::string& readme) {
+// The ```sh blocks between the heading SECTION ("## Typical workflows") and the next "## "
+// heading.
+std::vector<std::string> ShellSnippets(const std::string& readme, const std::string& section) {
   std::ifstream in(readme);
   std::vector<std::string> snippets;
   std::string line;
   bool inSection = false;
   bool inBlock = false;
   while (std::getline(in, line)) {
-    if (line.rfind("## ", 0) == 0) inSection = line == "## Typical workflows";
+    if (line.rfind("## ", 0) == 0) inSection = line == section;
     if (!inSection) continue;
     if (!inBlock && line == "```sh") {
       inBlock = true;
@@ -55,7 +57,7 @@ void LayOutLikeTheClone(const TempDir& clone) {
 
 TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   const std::vector<std::string> snippets =
-      WorkflowSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
+      ShellSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md", "## Typical workflows");
   ASSERT_EQ(snippets.size(), 3u) << "image, client, batch";
 
   TempDir clone;
@@ -90,6 +92,104 @@ TEST(ReadmeWorkflows, SnippetsRunAsWrittenAndLeaveTheCloneClean) {
   EXPECT_EQ(Names(clone.path), (std::set<std::string>{"build", "examples"}));
   EXPECT_EQ(Names(clone.path / "examples"), examplesBefore);
   EXPECT_EQ(Names(clone.path / "build"), (std::set<std::string>{"bin", "workflows"}));
+}
+
+std::string FirstBytes(const std::filesystem::path& file, size_t n) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(n, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(n));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+// The quick start at the top: its one block, pasted into a shell on the default host, runs
+// to its last line, whose diff finds the one key the block changed (exit 1, as the README
+// says), after every step before it succeeded; its files stay in build/quick.
+TEST(ReadmeWorkflows, QuickStartRunsAsWritten) {
+  const std::vector<std::string> snippets =
+      ShellSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md", "## Quick start");
+  ASSERT_EQ(snippets.size(), 1u);
+
+  TempDir clone;
+  ASSERT_FALSE(clone.path.empty());
+  LayOutLikeTheClone(clone);
+  const std::set<std::string> examplesBefore = Names(clone.path / "examples");
+  const std::string newerMagic = "\xdd\xcc\xbb\xaa";
+  ASSERT_EQ(FirstBytes(clone.path / "examples" / "client-newer.ini", 4), newerMagic);
+
+  // Twice: a second paste starts from a new scratch directory and prints the same.
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult r = RunBuiltProgram("/bin/bash", {"-e", "-c", snippets[0]},
+                                            {{"ZEL_SYSTEM_PROFILE", std::nullopt},
+                                             {"ZEL_USER_PROFILE", std::nullopt},
+                                             {"ZEL_CODEPAGE", std::nullopt},
+                                             {"ZEL_VERSION", std::nullopt},
+                                             {"PATH", std::string("/usr/bin:/bin")}},
+                                            clone.path.string());
+    EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    // profgen's message, dump's view of the key, check's verdict, diff's one line last.
+    EXPECT_EQ(r.out.rfind("PROFGEN.EXE - Successful completion \n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n[Desktop]\nWallpaper = \"C:\\\\ZEL\\\\BLUE.BMP\"\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nsound: "), std::string::npos) << r.out;
+    const std::string diffLine =
+        "\n~ [Desktop] Wallpaper = \"C:\\\\ZEL\\\\BLUE.BMP\" -> \"C:\\\\ZEL\\\\RED.BMP\"\n";
+    ASSERT_GE(r.out.size(), diffLine.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - diffLine.size()), diffLine) << r.out;
+    if (run == 0)
+      first = r.out;
+    else
+      EXPECT_EQ(r.out, first);
+  }
+
+  // The copy was converted; the sample it came from is as shipped.
+  const std::filesystem::path quick = clone.path / "build" / "quick";
+  EXPECT_EQ(Names(quick), (std::set<std::string>{"client.ini", "saved.ini", "user.ini"}));
+  EXPECT_EQ(FirstBytes(quick / "client.ini", 4), std::string(4, '\xff'));
+  EXPECT_EQ(FirstBytes(clone.path / "examples" / "client-newer.ini", 4), newerMagic);
+  EXPECT_EQ(Names(clone.path), (std::set<std::string>{"build", "examples"}));
+  EXPECT_EQ(Names(clone.path / "examples"), examplesBefore);
+  EXPECT_EQ(Names(clone.path / "build"), (std::set<std::string>{"bin", "quick"}));
+}
+
+// The heading's anchor as the README's readers get it: lower case, blanks to hyphens, other
+// punctuation than hyphens and underscores dropped.
+std::string Anchor(const std::string& heading) {
+  std::string anchor;
+  for (unsigned char c : heading.substr(heading.find(' ') + 1)) {
+    if (std::isalnum(c) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(c));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
+}
+
+// Every in-page link of the README, the table of contents' among them, leads to a heading.
+TEST(ReadmeWorkflows, EveryInPageLinkLeadsToAHeading) {
+  std::ifstream in(std::string(PROFKIT_SOURCE_DIR) + "/README.md");
+  std::set<std::string> anchors;
+  std::vector<std::string> links;
+  std::string line;
+  bool inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) inBlock = !inBlock;
+    if (inBlock) continue;
+    if (line.rfind("#", 0) == 0) anchors.insert(Anchor(line));
+    for (size_t at = line.find("](#"); at != std::string::npos; at = line.find("](#", at + 1)) {
+      const size_t end = line.find(')', at);
+      links.push_back(line.substr(at + 3, end - at - 3));
+    }
+  }
+  EXPECT_GT(links.size(), 15u);
+  for (const std::string& link : links) {
+    EXPECT_TRUE(anchors.count(link)) << "#" << link << " names no heading";
+  }
+  EXPECT_TRUE(anchors.count("moving-a-client-to-a-new-boot-drive"));
+  EXPECT_TRUE(anchors.count("building-an-images-profiles"));
 }
 
 // The transcripts of the README's "### prftool" section: indented blocks of "$ COMMAND"
