@@ -12,6 +12,7 @@
 
 #include "prftool/edit_batch.h"
 #include "prftool/edit_op.h"
+#include "profile/service/engine.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void Require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine engine;  // the target's one engine, bound for each input
+  const EngineScope bound(engine);
   if (size > kMaxInput) return 0;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   size_t lines = 1;

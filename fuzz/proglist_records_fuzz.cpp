@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "profile/service/engine.h"
 #include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"
 #include "proglist/proglist.h"
@@ -304,6 +305,8 @@ void FuzzOnProfile(const uint8_t* root, size_t rootLength, const uint8_t* group,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine engine;  // the target's one engine, bound for each input
+  const EngineScope bound(engine);
   if (size < 7 || size > kMaxInput) return 0;
   const uint8_t mode = data[0];
   const uint32_t n = U16(data + 1);

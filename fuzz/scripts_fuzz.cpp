@@ -31,6 +31,7 @@
 #include "profgen/rc_script.h"
 #include "profgen/script_reader.h"
 #include "profgen/update_script.h"
+#include "profile/service/engine.h"
 #include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"
 #include "proglist/proglist.h"
@@ -134,6 +135,8 @@ std::vector<EntryHandle> Groups(uint32_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Engine engine;  // the target's one engine, bound for each input
+  const EngineScope bound(engine);
   if (size > kMaxInput) return 0;
   static const std::string profilePath = FuzzPath(".ini");
   static const std::string scriptPath = FuzzPath(".rc");

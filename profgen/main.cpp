@@ -4,8 +4,13 @@
 #include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 #include "profgen/profgen_driver.h"
+#include "profile/service/engine.h"
 
 int main(int argc, char** argv) {
+  // The run's one engine. Static, so that it ends however the process ends (a return from
+  // main or exit()): held changes are written and no journal is left behind.
+  static Engine engine;
+  const EngineScope bound(engine);
   // Memory whose lack has an outcome of its own is asked for where that outcome is given;
   // anything else that runs out ends the run with the memory message, never an abort.
   try {

@@ -69,7 +69,7 @@ HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
 
 }  // namespace
 
-void AlterEntryHandler(ProfileRequest* request) {
+void AlterEntryHandler(Engine& /*engine*/, ProfileRequest* request) {
   auto* a = static_cast<AlterEntryArgs*>(request->argBlock);
   HandlerStatus code = RunAsOneUnit([&] { return AlterEntryWork(a); });
   SetRequestError(a->errorCell, code);

@@ -9,25 +9,28 @@
 #include <string>
 
 #include "common/nls.h"
+#include "profile/service/engine.h"
 #include "profile/service/profile_service.h"
 #include "proglist/program_list_internal.h"
 
 namespace {
 
-uint32_t gAutostartProfile = PROFILE_USER;
-bool gSmallBlocks = false;
+// The program list's state of the bound engine (profile/service/engine.h).
+ProgramListState& ListState() {
+  return BoundEngine().programList;
+}
 
 constexpr char kReferenceValue[] = "1";  // stored with its NUL: 2 bytes
 
 // The small-block memory hook: no block, unless a test lets it give one.
 bool ObtainSmallBlock(HostBlock* block, size_t size) {
-  return gSmallBlocks && HostResizeBlock(*block, size);
+  return ListState().smallBlocks && HostResizeBlock(*block, size);
 }
 
 // The title of group in the user profile's root list; "" when there is no such list, it is
 // shorter than one entry, or the group is not in it.
 std::string GroupTitleOf(uint16_t group) {
-  StoredList root(gAutostartProfile, 0);
+  StoredList root(ListState().autostartProfile, 0);
   if (!root.Exists() || root.Length() < LIST_ENTRY_SIZE) return "";
   if (root.Read() != ListLoad::kOk) return "";
   int i = root.Find(MakeEntryHandle(group, 0));
@@ -40,11 +43,12 @@ std::string GroupTitleOf(uint16_t group) {
 // *names. False when there are none or no block.
 bool ReadAutostartNames(HostBlock* names) {
   uint32_t size = 0;
-  if (QueryProfileSize(gAutostartProfile, AUTOSTART_APP, nullptr, &size) == 0 || size == 0) {
+  if (QueryProfileSize(ListState().autostartProfile, AUTOSTART_APP, nullptr, &size) == 0 ||
+      size == 0) {
     return false;
   }
   if (!ObtainSmallBlock(names, size)) return false;
-  QueryProfileString(gAutostartProfile, AUTOSTART_APP, nullptr, "", names->data(), size);
+  QueryProfileString(ListState().autostartProfile, AUTOSTART_APP, nullptr, "", names->data(), size);
   return true;
 }
 
@@ -62,18 +66,18 @@ void ForEachName(const HostBlock& names, Visit visit) {
 }
 
 void WriteReference(const char* app, const char* key) {
-  WriteProfileData(gAutostartProfile, app, key, kReferenceValue, sizeof kReferenceValue);
+  WriteProfileData(ListState().autostartProfile, app, key, kReferenceValue, sizeof kReferenceValue);
 }
 
 }  // namespace
 
 uint32_t AutostartProfile() {
-  return gAutostartProfile;
+  return ListState().autostartProfile;
 }
 
 void SetAutostartProfile(uint32_t profile, bool smallBlocks) {
-  gAutostartProfile = profile;
-  gSmallBlocks = smallBlocks;
+  ListState().autostartProfile = profile;
+  ListState().smallBlocks = smallBlocks;
 }
 
 void RenameProgramAutostart(uint16_t group, const char* oldTitle, const char* newTitle) {
@@ -84,7 +88,7 @@ void RenameProgramAutostart(uint16_t group, const char* oldTitle, const char* ne
   const std::string oldKey = g + "\\" + oldTitle;
   ForEachName(names, [&](const std::string& name) {
     if (name != oldKey) return true;
-    WriteProfileData(gAutostartProfile, AUTOSTART_APP, name.c_str(), nullptr, 0);
+    WriteProfileData(ListState().autostartProfile, AUTOSTART_APP, name.c_str(), nullptr, 0);
     if (newTitle != nullptr) WriteReference(AUTOSTART_APP, (g + "\\" + newTitle).c_str());
     return false;
   });
@@ -102,14 +106,15 @@ void RenameGroupAutostart(const char* oldTitle, const char* newTitle) {
       if (!ObtainSmallBlock(&key, std::strlen(newTitle) + rest.size() + 1)) return true;
       std::memcpy(key.data(), newTitle, std::strlen(newTitle));
       std::memcpy(key.data() + std::strlen(newTitle), rest.c_str(), rest.size() + 1);
-      WriteProfileData(gAutostartProfile, AUTOSTART_APP, name.c_str(), nullptr, 0);
+      WriteProfileData(ListState().autostartProfile, AUTOSTART_APP, name.c_str(), nullptr, 0);
       WriteReference(AUTOSTART_APP, reinterpret_cast<const char*>(key.data()));
       return true;
     });
   }
   uint32_t size = 0;
-  if (QueryProfileSize(gAutostartProfile, AUTOOPEN_APP, oldTitle, &size) != 0 && size != 0) {
-    WriteProfileData(gAutostartProfile, AUTOOPEN_APP, oldTitle, nullptr, 0);
+  if (QueryProfileSize(ListState().autostartProfile, AUTOOPEN_APP, oldTitle, &size) != 0 &&
+      size != 0) {
+    WriteProfileData(ListState().autostartProfile, AUTOOPEN_APP, oldTitle, nullptr, 0);
     WriteReference(AUTOOPEN_APP, newTitle);
   }
 }

@@ -55,7 +55,7 @@ HandlerStatus DropProgramWork(const DropProgramArgs* a) {
 
 }  // namespace
 
-void DropProgramHandler(ProfileRequest* request) {
+void DropProgramHandler(Engine& /*engine*/, ProfileRequest* request) {
   auto* a = static_cast<DropProgramArgs*>(request->argBlock);
   HandlerStatus code = RunAsOneUnit([&] { return DropProgramWork(a); });
   SetRequestError(a->errorCell, code);

@@ -52,7 +52,7 @@ HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
 
 }  // namespace
 
-void EnsureGroupHandler(ProfileRequest* request) {
+void EnsureGroupHandler(Engine& /*engine*/, ProfileRequest* request) {
   auto* a = static_cast<EnsureGroupArgs*>(request->argBlock);
   EntryHandle handle = 0;
   HandlerStatus code = RunAsOneUnit([&] { return EnsureGroupWork(a, &handle); });

@@ -60,7 +60,7 @@ HandlerStatus InsertProgramWork(const InsertProgramArgs* a, EntryHandle* handle)
 
 }  // namespace
 
-void InsertProgramHandler(ProfileRequest* request) {
+void InsertProgramHandler(Engine& /*engine*/, ProfileRequest* request) {
   auto* a = static_cast<InsertProgramArgs*>(request->argBlock);
   EntryHandle handle = 0;
   HandlerStatus code = RunAsOneUnit([&] { return InsertProgramWork(a, &handle); });

@@ -2,11 +2,10 @@
 
 #include <cassert>
 
+#include "profile/service/engine.h"
 #include "profile/service/service_state.h"
 
 namespace {
-
-bool gHeld = false;
 
 // The semaphore services of the windowing environment are inert hooks here: each step
 // succeeds at once and the handle is a fixed non-zero value.
@@ -26,7 +25,8 @@ void CloseSemaphoreHook(uint32_t /*handle*/) {}
 }  // namespace
 
 bool LockProgramList(ProgramListLock* lock) {
-  assert(!gHeld && "the program-list lock is never taken twice");
+  [[maybe_unused]] const bool held = BoundEngine().programList.lockHeld;
+  assert(!held && "the program-list lock is never taken twice");
   assert(!Service().lockHeld && "lock order: program-list lock before the service lock");
   lock->held = false;
   if (HostHoldSignals(&lock->signals) != HOST_OK) return false;
@@ -43,7 +43,7 @@ bool LockProgramList(ProgramListLock* lock) {
     return false;
   }
   lock->held = true;
-  gHeld = true;
+  BoundEngine().programList.lockHeld = true;
   return true;
 }
 
@@ -52,9 +52,9 @@ void UnlockProgramList(ProgramListLock* lock) {
   if (ReleaseSemaphoreHook(lock->semaphore) == HOST_OK) CloseSemaphoreHook(lock->semaphore);
   HostReleaseSignals(&lock->signals);
   lock->held = false;
-  gHeld = false;
+  BoundEngine().programList.lockHeld = false;
 }
 
 bool ProgramListLockHeld() {
-  return gHeld;
+  return BoundEngine().programList.lockHeld;
 }

@@ -14,6 +14,8 @@
 #include "proglist/entry_handle.h"
 #include "proglist/program_info_buffer.h"
 
+struct Engine;  // profile/service/engine.h
+
 // RQ_READ_TITLES (34), declared size 28. Result: bytes needed (bufferLength 0) or used.
 struct ReadTitlesArgs {
   uint32_t profile = 0;
@@ -61,8 +63,8 @@ struct EnsureGroupArgs {
 };
 
 // The handlers, installed by InstallProgramListHandlers.
-void ReadTitlesHandler(ProfileRequest* request);
-void InsertProgramHandler(ProfileRequest* request);
-void AlterEntryHandler(ProfileRequest* request);
-void DropProgramHandler(ProfileRequest* request);
-void EnsureGroupHandler(ProfileRequest* request);
+void ReadTitlesHandler(Engine& engine, ProfileRequest* request);
+void InsertProgramHandler(Engine& engine, ProfileRequest* request);
+void AlterEntryHandler(Engine& engine, ProfileRequest* request);
+void DropProgramHandler(Engine& engine, ProfileRequest* request);
+void EnsureGroupHandler(Engine& engine, ProfileRequest* request);

@@ -83,7 +83,7 @@ HandlerStatus ReadTitlesWork(ReadTitlesArgs* a) {
 
 }  // namespace
 
-void ReadTitlesHandler(ProfileRequest* request) {
+void ReadTitlesHandler(Engine& /*engine*/, ProfileRequest* request) {
   auto* a = static_cast<ReadTitlesArgs*>(request->argBlock);
   if (HandlerStatus code = ReadTitlesWork(a); code != PRF_OK) {
     SetRequestError(a->errorCell, code);

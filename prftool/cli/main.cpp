@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "prftool/cli/command_line.h"
+#include "profile/service/engine.h"
 
 int main(int argc, char** argv) {
+  // The run's one engine; static, so that an exit() anywhere ends it too (engine.h).
+  static Engine engine;
+  const EngineScope bound(engine);
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   int status = kExitTrouble;

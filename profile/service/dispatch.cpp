@@ -1,5 +1,6 @@
 #include "profile/service/dispatch.h"
 
+#include "profile/service/engine.h"
 #include "profile/service/error_hook.h"
 #include "profile/store/prf_errors.h"
 
@@ -9,9 +10,6 @@ constexpr uint16_t kFirstProfileCode = RQ_QUERY_SIZE;       // 51
 constexpr uint16_t kLastProfileCode = RQ_CLOSE_PROFILE;     // 55
 constexpr uint16_t kFirstProgramListCode = RQ_READ_TITLES;  // 34
 constexpr uint16_t kLastProgramListCode = RQ_ENSURE_GROUP;  // 40
-
-ProfileHandler gProfileHandlers[kLastProfileCode - kFirstProfileCode + 1] = {};
-ProgramListHandler gProgramListHandlers[kLastProgramListCode - kFirstProgramListCode + 1] = {};
 
 bool IsProfileCode(uint16_t code) {
   return code >= kFirstProfileCode && code <= kLastProfileCode;
@@ -26,15 +24,16 @@ bool IsProgramListCode(uint16_t code) {
 }  // namespace
 
 void DispatchRequest(ProfileRequest* request) {
+  Engine& engine = BoundEngine();
   const auto code = static_cast<uint16_t>(request->code);
   if (IsProgramListCode(code)) {
-    if (ProgramListHandler h = gProgramListHandlers[code - kFirstProgramListCode]) {
-      h(request);
+    if (ProgramListHandler h = engine.handlers.programList[code - kFirstProgramListCode]) {
+      h(engine, request);
       return;
     }
   } else if (IsProfileCode(code)) {
-    if (ProfileHandler h = gProfileHandlers[code - kFirstProfileCode]) {
-      h(request->argBlock);
+    if (ProfileHandler h = engine.handlers.profile[code - kFirstProfileCode]) {
+      h(engine, request->argBlock);
       return;
     }
   }
@@ -43,7 +42,7 @@ void DispatchRequest(ProfileRequest* request) {
 
 ProfileHandler SetProfileHandler(uint16_t code, ProfileHandler handler) {
   if (!IsProfileCode(code)) return nullptr;
-  ProfileHandler& slot = gProfileHandlers[code - kFirstProfileCode];
+  ProfileHandler& slot = BoundEngine().handlers.profile[code - kFirstProfileCode];
   ProfileHandler old = slot;
   slot = handler;
   return old;
@@ -51,7 +50,7 @@ ProfileHandler SetProfileHandler(uint16_t code, ProfileHandler handler) {
 
 ProgramListHandler SetProgramListHandler(uint16_t code, ProgramListHandler handler) {
   if (!IsProgramListCode(code)) return nullptr;
-  ProgramListHandler& slot = gProgramListHandlers[code - kFirstProgramListCode];
+  ProgramListHandler& slot = BoundEngine().handlers.programList[code - kFirstProgramListCode];
   ProgramListHandler old = slot;
   slot = handler;
   return old;

@@ -2,22 +2,17 @@
 
 #include <new>
 
+#include "profile/service/engine.h"
 #include "profile/store/store_state.h"
 
 namespace {
 
-struct HookRecord {
-  std::vector<ErrorHookCall> calls;
-  uint64_t total = 0;
-};
-
-HookRecord& Record() {
-  static HookRecord record;
-  return record;
+ErrorHookLog& Record() {
+  return BoundEngine().errors;
 }
 
 void Keep(const ErrorHookCall& call) {
-  HookRecord& r = Record();
+  ErrorHookLog& r = Record();
   ++r.total;
   // Bounded, so that a long run of failing requests cannot grow the process without end.
   // The hook must never fail its caller: a record that cannot grow just stops growing.
@@ -46,10 +41,10 @@ uint64_t ErrorHookRecordCount() {
   return Record().total;
 }
 void ClearErrorHookRecord() {
-  Record() = HookRecord{};
+  Record() = ErrorHookLog{};
 }
 
 uint16_t FailedRequestCode() {
-  const HookRecord& r = Record();
+  const ErrorHookLog& r = Record();
   return r.calls.empty() ? Store().statusWord : r.calls.front().code;
 }

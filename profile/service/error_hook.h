@@ -1,7 +1,7 @@
 // The error hook: the one place where the profile engine announces an error that does not
 // travel in a result. It has no effect on any result or state of the engine; it only keeps a
-// record of what it was given, so that tests and inspection tools can read it back (see
-// "Reading the record" below).
+// record of what it was given (in the bound engine, engine.h), so that tests and inspection tools
+// can read it back (see "Reading the record" below).
 //
 // Two call shapes exist: a severity class with an error code (ErrorHook), and, after a
 // dispatch, the 32-bit error cell of a request with the word 0x6000 (ErrorHookCell).

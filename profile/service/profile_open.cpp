@@ -9,6 +9,7 @@
 #include "host/host_file.h"
 #include "host/host_file_create.h"
 #include "host/host_journal.h"
+#include "profile/service/engine.h"
 #include "profile/service/profile_slots.h"
 #include "profile/service/request_layout.h"
 #include "profile/service/service_lock.h"
@@ -117,12 +118,12 @@ bool TakeEmptyFileAsNew(HostFile file, const JournalRecovery& recovery) {
 
 }  // namespace
 
-void OpenProfileHandler(void* argumentBlock) {
+void OpenProfileHandler(Engine& engine, void* argumentBlock) {
   auto* args = static_cast<OpenProfileArgs*>(argumentBlock);
-  Store().statusWord = PRF_OK;
-  Store().openFailure = nullptr;
-  Store().openFailureError = HOST_OK;
-  Store().openCreated = false;
+  engine.store.statusWord = PRF_OK;
+  engine.store.openFailure = nullptr;
+  engine.store.openFailureError = HOST_OK;
+  engine.store.openCreated = false;
   const char* name = args->fileName;
 
   uint16_t h = FindProfileByName(name);
@@ -131,7 +132,7 @@ void OpenProfileHandler(void* argumentBlock) {
     // entry whose file is still open.
     if (AddProfileRef(h) == 0) {
       h = 0;
-      Store().statusWord = PRF_OPEN_FAILED;
+      engine.store.statusWord = PRF_OPEN_FAILED;
     }
     args->handleCell.Set(h);
     return;
@@ -183,9 +184,9 @@ void OpenProfileHandler(void* argumentBlock) {
       return Refuse("its journal cannot be recovered", recovery.error);
     }
     if (!created && TakeEmptyFileAsNew(opened.handle, recovery)) created = true;
-    if (Store().openFailure != nullptr) {
+    if (engine.store.openFailure != nullptr) {
       HostClose(opened.handle);
-      Store().statusWord = PRF_OPEN_FAILED;
+      engine.store.statusWord = PRF_OPEN_FAILED;
       return;
     }
   } else {
@@ -219,8 +220,8 @@ void OpenProfileHandler(void* argumentBlock) {
     args->handleCell.Set(0);
     Abandon(opened.handle, created, name);
     entry.fileHandle = HOST_NO_FILE;
-    Store().statusWord = PRF_NO_MEMORY;
-    Store().openFailure = "not enough memory to hold the profile";
+    engine.store.statusWord = PRF_NO_MEMORY;
+    engine.store.openFailure = "not enough memory to hold the profile";
     return;
   }
   if (entry.image.knownFileLength < PROFILE_HEADER_SIZE) {
@@ -243,15 +244,15 @@ void OpenProfileHandler(void* argumentBlock) {
     NewImageGeneration(entry.image);
   }
   entry.drive = drive;
-  Store().openCreated = created;
+  engine.store.openCreated = created;
 }
 
-void CloseProfileHandler(void* argumentBlock) {
+void CloseProfileHandler(Engine& engine, void* argumentBlock) {
   auto* args = static_cast<CloseProfileArgs*>(argumentBlock);
-  Store().statusWord = PRF_OK;
+  engine.store.statusWord = PRF_OK;
   args->resultCell.Set(0);
   if (!IsValidProfileHandle(args->profile)) {
-    Store().statusWord = PRF_INVALID_HANDLE;
+    engine.store.statusWord = PRF_INVALID_HANDLE;
     return;
   }
   const auto index = static_cast<uint16_t>(args->profile);
@@ -272,7 +273,7 @@ void CloseProfileHandler(void* argumentBlock) {
   // Changes that could not be written make the close fail (the file holds what it held
   // before them), and so do changes written but not known to be on the device.
   if (HostClose(file) == HOST_OK && written) args->resultCell.Set(1);
-  if (!written) Store().statusWord = PRF_WRITE_FAILED;
+  if (!written) engine.store.statusWord = PRF_WRITE_FAILED;
   // The entry is free whatever the host said; its image goes back with it.
   ReleaseFileImage(entry.image);
 }

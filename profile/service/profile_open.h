@@ -44,6 +44,8 @@
 #include <cstdint>
 #include <string>
 
+struct Engine;  // engine.h
+
 uint32_t OpenProfile(uint32_t reserved, const char* fileName);
 // Why the last open that failed was refused, in words ("not a regular file", "its status
 // cannot be queried (stat): general failure"); "" when it did not say (a file too short for
@@ -56,5 +58,5 @@ uint16_t CloseProfile(uint32_t handle);
 
 // Handlers, installed in the dispatcher by InstallProfileHandlers. They receive the
 // argument block (OpenProfileArgs, CloseProfileArgs; profile_request.h).
-void OpenProfileHandler(void* argumentBlock);
-void CloseProfileHandler(void* argumentBlock);
+void OpenProfileHandler(Engine& engine, void* argumentBlock);
+void CloseProfileHandler(Engine& engine, void* argumentBlock);

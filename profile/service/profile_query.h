@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+struct Engine;  // engine.h
+
 // True when name is not null and has more than 143 characters (no NUL in its first 144
 // bytes).
 bool NameTooLong(const char* name);
@@ -60,5 +62,5 @@ uint16_t QueryProfileSize(uint32_t handle, const char* appName, const char* keyN
 
 // Handlers of RQ_QUERY_DATA (52) and RQ_QUERY_SIZE (51), installed in the dispatcher by
 // InstallProfileHandlers. They receive the argument block (QueryDataArgs, QuerySizeArgs).
-void QueryDataHandler(void* argumentBlock);
-void QuerySizeHandler(void* argumentBlock);
+void QueryDataHandler(Engine& engine, void* argumentBlock);
+void QuerySizeHandler(Engine& engine, void* argumentBlock);

@@ -10,6 +10,7 @@
 
 #include "profile/service/disk_space.h"
 #include "profile/service/dispatch.h"
+#include "profile/service/engine.h"
 #include "profile/service/engine_error_name.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/open_profile_table.h"

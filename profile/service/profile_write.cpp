@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "profile/service/disk_space.h"
+#include "profile/service/engine.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/open_profile_table.h"
 #include "profile/service/profile_slots.h"
@@ -71,11 +72,11 @@ uint16_t WriteProfileString(uint32_t handle, const char* appName, const char* ke
   return WriteProfileData(handle, appName, keyName, text, length);
 }
 
-void WriteDataHandler(void* argumentBlock) {
+void WriteDataHandler(Engine& engine, void* argumentBlock) {
   auto* args = static_cast<WriteDataArgs*>(argumentBlock);
-  Store().statusWord = PRF_OK;
+  engine.store.statusWord = PRF_OK;
   if (!IsValidProfileHandle(args->profile)) {
-    Store().statusWord = PRF_INVALID_HANDLE;
+    engine.store.statusWord = PRF_INVALID_HANDLE;
   } else {
     OpenProfileEntry& entry = ProfileEntry(args->profile);
     SelectCurrentEntry(&entry);
@@ -87,12 +88,12 @@ void WriteDataHandler(void* argumentBlock) {
     } else if (args->value == nullptr) {
       DeleteKey(file, args->appName, args->keyName);
     } else if (args->valueLength > kLongestValue) {
-      Store().statusWord = PRF_INVALID_PARAMETER;
+      engine.store.statusWord = PRF_INVALID_PARAMETER;
     } else {
       WriteKeyData(file, args->appName, args->keyName, args->value,
                    static_cast<uint16_t>(args->valueLength));
     }
   }
   // "Not found" outcomes of the deletes fail without a code: only the status word counts.
-  args->resultCell.Set(Store().statusWord == PRF_OK ? 1 : 0);
+  args->resultCell.Set(engine.store.statusWord == PRF_OK ? 1 : 0);
 }

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+struct Engine;  // engine.h
+
 uint16_t WriteProfileData(uint32_t handle, const char* appName, const char* keyName,
                           const void* value, uint32_t length);
 uint16_t WriteProfileString(uint32_t handle, const char* appName, const char* keyName,
@@ -35,4 +37,4 @@ uint16_t WriteProfileString(uint32_t handle, const char* appName, const char* ke
 
 // Handler of RQ_WRITE_DATA (53), installed in the dispatcher by InstallProfileHandlers. It
 // receives the argument block (WriteDataArgs).
-void WriteDataHandler(void* argumentBlock);
+void WriteDataHandler(Engine& engine, void* argumentBlock);

@@ -1,6 +1,7 @@
 // Handlers of RQ_QUERY_DATA (52) and RQ_QUERY_SIZE (51): answer from the store's records of
 // the entry the handle names. Their error codes stay in the status word; the result cell
 // says 1 exactly when it is 0.
+#include "profile/service/engine.h"
 #include "profile/service/open_profile_table.h"
 #include "profile/service/profile_query.h"
 #include "profile/service/profile_request.h"
@@ -26,9 +27,9 @@ bool SelectEntry(uint32_t handle, HostFile* file) {
 
 }  // namespace
 
-void QueryDataHandler(void* argumentBlock) {
+void QueryDataHandler(Engine& engine, void* argumentBlock) {
   auto* args = static_cast<QueryDataArgs*>(argumentBlock);
-  Store().statusWord = PRF_OK;
+  engine.store.statusWord = PRF_OK;
   // The receive buffer was laid out for the low 16 bits of the length (the API never asks
   // for more than 65535), so that is all the store may fill.
   auto size = static_cast<uint16_t>(args->lengthCell.Get());
@@ -39,19 +40,19 @@ void QueryDataHandler(void* argumentBlock) {
     } else if (args->keyName == nullptr) {
       ListKeyNames(file, args->appName, args->buffer, &size);
     } else if (NameTooLong(args->appName) || NameTooLong(args->keyName)) {
-      Store().statusWord = PRF_INVALID_PARAMETER;
+      engine.store.statusWord = PRF_INVALID_PARAMETER;
     } else if (!ReadKeyData(file, args->appName, args->keyName, args->buffer, &size) &&
-               Store().statusWord == PRF_OK) {
-      Store().statusWord = PRF_NOT_FOUND;
+               engine.store.statusWord == PRF_OK) {
+      engine.store.statusWord = PRF_NOT_FOUND;
     }
     args->lengthCell.Set(size);
   }
-  args->resultCell.Set(Store().statusWord == PRF_OK ? 1 : 0);
+  args->resultCell.Set(engine.store.statusWord == PRF_OK ? 1 : 0);
 }
 
-void QuerySizeHandler(void* argumentBlock) {
+void QuerySizeHandler(Engine& engine, void* argumentBlock) {
   auto* args = static_cast<QuerySizeArgs*>(argumentBlock);
-  Store().statusWord = PRF_OK;
+  engine.store.statusWord = PRF_OK;
   uint32_t size = 0;
   HostFile file = HOST_NO_FILE;
   if (SelectEntry(args->profile, &file)) {
@@ -60,18 +61,18 @@ void QuerySizeHandler(void* argumentBlock) {
     } else if (args->keyName == nullptr) {
       size = KeyNamesSize(file, args->appName);
     } else if (NameTooLong(args->appName) || NameTooLong(args->keyName)) {
-      Store().statusWord = PRF_INVALID_PARAMETER;
+      engine.store.statusWord = PRF_INVALID_PARAMETER;
     } else {
       KeyRecord key;
       uint32_t keyOffset = 0;
       if (FindKey(file, args->appName, args->keyName, &key, &keyOffset)) {
         size = key.dataLength;
-      } else if (Store().statusWord == PRF_OK) {
-        Store().statusWord = PRF_NOT_FOUND;
+      } else if (engine.store.statusWord == PRF_OK) {
+        engine.store.statusWord = PRF_NOT_FOUND;
       }
     }
   }
-  const bool ok = Store().statusWord == PRF_OK;
+  const bool ok = engine.store.statusWord == PRF_OK;
   args->sizeCell.Set(ok ? size : 0);
   args->resultCell.Set(ok ? 1 : 0);
 }

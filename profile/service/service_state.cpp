@@ -4,13 +4,6 @@
 #include "profile/service/profile_handlers.h"
 #include "profile/store/store_unit.h"
 
-ServiceState& Service() {
-  // Never destroyed: the store's exit handler writes held changes of open profiles, whose
-  // images live in the table, after static destructors may have run.
-  static auto* state = new ServiceState;
-  return *state;
-}
-
 namespace {
 
 void EmptyProfileTable(ServiceState& s) {

@@ -1,13 +1,15 @@
-// The profile service's process-wide state and its start-up.
+// The profile service's state (the service's part of an engine) and its start-up.
 //
-// One ServiceState per process (Service()). Three things the store below also reads live in
-// the store's own state (Store(), profile/store/store_state.h): the status word, the service
-// option word and the current file image. SelectCurrentEntry keeps the service's current
-// entry and the store's current image together.
+// One ServiceState per engine (profile/service/engine.h); Service() is the one of the engine
+// bound to the calling thread (its default engine when none is bound). Three things the store below
+// also reads live in the store's own state (Store(), profile/store/store_state.h): the status word,
+// the service option word and the current file image. SelectCurrentEntry keeps the service's
+// current entry and the store's current image together.
 //
 // Lifecycle: every program, fuzz target and test fixture starts the engine with
-// StartProfileEngine before its first profile request. Nothing is torn down: the work area,
-// the table and any open profiles end with the process.
+// StartProfileEngine before its first profile request. The work area, the table and any
+// open profiles end with their engine (its destructor writes held changes, removes the
+// journals and closes the files still open).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ struct ServiceState {
   bool started = false;  // StartProfileEngine succeeded
 };
 
-// The one instance of the process.
+// The ServiceState of the engine bound to the calling thread (engine.h).
 ServiceState& Service();
 
 // The engine's start-up, the one every program uses before its first profile request:

@@ -1,4 +1,4 @@
-// Process-wide state shared by the store and the profile service above it.
+// The store's part of an engine, shared by the store and the profile service above it.
 //
 // The store sits below the service, yet reads three things the service owns: the status
 // word (the error code of the running request), the write-through bit of the service
@@ -8,12 +8,20 @@
 //
 // FileImage is the store's part of an open-profile entry: the service embeds one in each
 // entry and points Store().current at the entry it serves.
+//
+// Threads: every engine (profile/service/engine.h) owns one StoreState, and an engine is
+// used by one thread at a time. Store() is the StoreState of the engine bound to the
+// calling thread (a thread-local pointer that EngineScope sets). A thread that never bound
+// one gets its own default engine, made on first use and destroyed when the thread ends;
+// where the service is not linked in (store-only programs and tests), a StoreState alone.
+// Store() is called on every record read: functions take the reference once at entry.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "format/classic_records.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 #include "profile/store/chain_index.h"
@@ -60,6 +68,24 @@ struct UndoRecord {
   uint32_t priorKnown = 0;   // knownFileLength before the change
 };
 
+// The last chain walks made on the current image (walk_memo.h).
+struct AppWalkMemo {
+  const FileImage* image = nullptr;
+  uint64_t generation = 0;
+  std::string name;
+  AppRecord app;
+  uint32_t appOffset = 0;
+  uint32_t fileEnd = 0;
+};
+struct KeyWalkMemo {
+  const FileImage* image = nullptr;
+  uint64_t generation = 0;
+  uint32_t appOffset = 0;
+  std::string keyName;
+  uint32_t found = 0;
+  uint32_t last = 0;
+};
+
 struct StoreState {
   uint16_t statusWord = 0;                             // 0 = no error
   uint32_t optionWord = SERVICE_OPTION_WRITE_THROUGH;  // service option word
@@ -91,11 +117,27 @@ struct StoreState {
   // The free space the host reported for the open unit (asked once per unit).
   bool unitFreeSpaceKnown = false;
   uint32_t unitFreeSpace = 0;
+  AppWalkMemo appMemo;
+  KeyWalkMemo keyMemo;
+  // Images whose journal files are open: the engine's end removes them (an error exit
+  // included), each invalid then, since no unit is mid-commit.
+  std::vector<FileImage*> openJournals;
 };
 
-// The one instance of the process.
-// A plain global (constant-initialised): the store calls this on every record it reads.
-extern StoreState gStoreState;
+// The StoreState of the engine bound to the calling thread; nullptr until one is bound.
+extern thread_local StoreState* tBoundStore;
+
+// The slow path of Store(): binds the calling thread's default engine (through
+// gMakeThreadEngine, which the service layer sets) and returns its StoreState.
+StoreState& BindDefaultStore();
+
+// Set by the service layer (profile/service/engine.cpp): makes and binds the calling
+// thread's default engine, returning its StoreState. nullptr where the service is not
+// linked in: BindDefaultStore then makes a StoreState of the thread's own.
+using ThreadEngineMaker = StoreState* (*)();
+extern ThreadEngineMaker gMakeThreadEngine;
+
 inline StoreState& Store() {
-  return gStoreState;
+  StoreState* s = tBoundStore;
+  return s != nullptr ? *s : BindDefaultStore();
 }

@@ -1,7 +1,6 @@
 #include "profile/store/store_unit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -24,23 +23,6 @@ constexpr size_t kDeferredLimit = 4u << 20;
 
 bool WriteThrough() {
   return (Store().optionWord & SERVICE_OPTION_WRITE_THROUGH) != 0;
-}
-
-// Images whose journals are open, so that a process ending without closing its profiles
-// (an error exit) removes them; each is invalid then, since no unit is mid-commit.
-std::vector<FileImage*>& OpenJournals() {
-  static auto* images = new std::vector<FileImage*>;  // never destroyed: used at exit
-  return *images;
-}
-
-void RemoveJournalsAtExit() {
-  for (FileImage* image : OpenJournals()) {
-    if (image->journalHandle == HOST_NO_FILE) continue;
-    HostClose(image->journalHandle);
-    image->journalHandle = HOST_NO_FILE;
-    HostDelete(image->journalPath.c_str());
-  }
-  OpenJournals().clear();
 }
 
 // Adds [first, second) to ranges, which are sorted, disjoint and apart by more than gap
@@ -168,11 +150,7 @@ bool OpenJournalFile(FileImage& image) {
   const HostOpenResult opened = HostOpen(image.journalPath.c_str(), options);
   if (opened.error != HOST_OK) return Failed("the journal cannot be created", opened.error);
   image.journalHandle = opened.handle;
-  if (OpenJournals().empty()) {
-    static bool registered = false;
-    if (!registered) registered = std::atexit(RemoveJournalsAtExit) == 0;
-  }
-  OpenJournals().push_back(&image);
+  Store().openJournals.push_back(&image);
   // The journal's name must survive a crash for the journal to be found.
   const HostError synced = HostSyncDirectoryOf(image.journalPath.c_str());
   return synced == HOST_OK || Failed("the journal's directory cannot be synced", synced);
@@ -353,8 +331,6 @@ bool CommitImageNow(FileImage& image) {
 void BeginDeferredWrites() {
   StoreState& st = Store();
   if (st.deferred) return;
-  static bool registered = false;
-  if (!registered) registered = std::atexit([] { EndDeferredWrites(); }) == 0;
   BeginStoreUnit();
   st.deferred = true;
 }
@@ -410,7 +386,18 @@ bool CloseImageJournal(FileImage& image) {
   if (!removed && image.journalUnsynced && HostFlush(image.journalHandle) != HOST_OK) ok = false;
   HostClose(image.journalHandle);
   image.journalHandle = HOST_NO_FILE;
-  auto& images = OpenJournals();
+  auto& images = Store().openJournals;
   images.erase(std::remove(images.begin(), images.end(), &image), images.end());
   return ok;
+}
+
+void RemoveOpenJournals() {
+  StoreState& st = Store();
+  for (FileImage* image : st.openJournals) {
+    if (image->journalHandle == HOST_NO_FILE) continue;
+    HostClose(image->journalHandle);
+    image->journalHandle = HOST_NO_FILE;
+    HostDelete(image->journalPath.c_str());
+  }
+  st.openJournals.clear();
 }

@@ -61,12 +61,18 @@ bool CloseImageJournal(FileImage& image);
 // new profile with write-through off). BeginDeferredWrites opens an outer unit that holds
 // every later unit's changes in the images; they are written together, as one outermost
 // unit, when EndDeferredWrites is called, when an image is released (CommitImageNow), when
-// the held changes pass 4 MiB, and when the process exits. A unit that fails is still
+// the held changes pass 4 MiB, and when the engine ends (its owner calls EndDeferredWrites;
+// an error exit destroys the program's engine as well). A unit that fails is still
 // taken back alone. When the held changes cannot be written, the file is restored to what
 // it held before them, the image with it, and the failure is reported by the call that
 // wrote them (EndDeferredWrites false, or the release through deferredFailed).
 void BeginDeferredWrites();
 bool EndDeferredWrites();
+
+// For the end of an engine, with the engine bound: closes and deletes the journal files of
+// the images still open, so that an engine ending with profiles open (an error exit) leaves
+// no journal behind. Each is invalid then, since no unit is mid-commit.
+void RemoveOpenJournals();
 
 // Bytes the open unit will add to the file system: growth of the images it changed plus
 // their journals. 0 outside a unit.

@@ -1,33 +1,10 @@
 #include "profile/store/walk_memo.h"
 
-#include <string>
-
 namespace {
 
-struct AppMemo {
-  const FileImage* image = nullptr;
-  uint64_t generation = 0;
-  std::string name;
-  AppRecord app;
-  uint32_t appOffset = 0;
-  uint32_t fileEnd = 0;
-};
-
-struct KeyMemo {
-  const FileImage* image = nullptr;
-  uint64_t generation = 0;
-  uint32_t appOffset = 0;
-  std::string keyName;
-  uint32_t found = 0;
-  uint32_t last = 0;
-};
-
-AppMemo gApp;
-KeyMemo gKey;
-
 // The current image when file is its handle.
-const FileImage* ImageOf(HostFile file) {
-  const FileImage* image = Store().current;
+const FileImage* ImageOf(const StoreState& st, HostFile file) {
+  const FileImage* image = st.current;
   if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
   return image;
 }
@@ -36,49 +13,57 @@ const FileImage* ImageOf(HostFile file) {
 
 bool RecallApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset,
                uint32_t* fileEnd) {
-  const FileImage* image = ImageOf(file);
-  if (image == nullptr || gApp.image != image || gApp.generation != image->generation ||
-      gApp.name != name) {
+  const StoreState& st = Store();
+  const AppWalkMemo& memo = st.appMemo;
+  const FileImage* image = ImageOf(st, file);
+  if (image == nullptr || memo.image != image || memo.generation != image->generation ||
+      memo.name != name) {
     return false;
   }
-  *app = gApp.app;
-  *appOffset = gApp.appOffset;
-  if (fileEnd != nullptr) *fileEnd = gApp.fileEnd;
+  *app = memo.app;
+  *appOffset = memo.appOffset;
+  if (fileEnd != nullptr) *fileEnd = memo.fileEnd;
   return true;
 }
 
 void RememberApp(HostFile file, const char* name, const AppRecord& app, uint32_t appOffset,
                  uint32_t fileEnd) {
-  const FileImage* image = ImageOf(file);
+  StoreState& st = Store();
+  const FileImage* image = ImageOf(st, file);
   if (image == nullptr) return;
-  gApp.image = image;
-  gApp.generation = image->generation;
-  gApp.name = name;
-  gApp.app = app;
-  gApp.appOffset = appOffset;
-  gApp.fileEnd = fileEnd;
+  AppWalkMemo& memo = st.appMemo;
+  memo.image = image;
+  memo.generation = image->generation;
+  memo.name = name;
+  memo.app = app;
+  memo.appOffset = appOffset;
+  memo.fileEnd = fileEnd;
 }
 
 bool RecallKeyWalk(HostFile file, uint32_t appOffset, const char* keyName, uint32_t* found,
                    uint32_t* last) {
-  const FileImage* image = ImageOf(file);
-  if (image == nullptr || gKey.image != image || gKey.generation != image->generation ||
-      gKey.appOffset != appOffset || gKey.keyName != keyName) {
+  const StoreState& st = Store();
+  const KeyWalkMemo& memo = st.keyMemo;
+  const FileImage* image = ImageOf(st, file);
+  if (image == nullptr || memo.image != image || memo.generation != image->generation ||
+      memo.appOffset != appOffset || memo.keyName != keyName) {
     return false;
   }
-  *found = gKey.found;
-  *last = gKey.last;
+  *found = memo.found;
+  *last = memo.last;
   return true;
 }
 
 void RememberKeyWalk(HostFile file, uint32_t appOffset, const char* keyName, uint32_t found,
                      uint32_t last) {
-  const FileImage* image = ImageOf(file);
+  StoreState& st = Store();
+  const FileImage* image = ImageOf(st, file);
   if (image == nullptr) return;
-  gKey.image = image;
-  gKey.generation = image->generation;
-  gKey.appOffset = appOffset;
-  gKey.keyName = keyName;
-  gKey.found = found;
-  gKey.last = last;
+  KeyWalkMemo& memo = st.keyMemo;
+  memo.image = image;
+  memo.generation = image->generation;
+  memo.appOffset = appOffset;
+  memo.keyName = keyName;
+  memo.found = found;
+  memo.last = last;
 }

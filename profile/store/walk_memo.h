@@ -1,8 +1,8 @@
-// A memo of the last chain walks made on the current image, so that a lookup repeated
-// before anything changes (a size query, then the write of the same key) walks the chains
-// once. It holds what the walk found: the application record with its offset and the
-// header's fileEnd, and for a key chain the key's record offset or, when the key is not
-// there, the offset of the chain's last record.
+// A memo of the last chain walks made on the current image (kept in the engine's StoreState), so
+// that a lookup repeated before anything changes (a size query, then the write of the same key)
+// walks the chains once. It holds what the walk found: the application record with its offset and
+// the header's fileEnd, and for a key chain the key's record offset or, when the key is not there,
+// the offset of the chain's last record.
 //
 // A memo answers only for the image and the image generation it was made in: every change
 // of an image's bytes or length gives it a new generation (NewImageGeneration), so a memo

@@ -3,6 +3,7 @@
 // list fix-up only on a profile that existed, and the failures with their messages and what
 // stays in the profile.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -379,6 +380,18 @@ TEST_P(RcFailureTest, MessageAndWhatStays) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, RcFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A failure found after the first writes reached an existing profile ends the run with
+// exit() from the message path: the engine still ends, and its journal goes with it.
+TEST_F(RcScriptTest, ErrorExitAfterWritesLeavesNoJournal) {
+  CloseSetUp(OpenStamped());
+  Script("s.rc", "STRINGTABLE\n" + Definition("G", "PROG_VX SHE_VISIBLE", "Ok") +
+                     Definition("G", "PROG_VX SHE_VISIBLE", "Bad", "10 20 300 400"));
+  RunExpecting({"x.ini", "s.rc"}, 2);
+  // Before anything opens the profile again: an open would remove a journal left behind.
+  EXPECT_NE(::access((ini + "-journal").c_str(), F_OK), 0);
+  EXPECT_EQ(Titles(ini, kGroup1).size(), 1u);  // the first definition was written
+}
 
 }  // namespace
 

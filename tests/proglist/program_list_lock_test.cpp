@@ -33,9 +33,9 @@ bool SigintBlocked() {
 }
 
 template <uint16_t kCode>
-void Watch(void* block) {
+void Watch(Engine& engine, void* block) {
   gSeen.push_back(Seen{kCode, ProgramListLockHeld(), Service().lockHeld, SigintBlocked()});
-  gReal[kCode - RQ_QUERY_SIZE](block);
+  gReal[kCode - RQ_QUERY_SIZE](engine, block);
 }
 
 class ProgramListLockTest : public ProgramListTest {

@@ -21,13 +21,13 @@ struct Calls {
 Calls gCalls;
 
 template <uint16_t kCode>
-void RecordProfile(void* block) {
+void RecordProfile(Engine& /*engine*/, void* block) {
   ++gCalls.byCode[kCode];
   gCalls.lastBlock = block;
 }
 
 template <uint16_t kCode>
-void RecordProgramList(ProfileRequest* request) {
+void RecordProgramList(Engine& /*engine*/, ProfileRequest* request) {
   ++gCalls.byCode[kCode];
   gCalls.lastRequest = request;
 }

@@ -172,7 +172,7 @@ TEST_F(WorkAreaTest, GrowthFailureSendsNothingAndKeepsTheArea) {
   int calls = 0;
   static int* seen;
   seen = &calls;
-  ProfileHandler old = SetProfileHandler(RQ_QUERY_DATA, [](void*) { ++*seen; });
+  ProfileHandler old = SetProfileHandler(RQ_QUERY_DATA, [](Engine&, void*) { ++*seen; });
   HostFaultArm(HostFaultOp::kAllocate, 1, HostFaultKind::kFail);
   RequestFrame f;
   EXPECT_FALSE(BeginRequest(&f, RQ_QUERY_DATA, QueryDataSpace(kApp, kKey, 20000)));
@@ -240,7 +240,7 @@ struct Seen {
 Seen gSeen;
 
 // A stand-in query handler: records what it was given, answers through the cells.
-void FakeQueryHandler(void* block) {
+void FakeQueryHandler(Engine& /*engine*/, void* block) {
   auto* args = static_cast<QueryDataArgs*>(block);
   gSeen.args = args;
   gSeen.app = args->appName;
