@@ -21,8 +21,8 @@ const char* Version() {
 
 namespace {
 
-const Profile::State& OpenState(const std::unique_ptr<Profile::State>& state) {
-  if (!state || state->session.handle == 0) throw Error(0, "profile is not open");
+Profile::State& Existing(Profile::State* state) {
+  if (state == nullptr) throw Error(0, "profile is not open");
   return *state;
 }
 
@@ -93,6 +93,11 @@ bool ThereAfterPending(const Profile::State& state, const std::string& app, cons
 
 }  // namespace
 
+ProfileCall::ProfileCall(Profile::State* s, bool closedToo)
+    : state(Existing(s)), held_(state.lock), bound_(state.engine) {
+  if (!closedToo && state.session.handle == 0) throw Error(0, "profile is not open");
+}
+
 }  // namespace profkit
 
 namespace profkit_internal {
@@ -118,22 +123,35 @@ bool ApplyNow(Profile::State* state, const EditOp& op) {
 
 namespace profkit {
 
-Profile::Profile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+namespace {
+
+// Closes the state's file, where a failure cannot be reported (destruction, assignment).
+void CloseQuietly(Profile::State* state) {
+  if (state == nullptr) return;
+  const std::lock_guard<std::recursive_mutex> held(state->lock);
+  const EngineScope bound(state->engine);
+  CloseEditSession(&state->session);
+}
+
+}  // namespace
+
+Profile::Profile(std::shared_ptr<State> state) : state_(std::move(state)) {}
 Profile::Profile(Profile&&) noexcept = default;
 Profile& Profile::operator=(Profile&& other) noexcept {
   if (this != &other) {
-    if (state_) CloseEditSession(&state_->session);
+    CloseQuietly(state_.get());
     state_ = std::move(other.state_);
   }
   return *this;
 }
 Profile::~Profile() {
-  if (state_) CloseEditSession(&state_->session);
+  CloseQuietly(state_.get());
 }
 
 Profile Profile::Open(const std::string& path, Access access) {
-  auto state = std::make_unique<State>();
+  auto state = std::make_shared<State>();
   state->access = access;
+  const ProfileCall call(state.get(), true);
   ClearErrorHookRecord();
   const EditResult r = OpenEditSession(
       path, access == Access::kEdit ? OpenMode::kCreateMissing : OpenMode::kExistingOnly,
@@ -146,25 +164,28 @@ Profile Profile::Open(const std::string& path, Access access) {
 }
 
 const std::string& Profile::path() const {
-  static const std::string kNone;
-  return state_ ? state_->session.path : kNone;
+  return ProfileCall(state_.get(), true).state.session.path;
 }
 bool Profile::editable() const {
-  return state_ && state_->access == Access::kEdit;
+  return ProfileCall(state_.get(), true).state.access == Access::kEdit;
 }
 bool Profile::is_open() const {
-  return state_ && state_->session.handle != 0;
+  if (!state_) return false;
+  const std::lock_guard<std::recursive_mutex> held(state_->lock);
+  return state_->session.handle != 0;
 }
 
 std::vector<std::string> Profile::Applications() const {
-  const State& s = OpenState(state_);
+  const ProfileCall call(state_.get());
+  const State& s = call.state;
   std::vector<std::string> names;
   for (const ProfileApp& app : ReadContents(s.session.path)) names.push_back(app.name);
   return names;
 }
 
 std::vector<std::string> Profile::Keys(std::string_view app) const {
-  const State& s = OpenState(state_);
+  const ProfileCall call(state_.get());
+  const State& s = call.state;
   std::vector<std::string> names;
   for (const ProfileApp& a : ReadContents(s.session.path)) {
     if (a.name != app) continue;
@@ -175,7 +196,8 @@ std::vector<std::string> Profile::Keys(std::string_view app) const {
 }
 
 std::optional<std::string> Profile::Get(std::string_view app, std::string_view key) const {
-  const State& s = OpenState(state_);
+  const ProfileCall call(state_.get());
+  const State& s = call.state;
   const std::string& path = s.session.path;
   const EditOp op = MakeOp(path, EditKind::kDeleteKey, app, key);
   const uint32_t h = s.session.handle;
@@ -198,6 +220,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
 }
 
 std::optional<std::string> Profile::GetText(std::string_view app, std::string_view key) const {
+  const ProfileCall call(state_.get());
   std::optional<std::string> value = Get(app, key);
   if (!value) return value;
   if (value->empty() || value->find('\0') != value->size() - 1) {
@@ -213,12 +236,17 @@ namespace {
 
 // Runs or keeps one edit. Returns what ApplyNow returns; a kept edit returns whether its
 // name is there (deletes) or true.
+// REQUIRES: a ProfileCall on s is running.
 bool Edit(Profile::State* s, const EditOp& op) {
-  if (!s->session.handle) throw Error(0, "profile is not open");
   const std::string& path = s->session.path;
   if (s->access != Access::kEdit) Throw(0, path, "opened for reading only");
   if (s->damaged) Throw(0, path, "not edited: an earlier edit left it damaged (" + s->damage + ")");
   if (!s->inTransaction) return profkit_internal::ApplyNow(s, op);
+  // A transaction belongs to the thread that opened it: another thread's edit would be
+  // taken into it (and lost with a rollback).
+  if (s->transactionThread != std::this_thread::get_id()) {
+    Throw(0, path, "not edited: another thread has a transaction open on this profile");
+  }
   s->pending.push_back(op);
   return true;
 }
@@ -226,18 +254,21 @@ bool Edit(Profile::State* s, const EditOp& op) {
 }  // namespace
 
 void Profile::Set(std::string_view app, std::string_view key, std::string_view bytes) {
+  const ProfileCall call(state_.get());
   const EditOp op = MakeOp(path(), EditKind::kSetData, app, key, bytes);
   if (op.value.empty()) Throw(0, path(), "set: an empty value cannot be stored (it deletes)");
   Edit(state_.get(), op);
 }
 
 void Profile::SetText(std::string_view app, std::string_view key, std::string_view text) {
+  const ProfileCall call(state_.get());
   Edit(state_.get(), MakeOp(path(), EditKind::kSetText, app, key, text));
 }
 
 bool Profile::Delete(std::string_view app, std::string_view key) {
+  const ProfileCall call(state_.get());
   const EditOp op = MakeOp(path(), EditKind::kDeleteKey, app, key);
-  if (state_ && state_->inTransaction) {
+  if (state_->inTransaction) {
     const bool there = ThereAfterPending(*state_, op.app, op.key, Get(app, key).has_value());
     Edit(state_.get(), op);
     return there;
@@ -246,9 +277,10 @@ bool Profile::Delete(std::string_view app, std::string_view key) {
 }
 
 bool Profile::DeleteApplication(std::string_view app) {
+  const ProfileCall call(state_.get());
   EditOp op = MakeOp(path(), EditKind::kDeleteApp, app, "-");
   op.key.clear();
-  if (state_ && state_->inTransaction) {
+  if (state_->inTransaction) {
     bool onDisk = false;
     for (const std::string& name : Applications()) onDisk = onDisk || name == app;
     const bool there = ThereAfterPending(*state_, op.app, "", onDisk);
@@ -259,12 +291,14 @@ bool Profile::DeleteApplication(std::string_view app) {
 }
 
 std::vector<Problem> Profile::Check() const {
-  const State& s = OpenState(state_);
+  const ProfileCall call(state_.get());
+  const State& s = call.state;
   return CheckBytes(s.session.path, ReadFileBytes(s.session.path.c_str()));
 }
 
 void Profile::Close() {
-  if (!state_ || state_->session.handle == 0) return;
+  const ProfileCall call(state_.get(), true);
+  if (state_->session.handle == 0) return;
   ClearErrorHookRecord();
   const EditResult r = CloseEditSession(&state_->session);
   if (!r.ok) Throw(FailedRequestCode(), state_->session.path, r.reason);

@@ -1,23 +1,47 @@
-// INTERNAL to libprofkit: what a Profile holds. The open session of prftool's edit layer
-// (the engine's handle and the file's path), how it was opened, whether an edit left the
-// file damaged, and the edits an open Transaction keeps.
+// INTERNAL to libprofkit: what a Profile holds. Its own engine, the open session of
+// prftool's edit layer in it (the engine's handle and the file's path), how it was opened,
+// whether an edit left the file damaged, and the edits an open Transaction keeps.
+//
+// Threads: every call on a Profile runs as one ProfileCall, which holds the state's lock
+// (threads sharing a Profile take turns) and binds its engine to the calling thread. The
+// state is shared by the Profile and its open Transaction, so that the Transaction follows
+// the state when the Profile is moved.
 #pragma once
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "prftool/edit_op.h"
 #include "prftool/profile_edit.h"
+#include "profile/service/engine.h"
 #include "profkit/profile.h"
 
 namespace profkit {
 
 struct Profile::State {
+  std::recursive_mutex lock;  // held for each call (ProfileCall)
+  Engine engine;              // this Profile's own, bound for each call
   EditSession session;
   Access access = Access::kRead;
   bool damaged = false;  // an edit failed half way and the check found problems
   std::string damage;    // then: the check's words
   bool inTransaction = false;
-  std::vector<EditOp> pending;  // while inTransaction: the kept edits, in order
+  std::vector<EditOp> pending;        // while inTransaction: the kept edits, in order
+  std::thread::id transactionThread;  // while inTransaction: the thread that opened it
+};
+
+// One call on a Profile's state: the lock held and the engine bound while it lasts. Throws
+// Error "profile is not open" when there is no state (a moved-from Profile) or, unless
+// closedToo, the state's file is closed.
+class ProfileCall {
+ public:
+  explicit ProfileCall(Profile::State* state, bool closedToo = false);
+  Profile::State& state;
+
+ private:
+  std::lock_guard<std::recursive_mutex> held_;
+  EngineScope bound_;
 };
 
 }  // namespace profkit

@@ -6,14 +6,15 @@
 
 namespace profkit {
 
-Transaction::Transaction(Profile& profile) : profile_(&profile) {
-  Profile::State* s = profile.state_.get();
-  if (s == nullptr || s->session.handle == 0) throw Error(0, "profile is not open");
+Transaction::Transaction(Profile& profile) : state_(profile.state_) {
+  const ProfileCall call(state_.get());
+  Profile::State* s = state_.get();
   if (s->access != Access::kEdit)
     profkit_internal::Throw(0, s->session.path, "opened for reading only");
   if (s->inTransaction)
     profkit_internal::Throw(0, s->session.path, "a transaction is already open");
   s->inTransaction = true;
+  s->transactionThread = std::this_thread::get_id();
   s->pending.clear();
 }
 
@@ -22,14 +23,16 @@ Transaction::~Transaction() {
 }
 
 size_t Transaction::pending() const {
-  const Profile::State* s = profile_->state_.get();
-  return open_ && s ? s->pending.size() : 0;
+  if (!open_ || !state_) return 0;
+  const std::lock_guard<std::recursive_mutex> held(state_->lock);
+  return state_->pending.size();
 }
 
 void Transaction::Rollback() {
   if (!open_) return;
   open_ = false;
-  if (Profile::State* s = profile_->state_.get()) {
+  if (Profile::State* s = state_.get()) {
+    const std::lock_guard<std::recursive_mutex> held(s->lock);
     s->inTransaction = false;
     s->pending.clear();
   }
@@ -38,11 +41,12 @@ void Transaction::Rollback() {
 void Transaction::Commit() {
   if (!open_) throw Error(0, "transaction already ended");
   open_ = false;
-  Profile::State* s = profile_->state_.get();
-  if (s == nullptr || s->session.handle == 0) throw Error(0, "profile is not open");
+  Profile::State* s = state_.get();
+  const std::lock_guard<std::recursive_mutex> held(s->lock);
   s->inTransaction = false;
   std::vector<EditOp> edits = std::move(s->pending);
   s->pending.clear();
+  const ProfileCall call(s);  // throws when the Profile was closed meanwhile
   if (edits.empty()) return;
   // One unit of the engine: the edits reach the file together, or none of them does.
   BeginEditUnit(&s->session);

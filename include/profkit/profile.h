@@ -18,9 +18,14 @@
 // the file fail the structural check after a failed edit all the same, the Error says so
 // and the Profile refuses further edits.
 //
-// The engine is one per process, so Profile objects are to be used from one thread at a
-// time. A Profile owns its open file and closes it on destruction; it can be moved, not
-// copied.
+// Threads: each Profile has an engine of its own, so different Profiles run in different
+// threads at once. A Profile shared by threads is safe too: its calls take turns (a lock
+// inside), so each sees the file whole. A Transaction belongs to the thread that opened it:
+// while it is open, another thread's edit of the same Profile is refused (Error).
+//
+// A Profile owns its open file and closes it on destruction; it can be moved, not copied.
+// A move takes the open file, and an open Transaction with it. Every member of a moved-from
+// Profile other than is_open() (false) throws Error "profile is not open".
 #pragma once
 
 #include <cstdint>
@@ -79,16 +84,16 @@ class Profile {
   // empty when the file is sound.
   std::vector<Problem> Check() const;
 
-  // Closes the file; later calls other than path() and is_open() throw. A Profile closes
-  // itself on destruction, where a failure cannot be reported.
+  // Closes the file; later calls other than path(), editable(), is_open() and Close() throw.
+  // A Profile closes itself on destruction, where a failure cannot be reported.
   void Close();
 
   struct State;  // opaque: the library's own
 
  private:
   friend class Transaction;
-  explicit Profile(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  explicit Profile(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;  // shared with an open Transaction; null once moved from
 };
 
 // The structural check of a file that is not open: reads it without taking a lock.

@@ -14,8 +14,14 @@
 // the next open (by any program of profkit) rolls the file back to that state. Either way
 // the kept edits are gone: the Transaction has ended.
 //
-// One Transaction per Profile at a time. The Profile must outlive its Transaction.
+// One Transaction per Profile at a time. It follows the Profile's open file across a move
+// of the Profile (it keeps that state alive); once the Profile holding it is closed or
+// destroyed, Commit throws "profile is not open" and the kept edits are gone. The
+// Transaction belongs to the thread that made it: edits of its Profile from other threads
+// are refused while it is open.
 #pragma once
+
+#include <memory>
 
 #include "profkit/profile.h"
 
@@ -34,7 +40,7 @@ class Transaction {
   void Rollback();
 
  private:
-  Profile* profile_;
+  std::shared_ptr<Profile::State> state_;
   bool open_ = true;
 };
 
