@@ -2,8 +2,8 @@
 #               prftool load reads JSON when the header-only nlohmann-json3-dev is there)
 # make test     install what the tests need when it is missing (.ci/deps: Debian's
 #               packages, as root or through sudo), then build and run every test, again
-#               under ASan and UBSan (build-asan/), then the clang build with the fuzz
-#               targets (build-clang/)
+#               under ASan and UBSan (build-asan/), under ThreadSanitizer (build-tsan/),
+#               then the clang build with the fuzz targets (build-clang/)
 # make bench    build and run the benchmarks (build-bench/; needs Google Benchmark)
 # make demo     build, then run the bundled example into build/demo
 # make install  build, then install into PREFIX (default /usr/local), under DESTDIR when set
@@ -11,6 +11,7 @@
 #               libprofkit<soversion>_... and libprofkit-dev_...
 BUILD      := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 CLANG_BUILD:= build-clang
 BENCH_BUILD:= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,7 +23,7 @@ MAKEFLAGS  += --no-print-directory
 # building the tests (nor the other way round).
 TESTS      ?= OFF
 
-.PHONY: all deps test test-plain test-asan test-clang bench demo install package clean
+.PHONY: all deps test test-plain test-asan test-tsan test-clang bench demo install package clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROFKIT_TESTS=$(TESTS)
@@ -37,6 +38,7 @@ deps:
 test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) test-clang
 
 test-plain:
@@ -47,6 +49,13 @@ test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROFKIT_SANITIZE=ON -DPROFKIT_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# ThreadSanitizer over the whole suite: the engines of threads that run at once (the
+# library's threads test) must share nothing mutable. A report fails the test it came from.
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROFKIT_TSAN=ON -DPROFKIT_TESTS=ON
+	cmake --build $(TSAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j$(JOBS)
 
 # The fuzz build with clang: a sanitizer build whose code carries the fuzzer's coverage. Its
 # default target builds the programs, the tests and the fuzz targets; ctest runs every test
@@ -65,7 +74,7 @@ demo: all
 	./examples/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD)
 
 # make install PREFIX=/opt/profkit DESTDIR=/tmp/stage
 install: all

@@ -4,7 +4,7 @@
 // the close and the final message. A failure ends the run at once: the phase returns its
 // message (diagnostics.h) and nothing after it runs. Each change is one unit of the engine;
 // the run as a whole is not rolled back: the units completed before an error stay (changes
-// held for a new profile are written by the exit handler). The profile of a failed run is
+// held for a new profile are written when the engine ends). The profile of a failed run is
 // left open, as the process is about to end.
 #pragma once
 

@@ -45,7 +45,6 @@ ServiceState& Service() {
 }
 
 EngineScope::EngineScope(Engine& engine) : previous_(tBoundEngine), previousStore_(tBoundStore) {
-  gMakeThreadEngine = MakeThreadEngine;
   Bind(&engine);
 }
 

@@ -31,8 +31,8 @@ namespace {
 std::string gFiredPath;          // the child's note of whether its fault fired
 bool gPersistentDelete = false;  // the step's fault holds for every later call too
 
-// Registered before the run, so it runs after PROFGEN's own exit handlers (which write the
-// changes held for a new profile, where a fault may fire too).
+// Runs at exit after the thread's engine has ended (which writes the changes held for a
+// new profile, where a fault may fire too).
 void NoteFired() {
   if (std::FILE* f = std::fopen(gFiredPath.c_str(), "w")) {
     std::fputs(HostFaultFired() ? "1" : "0", f);
