@@ -26,6 +26,15 @@ py::list BytesList(const std::vector<std::string>& names) {
   return list;
 }
 
+// Runs the engine's work of a call with the GIL released, so that other Python threads run
+// meanwhile (the Profile serializes threads that share it). Arguments are converted before,
+// results after, while the GIL is held.
+template <typename F>
+auto WithoutGil(F work) {
+  const py::gil_scoped_release released;
+  return work();
+}
+
 // A Transaction that Python can hold: begun on construction, ended by commit or rollback
 // (or by the destructor, which discards).
 struct PyTransaction {
@@ -54,51 +63,65 @@ PYBIND11_MODULE(_profkit, m) {
       .def_static(
           "open",
           [](const std::string& path, bool edit) {
-            return profkit::Profile::Open(path,
-                                          edit ? profkit::Access::kEdit : profkit::Access::kRead);
+            return WithoutGil([&] {
+              return profkit::Profile::Open(path,
+                                            edit ? profkit::Access::kEdit : profkit::Access::kRead);
+            });
           },
           py::arg("path"), py::arg("edit") = false)
       .def_property_readonly("path", &profkit::Profile::path)
       .def_property_readonly("editable", &profkit::Profile::editable)
       .def_property_readonly("is_open", &profkit::Profile::is_open)
-      .def("applications", [](const profkit::Profile& p) { return BytesList(p.Applications()); })
-      .def("keys", [](const profkit::Profile& p,
-                      const py::bytes& app) { return BytesList(p.Keys(std::string(app))); })
+      .def("applications",
+           [](const profkit::Profile& p) {
+             return BytesList(WithoutGil([&] { return p.Applications(); }));
+           })
+      .def("keys",
+           [](const profkit::Profile& p, const py::bytes& app) {
+             const std::string a(app);
+             return BytesList(WithoutGil([&] { return p.Keys(a); }));
+           })
       .def("get",
            [](const profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             return BytesOrNone(p.Get(std::string(app), std::string(key)));
+             const std::string a(app), k(key);
+             return BytesOrNone(WithoutGil([&] { return p.Get(a, k); }));
            })
       .def("get_text",
            [](const profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             return BytesOrNone(p.GetText(std::string(app), std::string(key)));
+             const std::string a(app), k(key);
+             return BytesOrNone(WithoutGil([&] { return p.GetText(a, k); }));
            })
       .def("set",
            [](profkit::Profile& p, const py::bytes& app, const py::bytes& key,
               const py::bytes& value) {
-             p.Set(std::string(app), std::string(key), std::string(value));
+             const std::string a(app), k(key), v(value);
+             WithoutGil([&] { p.Set(a, k, v); });
            })
       .def("set_text",
            [](profkit::Profile& p, const py::bytes& app, const py::bytes& key,
               const py::bytes& text) {
-             p.SetText(std::string(app), std::string(key), std::string(text));
+             const std::string a(app), k(key), t(text);
+             WithoutGil([&] { p.SetText(a, k, t); });
            })
       .def("delete",
            [](profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             return p.Delete(std::string(app), std::string(key));
+             const std::string a(app), k(key);
+             return WithoutGil([&] { return p.Delete(a, k); });
            })
       .def("delete_application",
            [](profkit::Profile& p, const py::bytes& app) {
-             return p.DeleteApplication(std::string(app));
+             const std::string a(app);
+             return WithoutGil([&] { return p.DeleteApplication(a); });
            })
       .def("check",
            [](const profkit::Profile& p) {
              py::list problems;
-             for (const profkit::Problem& problem : p.Check()) {
+             for (const profkit::Problem& problem : WithoutGil([&] { return p.Check(); })) {
                problems.append(py::make_tuple(problem.offset, problem.message));
              }
              return problems;
            })
-      .def("close", &profkit::Profile::Close);
+      .def("close", [](profkit::Profile& p) { WithoutGil([&] { p.Close(); }); });
 
   // keep_alive: the Profile lives at least as long as a Transaction over it.
   py::class_<PyTransaction>(m, "Transaction")
@@ -108,6 +131,6 @@ PYBIND11_MODULE(_profkit, m) {
            py::keep_alive<1, 2>())
       .def_property_readonly("pending",
                              [](const PyTransaction& t) { return t.transaction->pending(); })
-      .def("commit", [](PyTransaction& t) { t.transaction->Commit(); })
+      .def("commit", [](PyTransaction& t) { WithoutGil([&] { t.transaction->Commit(); }); })
       .def("rollback", [](PyTransaction& t) { t.transaction->Rollback(); });
 }

@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import profkit
@@ -175,6 +176,35 @@ class ProfileTest(unittest.TestCase):
                     p.transaction().__enter__()  # one at a time
             self.assertEqual(list(p), ["B"])
             self.assertEqual(p.get_text("B", "k"), "added")
+
+    def test_threads_share_a_profile_and_keep_out_of_a_transaction(self):
+        with profkit.open(self.path, edit=True) as p:
+            def fill(n):
+                for k in range(100):
+                    p["T%d" % n]["k%d" % k] = "v" * (1 + k % 30)
+            threads = [threading.Thread(target=fill, args=(n,)) for n in range(4)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            self.assertEqual(p.check(), [])
+            self.assertEqual(sorted(p), ["T0", "T1", "T2", "T3"])
+            self.assertEqual(p.get_text("T3", "k99"), "v" * 10)
+            refused = []
+            with p.transaction() as t:
+                p["A"]["mine"] = "1"
+                def other():
+                    try:
+                        p["A"]["theirs"] = "1"
+                    except profkit.Error as e:
+                        refused.append(str(e))
+                worker = threading.Thread(target=other)
+                worker.start()
+                worker.join()
+                self.assertEqual(t.pending, 1)  # the other thread's edit was not taken in
+            self.assertEqual(len(refused), 1)
+            self.assertIn("another thread has a transaction open", refused[0])
+            self.assertEqual(list(p["A"]), ["mine"])
 
     def test_version_is_the_projects(self):
         self.assertEqual(profkit.__version__, os.environ["PROFKIT_VERSION"])
