@@ -7,7 +7,7 @@
 
 namespace {
 
-constinit thread_local Engine* tBoundEngine = nullptr;
+constinit thread_local Engine* tBoundEngine PROFKIT_FAST_TLS = nullptr;  // store_state.h
 
 void Bind(Engine* engine) {
   tBoundEngine = engine;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-constinit thread_local StoreState* tBoundStore = nullptr;
+constinit thread_local StoreState* tBoundStore PROFKIT_FAST_TLS = nullptr;
 constinit ThreadEngineMaker gMakeThreadEngine = nullptr;
 
 StoreState& BindDefaultStore() {

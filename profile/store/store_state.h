@@ -125,7 +125,11 @@ struct StoreState {
 };
 
 // The StoreState of the engine bound to the calling thread; nullptr until one is bound.
-extern thread_local StoreState* tBoundStore;
+// Initial-exec: read with one instruction also in libprofkit.so and the Python module,
+// where the default model would call the loader on every record read. It takes a few
+// bytes of the static TLS block that the loader keeps for libraries opened later.
+#define PROFKIT_FAST_TLS __attribute__((tls_model("initial-exec")))
+extern thread_local StoreState* tBoundStore PROFKIT_FAST_TLS;
 
 // The slow path of Store(): binds the calling thread's default engine (through
 // gMakeThreadEngine, which the service layer sets) and returns its StoreState.
