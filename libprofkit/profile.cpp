@@ -95,6 +95,11 @@ bool ThereAfterPending(const Profile::State& state, const std::string& app, cons
 
 ProfileCall::ProfileCall(Profile::State* s, bool closedToo)
     : state(Existing(s)), held_(state.lock), bound_(state.engine) {
+  if (::getpid() != state.pid) {
+    Throw(0, state.session.path,
+          "opened by process " + std::to_string(state.pid) +
+              "; a forked child cannot use it (open the file again in the child)");
+  }
   if (!closedToo && state.session.handle == 0) throw Error(0, "profile is not open");
 }
 
@@ -127,7 +132,8 @@ namespace {
 
 // Closes the state's file, where a failure cannot be reported (destruction, assignment).
 void CloseQuietly(Profile::State* state) {
-  if (state == nullptr) return;
+  // In a forked child the file is the parent's: it stays as the parent has it.
+  if (state == nullptr || ::getpid() != state->pid) return;
   const std::lock_guard<std::recursive_mutex> held(state->lock);
   const EngineScope bound(state->engine);
   CloseEditSession(&state->session);

@@ -8,6 +8,9 @@
 // the state when the Profile is moved.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,11 +32,21 @@ struct Profile::State {
   bool inTransaction = false;
   std::vector<EditOp> pending;        // while inTransaction: the kept edits, in order
   std::thread::id transactionThread;  // while inTransaction: the thread that opened it
+  pid_t pid = ::getpid();             // the process that opened it
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  // In a forked child the engine's files are the parent's: ending it leaves them alone.
+  ~State() {
+    if (::getpid() != pid) engine.inherited = true;
+  }
 };
 
 // One call on a Profile's state: the lock held and the engine bound while it lasts. Throws
 // Error "profile is not open" when there is no state (a moved-from Profile) or, unless
-// closedToo, the state's file is closed.
+// closedToo, the state's file is closed; and an Error naming the fork when the calling
+// process is not the one that opened it (its image and lock are the parent's).
 class ProfileCall {
  public:
   explicit ProfileCall(Profile::State* state, bool closedToo = false);

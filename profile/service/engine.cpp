@@ -54,7 +54,7 @@ EngineScope::~EngineScope() {
 }
 
 Engine::~Engine() {
-  {
+  if (!inherited) {
     const EngineScope bound(*this);
     // Held changes reach their files, as a release would write them; a failure here has no
     // one left to hear it, and the file is then as before those changes.

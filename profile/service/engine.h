@@ -56,6 +56,9 @@ struct Engine {
   HandlerTables handlers;
   ErrorHookLog errors;
   ProgramListState programList;
+  // Set by an owner whose engine was copied into a forked child: the files are the
+  // parent's, so the end leaves them alone (no write, no journal removed, nothing closed).
+  bool inherited = false;
 
   Engine() = default;
   Engine(const Engine&) = delete;

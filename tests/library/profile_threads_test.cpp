@@ -1,8 +1,11 @@
 // libprofkit in threads and across moves, through the public API only: Profiles of their own
 // in eight threads write exactly the bytes one thread writes; a Profile shared by threads
 // stays sound and refuses other threads' edits while one thread's transaction is open; a
-// Transaction follows its Profile's state across a move; a moved-from Profile throws.
+// Transaction follows its Profile's state across a move; a moved-from Profile throws; a
+// forked child cannot use (nor, ending, disturb) its parent's Profile.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -241,6 +244,39 @@ TEST(ProfileMoves, EveryMemberOfAMovedFromProfileThrows) {
   b = Profile::Open(dir.File("other.ini"), Access::kEdit);
   Profile again = Profile::Open(dir.File("m.ini"), Access::kEdit);
   EXPECT_EQ(again.GetText("A", "k"), "v");
+}
+
+TEST(ProfileFork, ChildIsRefusedAndItsEndLeavesTheParentsFileAlone) {
+  TempDir dir;
+  const std::string path = dir.File("f.ini");
+  Profile p = Profile::Open(path, Access::kEdit);
+  p.SetText("A", "parent", "1");
+  const std::string before = Slurp(path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Each check failed adds its bit to the exit status.
+    int status = 0;
+    if (ErrorOf([&] { p.SetText("A", "child", "1"); }).find("a forked child cannot use it") ==
+        std::string::npos) {
+      status |= 1;
+    }
+    if (ErrorOf([&] { (void)p.Get("A", "parent"); }).find("forked child") == std::string::npos) {
+      status |= 2;
+    }
+    { Profile ending = std::move(p); }  // its end must not close or write the parent's file
+    ::_exit(status);
+  }
+  int wstatus = -1;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(Slurp(path), before);
+  // The journal beside it, kept while the parent holds the file, was not removed.
+  EXPECT_EQ(::access((path + "-journal").c_str(), F_OK), 0);
+  // The parent's Profile goes on as before: its lock, its image, its journal.
+  p.SetText("A", "after", "2");
+  EXPECT_EQ(p.Keys("A"), (std::vector<std::string>{"parent", "after"}));
+  EXPECT_TRUE(p.Check().empty());
 }
 
 }  // namespace
