@@ -11,6 +11,12 @@ constexpr uint16_t kLastProfileCode = RQ_CLOSE_PROFILE;     // 55
 constexpr uint16_t kFirstProgramListCode = RQ_READ_TITLES;  // 34
 constexpr uint16_t kLastProgramListCode = RQ_ENSURE_GROUP;  // 40
 
+// The engine's tables hold one handler for each code of the two ranges.
+static_assert(sizeof(HandlerTables::profile) / sizeof(ProfileHandler) ==
+              kLastProfileCode - kFirstProfileCode + 1);
+static_assert(sizeof(HandlerTables::programList) / sizeof(ProgramListHandler) ==
+              kLastProgramListCode - kFirstProgramListCode + 1);
+
 bool IsProfileCode(uint16_t code) {
   return code >= kFirstProfileCode && code <= kLastProfileCode;
 }
