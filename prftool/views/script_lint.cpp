@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "profgen/profgen_driver.h"
 #include "profgen/run_result.h"
+#include "profile/service/engine.h"
 
 namespace {
 
@@ -47,9 +49,15 @@ LintResult LintScript(const std::string& script, bool update) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const ProfgenResult run = RunProfgen(static_cast<int>(args.size()), argv.data());
-  // A failed run leaves the scratch profile open, with what it holds for a new profile
-  // written at the end of the process; without its directory that write has nowhere to go.
+  // The run has an engine of its own: a failed run leaves the scratch profile open, with
+  // changes held for it and write-through off; they end with that engine, before the
+  // scratch directory goes, and prftool's own engine is as it was.
+  ProfgenResult run;
+  {
+    const auto scratch = std::make_unique<Engine>();
+    const EngineScope bound(*scratch);
+    run = RunProfgen(static_cast<int>(args.size()), argv.data());
+  }
   std::filesystem::remove_all(dir);
 
   result.ran = true;
