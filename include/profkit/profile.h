@@ -26,6 +26,10 @@
 // A Profile owns its open file and closes it on destruction; it can be moved, not copied.
 // A move takes the open file, and an open Transaction with it. Every member of a moved-from
 // Profile other than is_open() (false) throws Error "profile is not open".
+//
+// A Profile belongs to the process that opened it: in a child made by fork every call but
+// is_open() throws an Error naming the fork (open the file again in the child), and the
+// child's copy, ending, leaves the parent's file, lock and journal alone.
 #pragma once
 
 #include <cstdint>
