@@ -16,12 +16,13 @@ uint8_t gNameBuffer[NAME_COMPARE_LIMIT];
 
 bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_t storedOffset,
                  uint32_t fileEnd) {
-  Store().statusWord = PRF_OK;
+  StoreState& st = Store();
+  st.statusWord = PRF_OK;
   const size_t callerLength = std::strlen(name) + 1;
   const uint32_t stored = storedLength < NAME_COMPARE_LIMIT ? storedLength : NAME_COMPARE_LIMIT;
   if (callerLength != stored) return false;
   if (!CheckBlock(storedOffset, stored, fileEnd)) return false;
-  const uint8_t* bytes = StoreView(file, storedOffset, stored);
+  const uint8_t* bytes = StoreView(st, file, storedOffset, stored);
   if (bytes == nullptr) {
     if (!StoreRead(file, storedOffset, gNameBuffer, static_cast<uint16_t>(stored))) return false;
     bytes = gNameBuffer;

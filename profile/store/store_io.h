@@ -37,11 +37,16 @@ bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length);
 // The bytes [offset, offset + length) of the current image, in place, for readers that
 // only look: null when the handle has no image or the range lies beyond the file (call
 // StoreRead then, which reports why). The pointer is good until the next write.
-inline const uint8_t* StoreView(HostFile file, uint32_t offset, uint32_t length) {
-  const FileImage* image = Store().current;
+inline const uint8_t* StoreView(const StoreState& st, HostFile file, uint32_t offset,
+                                uint32_t length) {
+  const FileImage* image = st.current;
   if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
   if (uint64_t{offset} + length > image->imageLength) return nullptr;
   return image->data.data() + offset;
+}
+// The same in the bound engine's store, for callers that have not taken it already.
+inline const uint8_t* StoreView(HostFile file, uint32_t offset, uint32_t length) {
+  return StoreView(Store(), file, offset, length);
 }
 bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length);
 

@@ -45,8 +45,9 @@ bool WriteSpaceHeader(HostFile file, const SpaceHeader& h) {
 }
 
 bool ReadAppRecord(HostFile file, uint32_t offset, AppRecord& r) {
-  if (const uint8_t* in = StoreView(file, offset, APP_RECORD_SIZE); in != nullptr) {
-    Store().statusWord = PRF_OK;
+  StoreState& st = Store();
+  if (const uint8_t* in = StoreView(st, file, offset, APP_RECORD_SIZE); in != nullptr) {
+    st.statusWord = PRF_OK;
     r = DecodeAppRecord(in);
     return true;
   }
@@ -63,8 +64,9 @@ bool WriteAppRecord(HostFile file, uint32_t offset, const AppRecord& r) {
 }
 
 bool ReadKeyRecord(HostFile file, uint32_t offset, KeyRecord& r) {
-  if (const uint8_t* in = StoreView(file, offset, KEY_RECORD_SIZE); in != nullptr) {
-    Store().statusWord = PRF_OK;
+  StoreState& st = Store();
+  if (const uint8_t* in = StoreView(st, file, offset, KEY_RECORD_SIZE); in != nullptr) {
+    st.statusWord = PRF_OK;
     r = DecodeKeyRecord(in);
     return true;
   }

@@ -133,7 +133,7 @@ extern thread_local StoreState* tBoundStore PROFKIT_FAST_TLS;
 
 // The slow path of Store(): binds the calling thread's default engine (through
 // gMakeThreadEngine, which the service layer sets) and returns its StoreState.
-StoreState& BindDefaultStore();
+[[gnu::cold]] StoreState& BindDefaultStore();
 
 // Set by the service layer (profile/service/engine.cpp): makes and binds the calling
 // thread's default engine, returning its StoreState. nullptr where the service is not
@@ -143,5 +143,5 @@ extern ThreadEngineMaker gMakeThreadEngine;
 
 inline StoreState& Store() {
   StoreState* s = tBoundStore;
-  return s != nullptr ? *s : BindDefaultStore();
+  return __builtin_expect(s != nullptr, 1) ? *s : BindDefaultStore();
 }
