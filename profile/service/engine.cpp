@@ -5,13 +5,15 @@
 #include "host/host_file.h"
 #include "profile/store/store_unit.h"
 
-namespace {
+constinit thread_local Engine* tBoundEngine PROFKIT_FAST_TLS = nullptr;
+constinit thread_local ServiceState* tBoundService PROFKIT_FAST_TLS = nullptr;
 
-constinit thread_local Engine* tBoundEngine PROFKIT_FAST_TLS = nullptr;  // store_state.h
+namespace {
 
 void Bind(Engine* engine) {
   tBoundEngine = engine;
   tBoundStore = engine != nullptr ? &engine->store : nullptr;
+  tBoundService = engine != nullptr ? &engine->service : nullptr;
 }
 
 // The calling thread's default engine, made and bound on first use.
@@ -35,22 +37,20 @@ const bool kHookSet = [] {
 
 }  // namespace
 
-Engine& BoundEngine() {
-  Engine* engine = tBoundEngine;
-  return engine != nullptr ? *engine : BindThreadDefault();
+Engine& BindThreadDefaultEngine() {
+  return BindThreadDefault();
 }
 
-ServiceState& Service() {
-  return BoundEngine().service;
+ServiceState& BindDefaultService() {
+  return BindThreadDefault().service;
 }
 
-EngineScope::EngineScope(Engine& engine) : previous_(tBoundEngine), previousStore_(tBoundStore) {
+EngineScope::EngineScope(Engine& engine) : previous_(tBoundEngine) {
   Bind(&engine);
 }
 
 EngineScope::~EngineScope() {
-  tBoundEngine = previous_;
-  tBoundStore = previousStore_;
+  Bind(previous_);
 }
 
 Engine::~Engine() {

@@ -76,8 +76,12 @@ class EngineScope {
 
  private:
   Engine* previous_;
-  StoreState* previousStore_;
 };
 
 // The engine bound to the calling thread; its default engine (made now) when none is.
-Engine& BoundEngine();
+extern thread_local Engine* tBoundEngine PROFKIT_FAST_TLS;
+[[gnu::cold]] Engine& BindThreadDefaultEngine();
+inline Engine& BoundEngine() {
+  Engine* engine = tBoundEngine;
+  return __builtin_expect(engine != nullptr, 1) ? *engine : BindThreadDefaultEngine();
+}

@@ -37,8 +37,14 @@ struct ServiceState {
   bool started = false;  // StartProfileEngine succeeded
 };
 
-// The ServiceState of the engine bound to the calling thread (engine.h).
-ServiceState& Service();
+// The ServiceState of the engine bound to the calling thread (engine.h); the request path
+// reaches it many times a request, so it is read as Store() is (store_state.h).
+extern thread_local ServiceState* tBoundService PROFKIT_FAST_TLS;
+[[gnu::cold]] ServiceState& BindDefaultService();
+inline ServiceState& Service() {
+  ServiceState* s = tBoundService;
+  return __builtin_expect(s != nullptr, 1) ? *s : BindDefaultService();
+}
 
 // The engine's start-up, the one every program uses before its first profile request:
 //   1. the national-language information (Service().nls) for the current country and the
