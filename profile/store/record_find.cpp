@@ -10,9 +10,7 @@
 #include "profile/store/store_state.h"
 #include "profile/store/walk_memo.h"
 
-namespace {
-uint8_t gNameBuffer[NAME_COMPARE_LIMIT];
-}  // namespace
+static_assert(sizeof(StoreState::nameBuffer) == NAME_COMPARE_LIMIT);
 
 bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_t storedOffset,
                  uint32_t fileEnd) {
@@ -24,8 +22,8 @@ bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_
   if (!CheckBlock(storedOffset, stored, fileEnd)) return false;
   const uint8_t* bytes = StoreView(st, file, storedOffset, stored);
   if (bytes == nullptr) {
-    if (!StoreRead(file, storedOffset, gNameBuffer, static_cast<uint16_t>(stored))) return false;
-    bytes = gNameBuffer;
+    if (!StoreRead(file, storedOffset, st.nameBuffer, static_cast<uint16_t>(stored))) return false;
+    bytes = st.nameBuffer;
   }
   // The caller's NUL at index stored-1 bounds the comparison even when the stored bytes
   // carry no NUL of their own.

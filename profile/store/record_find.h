@@ -8,7 +8,8 @@
 // Every call clears the status word on entry. "Not found" is a failure with the status word
 // left at 0; a failed read or a broken link (store_links.h) is a failure with
 // PRF_FILE_IO_FAILED. Record copies and offsets are written only on success.
-// Not reentrant: one shared 1025-byte buffer holds a stored name during a comparison.
+// Not reentrant within an engine: its 1025-byte buffer (StoreState::nameBuffer) holds a
+// stored name during a comparison.
 #pragma once
 
 #include <cstdint>

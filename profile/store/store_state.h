@@ -122,6 +122,8 @@ struct StoreState {
   // Images whose journal files are open: the engine's end removes them (an error exit
   // included), each invalid then, since no unit is mid-commit.
   std::vector<FileImage*> openJournals;
+  // Where a stored name is read to be compared when its file has no image (record_find.h).
+  uint8_t nameBuffer[1025] = {};
 };
 
 // The StoreState of the engine bound to the calling thread; nullptr until one is bound.
