@@ -55,7 +55,7 @@ check() {
 printf 'set\tA\tk\tv\n' >ops.txt
 
 # --- huge profiles under an address-space limit -------------------------------------------
-if grep -qa __asan_init "$bin/prftool"; then
+if grep -qaE "__asan_init|__tsan_init" "$bin/prftool"; then
   echo "skipped the address-space table: a sanitizer build reserves more than the limit"
 else
   cp p.ini big.ini
