@@ -68,9 +68,6 @@ std::string ParseLine(std::string_view line, EditOp* op) {
 
 namespace {
 
-// Longest operation word ("delkey", "delapp"): a line that runs further than this without a
-// tab, and is not blank or a comment, can only be an unknown operation.
-constexpr size_t kLongestWord = 6;
 // How much of such a line's first field its reason shows once it is known to be wrong.
 constexpr size_t kShownField = 64;
 

@@ -149,7 +149,9 @@ if strace -f -qq -o /dev/null -e trace=newfstatat true 2>/dev/null; then
   injected=0
   for n in $(seq 1 60); do
     rm -f q.ini q.ini-journal
-    strace -f -qq -o /dev/null -e trace=newfstatat \
+    # LeakSanitizer cannot run under a tracer: a sanitizer build checks no leaks here.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      strace -f -qq -o /dev/null -e trace=newfstatat \
       -e inject=newfstatat:error=EIO:when=$n "$bin/prftool" set q.ini App1 Key1 first 2>err.txt
     status=$?
     if [[ -e q.ini && ! -s q.ini ]]; then fail "stat $n: an empty q.ini is left"; fi
