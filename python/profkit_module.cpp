@@ -2,12 +2,16 @@
 // names and values as bytes. The package's __init__.py builds the Python interface over it
 // (text encodings, mappings, context managers).
 //
-// profkit::Error becomes profkit._profkit.Error (re-exported as profkit.Error) with the
-// engine's code as its attribute code.
+// A profkit::Error becomes profkit.Error (profkit/_errors.py, an OSError) with the engine's
+// code and the profile's path as its attributes code and filename. The words are decoded
+// as UTF-8 with undecodable bytes escaped (a name in the profile's code page may be in
+// them), so that raising never fails. The engine's work runs without the GIL.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "profkit/profkit.h"
 
@@ -26,111 +30,179 @@ py::list BytesList(const std::vector<std::string>& names) {
   return list;
 }
 
-// Runs the engine's work of a call with the GIL released, so that other Python threads run
-// meanwhile (the Profile serializes threads that share it). Arguments are converted before,
-// results after, while the GIL is held.
-template <typename F>
-auto WithoutGil(F work) {
-  const py::gil_scoped_release released;
-  return work();
+// Raises the package's Error for e, with filename (empty: None).
+[[noreturn]] void RaiseError(const profkit::Error& e, const std::string& filename) {
+  const char* what = e.what();
+  py::object message = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeUTF8(what, static_cast<Py_ssize_t>(std::char_traits<char>::length(what)),
+                           "backslashreplace"));
+  if (!message) throw py::error_already_set();
+  py::object type = py::module_::import("profkit._errors").attr("Error");
+  py::object file = py::none();
+  if (!filename.empty()) {
+    file = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
+        filename.data(), static_cast<Py_ssize_t>(filename.size())));
+    if (!file) throw py::error_already_set();
+  }
+  py::object instance = type(message, e.code(), file);
+  PyErr_SetObject(type.ptr(), instance.ptr());
+  throw py::error_already_set();
+}
+
+// Runs work without the GIL; a profkit::Error it throws is raised as the package's Error
+// naming filename.
+template <typename Work>
+auto Engine(const std::string& filename, Work work) -> decltype(work()) {
+  try {
+    py::gil_scoped_release release;
+    return work();
+  } catch (const profkit::Error& e) {
+    RaiseError(e, filename);
+  }
 }
 
 // A Transaction that Python can hold: begun on construction, ended by commit or rollback
 // (or by the destructor, which discards).
 struct PyTransaction {
   std::unique_ptr<profkit::Transaction> transaction;
+  std::string path;
 };
 
 }  // namespace
 
 PYBIND11_MODULE(_profkit, m) {
-  m.doc() = "profkit's profile engine (use the profkit package)";
+  m.doc() = "profkit's profile engine, names and values as bytes (use the profkit package)";
   m.attr("__version__") = profkit::Version();
 
-  static py::exception<profkit::Error> error(m, "Error");
-  py::register_exception_translator([](std::exception_ptr p) {
-    try {
-      if (p) std::rethrow_exception(p);
-    } catch (const profkit::Error& e) {
-      py::object type = py::reinterpret_borrow<py::object>(error.ptr());
-      py::object instance = type(e.what());
-      instance.attr("code") = e.code();
-      PyErr_SetObject(error.ptr(), instance.ptr());
-    }
-  });
-
-  py::class_<profkit::Profile>(m, "Profile")
+  using profkit::Profile;
+  py::class_<Profile>(m, "Profile", "An open profile file (names and values as bytes).")
       .def_static(
           "open",
           [](const std::string& path, bool edit) {
-            return WithoutGil([&] {
-              return profkit::Profile::Open(path,
-                                            edit ? profkit::Access::kEdit : profkit::Access::kRead);
+            return Engine(path, [&] {
+              return Profile::Open(path, edit ? profkit::Access::kEdit : profkit::Access::kRead);
             });
           },
-          py::arg("path"), py::arg("edit") = false)
-      .def_property_readonly("path", &profkit::Profile::path)
-      .def_property_readonly("editable", &profkit::Profile::editable)
-      .def_property_readonly("is_open", &profkit::Profile::is_open)
-      .def("applications",
-           [](const profkit::Profile& p) {
-             return BytesList(WithoutGil([&] { return p.Applications(); }));
-           })
-      .def("keys",
-           [](const profkit::Profile& p, const py::bytes& app) {
-             const std::string a(app);
-             return BytesList(WithoutGil([&] { return p.Keys(a); }));
-           })
-      .def("get",
-           [](const profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             const std::string a(app), k(key);
-             return BytesOrNone(WithoutGil([&] { return p.Get(a, k); }));
-           })
-      .def("get_text",
-           [](const profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             const std::string a(app), k(key);
-             return BytesOrNone(WithoutGil([&] { return p.GetText(a, k); }));
-           })
-      .def("set",
-           [](profkit::Profile& p, const py::bytes& app, const py::bytes& key,
-              const py::bytes& value) {
-             const std::string a(app), k(key), v(value);
-             WithoutGil([&] { p.Set(a, k, v); });
-           })
-      .def("set_text",
-           [](profkit::Profile& p, const py::bytes& app, const py::bytes& key,
-              const py::bytes& text) {
-             const std::string a(app), k(key), t(text);
-             WithoutGil([&] { p.SetText(a, k, t); });
-           })
-      .def("delete",
-           [](profkit::Profile& p, const py::bytes& app, const py::bytes& key) {
-             const std::string a(app), k(key);
-             return WithoutGil([&] { return p.Delete(a, k); });
-           })
-      .def("delete_application",
-           [](profkit::Profile& p, const py::bytes& app) {
-             const std::string a(app);
-             return WithoutGil([&] { return p.DeleteApplication(a); });
-           })
-      .def("check",
-           [](const profkit::Profile& p) {
-             py::list problems;
-             for (const profkit::Problem& problem : WithoutGil([&] { return p.Check(); })) {
-               problems.append(py::make_tuple(problem.offset, problem.message));
-             }
-             return problems;
-           })
-      .def("close", [](profkit::Profile& p) { WithoutGil([&] { p.Close(); }); });
+          py::arg("path"), py::arg("edit") = false,
+          "Opens the profile at path for reading, or for editing (edit=True: a missing file "
+          "is created).")
+      .def_property_readonly("path", &Profile::path, "The path given to open.")
+      .def_property_readonly("editable", &Profile::editable, "True when opened for editing.")
+      .def_property_readonly("is_open", &Profile::is_open, "True until closed.")
+      .def(
+          "applications",
+          [](const Profile& p) {
+            return BytesList(Engine(p.path(), [&] { return p.Applications(); }));
+          },
+          "The application names in chain order.")
+      .def(
+          "has_application",
+          [](const Profile& p, const std::string& app) {
+            return Engine(p.path(), [&] {
+              for (const std::string& name : p.Applications()) {
+                if (name == app) return true;
+              }
+              return false;
+            });
+          },
+          py::arg("app"), "Whether the application is there.")
+      .def(
+          "keys",
+          [](const Profile& p, const std::string& app) {
+            return BytesList(Engine(p.path(), [&] { return p.Keys(app); }));
+          },
+          py::arg("app"), "The key names of an application in chain order (empty: not there).")
+      .def(
+          "items",
+          [](const Profile& p, const std::string& app) {
+            auto pairs = Engine(p.path(), [&] {
+              std::vector<std::pair<std::string, std::string>> out;
+              for (std::string& key : p.Keys(app)) {
+                std::optional<std::string> value = p.Get(app, key);
+                if (value) out.emplace_back(std::move(key), std::move(*value));
+              }
+              return out;
+            });
+            py::list list;
+            for (const auto& [key, value] : pairs) {
+              list.append(py::make_tuple(py::bytes(key), py::bytes(value)));
+            }
+            return list;
+          },
+          py::arg("app"), "(key, value) pairs of an application in chain order.")
+      .def(
+          "get",
+          [](const Profile& p, const std::string& app, const std::string& key) {
+            return BytesOrNone(Engine(p.path(), [&] { return p.Get(app, key); }));
+          },
+          py::arg("app"), py::arg("key"), "The value's bytes, or None.")
+      .def(
+          "get_text",
+          [](const Profile& p, const std::string& app, const std::string& key) {
+            return BytesOrNone(Engine(p.path(), [&] { return p.GetText(app, key); }));
+          },
+          py::arg("app"), py::arg("key"),
+          "A text value's bytes without its NUL, or None; a value that is not text is an Error.")
+      .def(
+          "set",
+          [](Profile& p, const std::string& app, const std::string& key,
+             const std::string& value) {
+            Engine(p.path(), [&] { p.Set(app, key, value); });
+          },
+          py::arg("app"), py::arg("key"), py::arg("value"), "Stores the bytes as given.")
+      .def(
+          "set_text",
+          [](Profile& p, const std::string& app, const std::string& key,
+             const std::string& text) {
+            Engine(p.path(), [&] { p.SetText(app, key, text); });
+          },
+          py::arg("app"), py::arg("key"), py::arg("text"), "Stores the text with a NUL.")
+      .def(
+          "delete",
+          [](Profile& p, const std::string& app, const std::string& key) {
+            return Engine(p.path(), [&] { return p.Delete(app, key); });
+          },
+          py::arg("app"), py::arg("key"), "Deletes a key; False when it was not there.")
+      .def(
+          "delete_application",
+          [](Profile& p, const std::string& app) {
+            return Engine(p.path(), [&] { return p.DeleteApplication(app); });
+          },
+          py::arg("app"), "Deletes an application and its keys; False when it was not there.")
+      .def(
+          "check",
+          [](const Profile& p) {
+            const auto problems = Engine(p.path(), [&] { return p.Check(); });
+            py::list list;
+            for (const profkit::Problem& problem : problems) {
+              list.append(py::make_tuple(problem.offset, problem.message));
+            }
+            return list;
+          },
+          "The structural check of the file on disk: [(offset, message), ...].")
+      .def(
+          "close", [](Profile& p) { Engine(p.path(), [&] { p.Close(); }); },
+          "Closes the profile; closing again does nothing.");
 
   // keep_alive: the Profile lives at least as long as a Transaction over it.
-  py::class_<PyTransaction>(m, "Transaction")
-      .def(py::init([](profkit::Profile& p) {
-             return PyTransaction{std::make_unique<profkit::Transaction>(p)};
+  py::class_<PyTransaction>(m, "Transaction", "The kept edits of a Profile.")
+      .def(py::init([](Profile& p) {
+             return Engine(p.path(), [&] {
+               return PyTransaction{std::make_unique<profkit::Transaction>(p), p.path()};
+             });
            }),
-           py::keep_alive<1, 2>())
-      .def_property_readonly("pending",
-                             [](const PyTransaction& t) { return t.transaction->pending(); })
-      .def("commit", [](PyTransaction& t) { WithoutGil([&] { t.transaction->Commit(); }); })
-      .def("rollback", [](PyTransaction& t) { t.transaction->Rollback(); });
+           py::arg("profile"), py::keep_alive<1, 2>(), "Begins a transaction on the profile.")
+      .def_property_readonly(
+          "pending", [](const PyTransaction& t) { return t.transaction->pending(); },
+          "The number of edits kept.")
+      .def_property_readonly(
+          "active", [](const PyTransaction& t) { return t.transaction->active(); },
+          "True until commit or rollback.")
+      .def(
+          "commit", [](PyTransaction& t) { Engine(t.path, [&] { t.transaction->Commit(); }); },
+          "Writes the kept edits as one unit.")
+      .def(
+          "rollback",
+          [](PyTransaction& t) { Engine(t.path, [&] { t.transaction->Rollback(); }); },
+          "Discards the kept edits.");
 }

@@ -36,6 +36,8 @@ class Transaction {
 
   // The number of edits kept so far.
   size_t pending() const;
+  // True until Commit or Rollback ended it.
+  bool active() const { return open_; }
   void Commit();
   void Rollback();
 

@@ -7,52 +7,167 @@
         raw = p["Desktop"]["Wallpaper"]                    # bytes, as stored
         text = p.get_text("Desktop", "Wallpaper")          # str, without the NUL
         del p["Fonts"]["Size"]
-        for app in p:                                      # chain order
-            for key in p[app]:
+        for app, keys in p.items():                        # chain order
+            for key, value in keys.items():
                 ...
         with p.transaction():                              # all or nothing, at the end
             p["A"]["k"] = "v"
         problems = p.check()                               # [(offset, message), ...]
 
-Names and texts are str, encoded in the profile's code page (``encoding``, cp850 unless
-given; every byte maps to a character, so any name reads back unchanged); bytes are taken
-as they are wherever a name or a value is expected. Failures raise profkit.Error, whose
-``code`` is the engine's error code (0 when the failure is not the engine's). See the
+A Profile is a read-only mapping (collections.abc.Mapping) of application names to
+Application views; an Application is a mutable mapping (collections.abc.MutableMapping) of
+key names to value bytes. ``p[name]`` gives the view of an application whether or not it
+is there yet (assigning a key creates it); ``name in p``, ``p.get(name)``, ``len(p)`` and
+iteration see only the applications that are there.
+
+Names are str, encoded in the profile's code page (``encoding``, cp850 unless given; every
+byte maps to a character, so any name reads back unchanged), or bytes taken as they are.
+Values are str (text: stored encoded, with a final NUL) or bytes-like (stored as given);
+anything else is a TypeError. A name that no profile can hold (empty, longer than 143
+bytes, with a NUL, or not encodable) is simply not there when looked up.
+
+Failures raise profkit.Error, an OSError whose ``code`` is the engine's error code (0 when
+the failure is not the engine's) and whose ``filename`` is the profile's path. See the
 profkit library's documentation (profile.h, transaction.h) for the rules underneath.
 """
 
-from ._profkit import Error, __version__
-from . import _profkit
+import os as _os
+from collections.abc import ItemsView as _ItemsView
+from collections.abc import Mapping as _Mapping
+from collections.abc import MutableMapping as _MutableMapping
+from collections.abc import ValuesView as _ValuesView
 
-__all__ = ["Error", "Profile", "Application", "Transaction", "open", "__version__"]
+from . import _profkit
+from ._errors import Error
+
+__version__ = _profkit.__version__
+
+# open is the module's verb, called as profkit.open; it stays out of __all__ so that
+# "from profkit import *" does not hide the builtin open.
+__all__ = ["Error", "Profile", "Application", "Transaction", "__version__"]
+
+# The longest name the engine answers for, in bytes.
+MAX_NAME_BYTES = 143
+
+# Incremented in every child that fork() makes: a Profile opened before the fork belongs to
+# the parent (its lock, its view of the file), and refuses the child's calls.
+_fork_generation = 0
+
+
+def _after_fork_in_child():
+    global _fork_generation
+    _fork_generation += 1
+
+
+_os.register_at_fork(after_in_child=_after_fork_in_child)
+
+
+def _path_bytes(path):
+    raw = _os.fsencode(path)  # TypeError for what is not a path
+    if b"\0" in raw:
+        raise ValueError("embedded null byte in the profile's path")
+    return raw
 
 
 def open(path, edit=False, encoding="cp850"):  # noqa: A001 - the module's verb
-    """Opens the profile at path for reading (edit=False: a missing file is an Error) or
-    for editing (a missing file is created as an empty profile)."""
-    return Profile(_profkit.Profile.open(str(path), edit), encoding)
+    """Opens the profile at path (str, bytes or os.PathLike).
+
+    edit=False opens it for reading: a missing file is an Error (FileNotFoundError is not
+    raised; the Error says "no such file"). edit=True opens it for editing: a missing file
+    is created as an empty profile. encoding is the code page of names and texts.
+    """
+    raw = _path_bytes(path)
+    if not isinstance(edit, bool):
+        raise TypeError("edit is True or False, not %s" % type(edit).__name__)
+    "".encode(encoding)  # LookupError now for an unknown encoding, before the file is touched
+    return Profile(_profkit.Profile.open(raw, edit), encoding, _os.fsdecode(raw))
 
 
-class Profile:
-    """An open profile: a mapping of application names to Application views."""
+def _value_parts(value, encoding):
+    """(is_text, bytes) of a value to store; TypeError for what is neither text nor bytes."""
+    if isinstance(value, str):
+        if "\0" in value:
+            raise ValueError("a text value cannot hold a NUL (store bytes instead)")
+        return True, value.encode(encoding)
+    if isinstance(value, (bytes, bytearray, memoryview)):
+        return False, bytes(value)
+    raise TypeError("a value is str (text) or bytes-like, not %s" % type(value).__name__)
 
-    def __init__(self, native, encoding):
+
+class Profile(_Mapping):
+    """An open profile: a read-only mapping of application names to Application views."""
+
+    def __init__(self, native, encoding, path):
         self._p = native
-        self.encoding = encoding
+        self._encoding = encoding
+        self._path = path
+        self._generation = _fork_generation
+
+    # -- names --------------------------------------------------------------------------
+
+    def _native(self):
+        if self._generation != _fork_generation:
+            raise Error(
+                "%s: profile opened before fork(); open it again in the child" % self._path,
+                0,
+                self._path,
+            )
+        return self._p
 
     def _name(self, name):
-        return name if isinstance(name, bytes) else str(name).encode(self.encoding)
+        """The bytes of a name to write; TypeError, UnicodeEncodeError as they come."""
+        if isinstance(name, str):
+            return name.encode(self._encoding)
+        if isinstance(name, bytes):
+            return name
+        raise TypeError("a name is str or bytes, not %s" % type(name).__name__)
+
+    def _lookup(self, name):
+        """The bytes of a name to look up, or None when no profile can hold it."""
+        if isinstance(name, str):
+            try:
+                raw = name.encode(self._encoding)
+            except UnicodeEncodeError:
+                return None
+        elif isinstance(name, bytes):
+            raw = name
+        else:
+            raise TypeError("a name is str or bytes, not %s" % type(name).__name__)
+        if not raw or len(raw) > MAX_NAME_BYTES or b"\0" in raw:
+            return None
+        return raw
 
     def _text(self, raw):
-        return raw.decode(self.encoding)
+        return raw.decode(self._encoding)
+
+    # -- state --------------------------------------------------------------------------
 
     @property
     def path(self):
-        return self._p.path
+        """The profile's path, as given to open."""
+        return self._path
+
+    @property
+    def encoding(self):
+        """The code page of names and texts."""
+        return self._encoding
 
     @property
     def editable(self):
+        """True when opened with edit=True."""
         return self._p.editable
+
+    @property
+    def closed(self):
+        """True once closed."""
+        return not self._p.is_open
+
+    def __repr__(self):
+        return "<profkit.Profile %r mode=%r %s>" % (
+            self._path,
+            "edit" if self._p.editable else "read",
+            "closed" if self.closed else "open",
+        )
 
     def __enter__(self):
         return self
@@ -62,111 +177,245 @@ class Profile:
         return False
 
     def close(self):
+        """Closes the profile (and its lock); closing again does nothing."""
+        if self._generation != _fork_generation:
+            return  # the parent's: the parent closes it
         self._p.close()
 
+    # -- the mapping --------------------------------------------------------------------
+
     def __iter__(self):
-        return iter([self._text(n) for n in self._p.applications()])
+        text = self._text
+        return iter([text(n) for n in self._native().applications()])
 
     def __len__(self):
-        return len(self._p.applications())
+        return len(self._native().applications())
 
     def __contains__(self, app):
-        return self._name(app) in self._p.applications()
+        raw = self._lookup(app)
+        return raw is not None and self._native().has_application(raw)
 
     def __getitem__(self, app):
-        """The application's view; it need not exist yet (assigning a key creates it)."""
+        """The application's view; it need not be there yet (assigning a key creates it).
+        A name that no profile can hold is a KeyError."""
+        if self._lookup(app) is None:
+            raise KeyError(app)
         return Application(self, app)
 
+    def get(self, app, default=None):
+        """The application's view when it is there, else default."""
+        return Application(self, app) if app in self else default
+
+    def items(self):
+        """(name, Application) pairs in chain order."""
+        return _ProfileItems(self)
+
+    def values(self):
+        """The Application views in chain order."""
+        return _ProfileValues(self)
+
     def __delitem__(self, app):
-        if not self._p.delete_application(self._name(app)):
+        """Deletes the application with all its keys; KeyError when it is not there."""
+        raw = self._lookup(app)
+        if raw is None or not self._native().delete_application(raw):
             raise KeyError(app)
 
-    def get(self, app, key):
-        """The value's bytes, or None."""
-        return self._p.get(self._name(app), self._name(key))
+    def __eq__(self, other):
+        if isinstance(other, Profile) and other is self:
+            return True
+        return _Mapping.__eq__(self, other)
+
+    __hash__ = None
+
+    # -- values by application and key ------------------------------------------------
+
+    def value(self, app, key):
+        """The value's bytes, or None when the key is not there."""
+        a, k = self._lookup(app), self._lookup(key)
+        if a is None or k is None:
+            return None
+        return self._native().get(a, k)
 
     def get_text(self, app, key):
         """The text value without its NUL, or None; a value that is not text is an Error."""
-        raw = self._p.get_text(self._name(app), self._name(key))
+        a, k = self._lookup(app), self._lookup(key)
+        if a is None or k is None:
+            return None
+        raw = self._native().get_text(a, k)
         return None if raw is None else self._text(raw)
 
     def set(self, app, key, value):
-        """Stores bytes as given; a str as text with its NUL."""
-        if isinstance(value, str):
-            self._p.set_text(self._name(app), self._name(key), value.encode(self.encoding))
+        """Stores bytes-like values as given, a str as text with its NUL."""
+        is_text, raw = _value_parts(value, self._encoding)
+        native = self._native()
+        if is_text:
+            native.set_text(self._name(app), self._name(key), raw)
         else:
-            self._p.set(self._name(app), self._name(key), bytes(value))
+            native.set(self._name(app), self._name(key), raw)
 
     def delete(self, app, key):
         """Deletes a key; False when it was not there."""
-        return self._p.delete(self._name(app), self._name(key))
+        a, k = self._lookup(app), self._lookup(key)
+        if a is None or k is None:
+            return False
+        return self._native().delete(a, k)
 
     def check(self):
         """The structural check of the file as it is on disk: [(offset, message), ...]."""
-        return self._p.check()
+        return self._native().check()
 
     def transaction(self):
-        """A context manager: the edits inside are kept and written when the block ends
-        without an exception, as one unit of the engine (all of them or, when one fails,
-        none); an exception discards them (nothing is written)."""
+        """Begins a transaction and returns it.
+
+        The edits made until it ends are kept and written together when it commits, as one
+        unit of the engine (all of them or, when one fails, none). Use it as a context
+        manager (commits when the block ends normally, rolls back on an exception) or call
+        commit() or rollback(). One at a time: beginning a second one while one is open is
+        an Error (no nesting, no savepoints).
+        """
         return Transaction(self)
 
 
-class Application:
-    """The keys of one application: a mapping of key names to value bytes."""
+class _ProfileItems(_ItemsView):
+    def __iter__(self):
+        p = self._mapping
+        for name in p:
+            yield name, Application(p, name)
+
+
+class _ProfileValues(_ValuesView):
+    def __iter__(self):
+        p = self._mapping
+        for name in p:
+            yield Application(p, name)
+
+
+class Application(_MutableMapping):
+    """The keys of one application: a mutable mapping of key names to value bytes."""
 
     def __init__(self, profile, name):
         self._profile = profile
-        self.name = name
+        self._name = name
+        self._raw = profile._name(name)
 
-    def _raw(self):
-        return self._profile._name(self.name)
+    @property
+    def name(self):
+        """The application's name, as given."""
+        return self._name
+
+    @property
+    def profile(self):
+        """The Profile the view belongs to."""
+        return self._profile
+
+    def __repr__(self):
+        return "<profkit.Application %r of %r>" % (self._name, self._profile.path)
 
     def __iter__(self):
         p = self._profile
-        return iter([p._text(k) for k in p._p.keys(self._raw())])
+        text = p._text
+        return iter([text(k) for k in p._native().keys(self._raw)])
 
     def __len__(self):
-        return len(self._profile._p.keys(self._raw()))
+        return len(self._profile._native().keys(self._raw))
 
     def __contains__(self, key):
-        return self._profile.get(self.name, key) is not None
+        return self._profile.value(self._raw, key) is not None
 
     def __getitem__(self, key):
-        value = self._profile.get(self.name, key)
+        value = self._profile.value(self._raw, key)
         if value is None:
             raise KeyError(key)
         return value
 
+    def get(self, key, default=None):
+        """The value's bytes, or default when the key is not there."""
+        value = self._profile.value(self._raw, key)
+        return default if value is None else value
+
+    def text(self, key, default=None):
+        """The text value without its NUL, or default; a value that is not text is an Error."""
+        value = self._profile.get_text(self._raw, key)
+        return default if value is None else value
+
     def __setitem__(self, key, value):
-        self._profile.set(self.name, key, value)
+        self._profile.set(self._raw, key, value)
 
     def __delitem__(self, key):
-        if not self._profile.delete(self.name, key):
+        if not self._profile.delete(self._raw, key):
             raise KeyError(key)
 
     def items(self):
-        return [(key, self[key]) for key in self]
+        """(key, value bytes) pairs in chain order, read in one pass."""
+        return _ApplicationItems(self)
+
+    def values(self):
+        """The value bytes in chain order, read in one pass."""
+        return _ApplicationValues(self)
+
+    def _pairs(self):
+        p = self._profile
+        text = p._text
+        return [(text(k), v) for k, v in p._native().items(self._raw)]
+
+    def __eq__(self, other):
+        if isinstance(other, _Mapping):
+            return dict(self._pairs()) == dict(other.items())
+        return NotImplemented
+
+    __hash__ = None
+
+
+class _ApplicationItems(_ItemsView):
+    def __iter__(self):
+        return iter(self._mapping._pairs())
+
+
+class _ApplicationValues(_ValuesView):
+    def __iter__(self):
+        return iter([v for _, v in self._mapping._pairs()])
 
 
 class Transaction:
-    """Groups the edits of a `with` block; see Profile.transaction."""
+    """The edits of a Profile kept until commit(); see Profile.transaction."""
 
     def __init__(self, profile):
         self._profile = profile
-        self._native = None
+        self._native = _profkit.Transaction(profile._native())
 
     @property
     def pending(self):
-        return 0 if self._native is None else self._native.pending
+        """The number of edits kept so far (0 once ended)."""
+        return self._native.pending
+
+    @property
+    def active(self):
+        """True until commit() or rollback()."""
+        return self._native.active
+
+    def commit(self):
+        """Writes the kept edits as one unit: all of them, or (an Error) none."""
+        self._native.commit()
+
+    def rollback(self):
+        """Discards the kept edits; nothing is written. Does nothing once ended."""
+        self._native.rollback()
 
     def __enter__(self):
-        self._native = _profkit.Transaction(self._profile._p)
         return self
 
     def __exit__(self, exc_type, exc, tb):
+        if not self._native.active:
+            return False
         if exc_type is None:
             self._native.commit()
         else:
             self._native.rollback()
         return False
+
+    def __repr__(self):
+        return "<profkit.Transaction of %r, %d pending%s>" % (
+            self._profile.path,
+            self.pending,
+            "" if self.active else ", ended",
+        )

@@ -76,11 +76,11 @@ class ProfileTest(unittest.TestCase):
             self.assertEqual(len(p), 2)
             self.assertEqual(p["Desktop"]["Wallpaper"], b"C:\\ZEL\\GREEN.BMP\x00")
             self.assertEqual(p.get_text("Desktop", "Colors"), "204 204 204")
-            self.assertEqual(p["Fonts"].items(), [("Size", b"\x0c\x00")])
+            self.assertEqual(list(p["Fonts"].items()), [("Size", b"\x0c\x00")])
             self.assertIn("Fonts", p)
             self.assertNotIn("Nowhere", p)
             self.assertEqual(list(p["Nowhere"]), [])
-            self.assertIsNone(p.get("Desktop", "None"))
+            self.assertIsNone(p.value("Desktop", "None"))
             self.assertIsNone(p.get_text("Desktop", "None"))
             with self.assertRaises(KeyError):
                 p["Desktop"]["None"]
@@ -96,7 +96,7 @@ class ProfileTest(unittest.TestCase):
     def test_names_and_texts_go_through_the_code_page(self):
         with profkit.open(self.path, edit=True) as p:
             p["Café"]["Größe"] = "Ç"
-            self.assertEqual(p.get(b"Caf\x82", b"Gr\x94\xe1e"), b"\x80\x00")
+            self.assertEqual(p.value(b"Caf\x82", b"Gr\x94\xe1e"), b"\x80\x00")
             self.assertEqual(list(p), ["Café"])
         with profkit.open(self.path, encoding="latin-1") as p:
             self.assertEqual(list(p), ["Caf\x82"])
