@@ -41,7 +41,11 @@ expected_files() {
   echo "$libdir/pkgconfig/profkit.pc"
   if [[ -n ${PYTHON:-} ]]; then
     echo "$pydir/profkit/__init__.py"
+    echo "$pydir/profkit/__init__.pyi"
+    echo "$pydir/profkit/_errors.py"
     echo "$pydir/profkit/_profkit.EXT"
+    echo "$pydir/profkit/_profkit.pyi"
+    echo "$pydir/profkit/py.typed"
   fi
   echo share/doc/profkit/copyright
   echo share/doc/profkit/changelog.gz
