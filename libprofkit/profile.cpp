@@ -1,5 +1,7 @@
 #include "profkit/profile.h"
 
+#include <sys/stat.h>
+
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
 #include "prftool/file_bytes.h"
@@ -13,6 +15,7 @@
 
 namespace profkit {
 
+using profkit_internal::IndexedContents;
 using profkit_internal::Throw;
 
 const char* Version() {
@@ -68,29 +71,6 @@ std::vector<Problem> CheckBytes(const std::string& path, const FileBytes& file) 
   return problems;
 }
 
-// Whether the kept edits, applied after the file's state, leave app/key there (key empty:
-// the application itself).
-bool ThereAfterPending(const Profile::State& state, const std::string& app, const std::string& key,
-                       bool onDisk) {
-  bool there = onDisk;
-  for (const EditOp& op : state.pending) {
-    if (op.app != app) continue;
-    switch (op.kind) {
-      case EditKind::kSetText:
-      case EditKind::kSetData:
-        if (key.empty() || op.key == key) there = true;
-        break;
-      case EditKind::kDeleteKey:
-        if (op.key == key) there = false;
-        break;
-      case EditKind::kDeleteApp:
-        there = false;
-        break;
-    }
-  }
-  return there;
-}
-
 }  // namespace
 
 ProfileCall::ProfileCall(Profile::State* s, bool closedToo)
@@ -109,6 +89,7 @@ namespace profkit_internal {
 using namespace profkit;
 
 bool ApplyNow(Profile::State* state, const EditOp& op) {
+  ++state->edits;
   const EditResult r = ApplyEdit(&state->session, op);
   if (r.ok) return true;
   const int code = FailedRequestCode();
@@ -122,6 +103,48 @@ bool ApplyNow(Profile::State* state, const EditOp& op) {
     reason += "; " + check.reason + ", no further edits";
   }
   Throw(code, state->session.path, reason);
+}
+
+namespace {
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  FileStamp stamp;
+  if (::stat(path.c_str(), &st) != 0) return stamp;  // a read then says why
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+}  // namespace
+
+const IndexedContents& CurrentContents(const Profile::State& state) {
+  ContentsView& v = state.view;
+  const std::string& path = state.session.path;
+  const FileStamp stamp = StampOf(path);
+  if (!v.read || v.editsSeen != state.edits || !(v.stamp == stamp)) {
+    v.read = false;
+    v.overlaid = false;
+    v.disk.apps = ReadContents(path);
+    IndexContents(&v.disk);
+    v.read = true;
+    v.editsSeen = state.edits;
+    v.stamp = stamp;
+  }
+  if (!state.inTransaction || state.pending.empty()) return v.disk;
+  if (!v.overlaid || v.transaction != state.transactions || v.applied > state.pending.size()) {
+    v.pending = v.disk;
+    v.applied = 0;
+    v.transaction = state.transactions;
+    v.overlaid = true;
+  }
+  for (; v.applied < state.pending.size(); ++v.applied) {
+    ApplyToContents(&v.pending, state.pending[v.applied]);
+  }
+  return v.pending;
 }
 
 }  // namespace profkit_internal
@@ -183,46 +206,65 @@ bool Profile::is_open() const {
 
 std::vector<std::string> Profile::Applications() const {
   const ProfileCall call(state_.get());
-  const State& s = call.state;
+  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
   std::vector<std::string> names;
-  for (const ProfileApp& app : ReadContents(s.session.path)) names.push_back(app.name);
+  names.reserve(c.apps.size());
+  for (const ProfileApp& app : c.apps) names.push_back(app.name);
   return names;
 }
 
 std::vector<std::string> Profile::Keys(std::string_view app) const {
   const ProfileCall call(state_.get());
-  const State& s = call.state;
+  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
   std::vector<std::string> names;
-  for (const ProfileApp& a : ReadContents(s.session.path)) {
-    if (a.name != app) continue;
-    for (const ProfileKey& k : a.keys) names.push_back(k.name);
-    break;  // the engine finds the first application of a name
+  if (const ProfileApp* a = profkit_internal::FindApp(c, app)) {
+    names.reserve(a->keys.size());
+    for (const ProfileKey& k : a->keys) names.push_back(k.name);
   }
   return names;
+}
+
+std::vector<std::pair<std::string, std::string>> Profile::Items(std::string_view app) const {
+  const ProfileCall call(state_.get());
+  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  std::vector<std::pair<std::string, std::string>> items;
+  if (const ProfileApp* a = profkit_internal::FindApp(c, app)) {
+    items.reserve(a->keys.size());
+    for (const ProfileKey& k : a->keys) items.emplace_back(k.name, k.value);
+  }
+  return items;
+}
+
+void Profile::Visit(const std::function<void(std::string_view app, std::string_view key,
+                                             std::string_view value)>& visit) const {
+  const ProfileCall call(state_.get());
+  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  // A copy: the visitor may call this Profile, which may read the contents again.
+  const ProfileContents apps = c.apps;
+  for (const ProfileApp& a : apps) {
+    for (const ProfileKey& k : a.keys) visit(a.name, k.name, k.value);
+  }
+}
+
+bool Profile::HasApplication(std::string_view app) const {
+  const ProfileCall call(state_.get());
+  return profkit_internal::FindApp(profkit_internal::CurrentContents(call.state), app) != nullptr;
+}
+
+size_t Profile::Size() const {
+  const ProfileCall call(state_.get());
+  return profkit_internal::CurrentContents(call.state).apps.size();
 }
 
 std::optional<std::string> Profile::Get(std::string_view app, std::string_view key) const {
   const ProfileCall call(state_.get());
   const State& s = call.state;
-  const std::string& path = s.session.path;
-  const EditOp op = MakeOp(path, EditKind::kDeleteKey, app, key);
-  const uint32_t h = s.session.handle;
-  ClearErrorHookRecord();
-  uint32_t size = 0;
-  if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
-    if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
-    Throw(FailedRequestCode(), path, "get: the engine's query failed");
-  }
-  std::string value(size, '\0');
-  if (size == 0) return value;
-  uint32_t length = size;
-  ClearErrorHookRecord();
-  if (QueryProfileData(h, op.app.c_str(), op.key.c_str(), value.data(), &length) == 0) {
-    if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
-    Throw(FailedRequestCode(), path, "get: the engine's query failed");
-  }
-  value.resize(length < size ? length : size);
-  return value;
+  // The names held to the edit limits: a name no profile can hold is an Error, as before.
+  MakeOp(s.session.path, EditKind::kDeleteKey, app, key);
+  const std::string* value =
+      profkit_internal::FindValue(profkit_internal::CurrentContents(s), app, key);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 std::optional<std::string> Profile::GetText(std::string_view app, std::string_view key) const {
@@ -275,7 +317,7 @@ bool Profile::Delete(std::string_view app, std::string_view key) {
   const ProfileCall call(state_.get());
   const EditOp op = MakeOp(path(), EditKind::kDeleteKey, app, key);
   if (state_->inTransaction) {
-    const bool there = ThereAfterPending(*state_, op.app, op.key, Get(app, key).has_value());
+    const bool there = Get(app, key).has_value();  // the kept edits included
     Edit(state_.get(), op);
     return there;
   }
@@ -287,9 +329,7 @@ bool Profile::DeleteApplication(std::string_view app) {
   EditOp op = MakeOp(path(), EditKind::kDeleteApp, app, "-");
   op.key.clear();
   if (state_->inTransaction) {
-    bool onDisk = false;
-    for (const std::string& name : Applications()) onDisk = onDisk || name == app;
-    const bool there = ThereAfterPending(*state_, op.app, "", onDisk);
+    const bool there = HasApplication(app);  // the kept edits included
     Edit(state_.get(), op);
     return there;
   }

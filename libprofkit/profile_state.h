@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "libprofkit/contents_view.h"
 #include "prftool/edit_op.h"
 #include "prftool/profile_edit.h"
 #include "profile/service/engine.h"
@@ -33,6 +34,9 @@ struct Profile::State {
   std::vector<EditOp> pending;        // while inTransaction: the kept edits, in order
   std::thread::id transactionThread;  // while inTransaction: the thread that opened it
   pid_t pid = ::getpid();             // the process that opened it
+  uint64_t transactions = 0;          // Transactions begun: the last one's serial
+  uint64_t edits = 0;                 // edits and commits tried: each may change the file
+  mutable profkit_internal::ContentsView view;  // what reads are served from
 
   State() = default;
   State(const State&) = delete;
@@ -65,5 +69,9 @@ namespace profkit_internal {
 // (nothing was written). Throws on failure, after marking the state damaged when the file
 // no longer passes the check.
 bool ApplyNow(profkit::Profile::State* state, const EditOp& op);
+
+// The contents reads see: the file's (read again when stale), with the open
+// Transaction's kept edits over them. Throws when the file cannot be read.
+const IndexedContents& CurrentContents(const profkit::Profile::State& state);
 
 }  // namespace profkit_internal

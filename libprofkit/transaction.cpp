@@ -16,6 +16,7 @@ Transaction::Transaction(Profile& profile) : state_(profile.state_) {
   s->inTransaction = true;
   s->transactionThread = std::this_thread::get_id();
   s->pending.clear();
+  ++s->transactions;
 }
 
 Transaction::~Transaction() {
@@ -44,6 +45,7 @@ void Transaction::Commit() {
   Profile::State* s = state_.get();
   const std::lock_guard<std::recursive_mutex> held(s->lock);
   s->inTransaction = false;
+  ++s->edits;
   std::vector<EditOp> edits = std::move(s->pending);
   s->pending.clear();
   const ProfileCall call(s);  // throws when the Profile was closed meanwhile

@@ -98,14 +98,12 @@ PYBIND11_MODULE(_profkit, m) {
       .def(
           "has_application",
           [](const Profile& p, const std::string& app) {
-            return Engine(p.path(), [&] {
-              for (const std::string& name : p.Applications()) {
-                if (name == app) return true;
-              }
-              return false;
-            });
+            return Engine(p.path(), [&] { return p.HasApplication(app); });
           },
           py::arg("app"), "Whether the application is there.")
+      .def(
+          "size", [](const Profile& p) { return Engine(p.path(), [&] { return p.Size(); }); },
+          "The number of applications.")
       .def(
           "keys",
           [](const Profile& p, const std::string& app) {
@@ -115,21 +113,14 @@ PYBIND11_MODULE(_profkit, m) {
       .def(
           "items",
           [](const Profile& p, const std::string& app) {
-            auto pairs = Engine(p.path(), [&] {
-              std::vector<std::pair<std::string, std::string>> out;
-              for (std::string& key : p.Keys(app)) {
-                std::optional<std::string> value = p.Get(app, key);
-                if (value) out.emplace_back(std::move(key), std::move(*value));
-              }
-              return out;
-            });
-            py::list list;
-            for (const auto& [key, value] : pairs) {
-              list.append(py::make_tuple(py::bytes(key), py::bytes(value)));
+            const auto pairs = Engine(p.path(), [&] { return p.Items(app); });
+            py::list list(pairs.size());
+            for (size_t i = 0; i < pairs.size(); ++i) {
+              list[i] = py::make_tuple(py::bytes(pairs[i].first), py::bytes(pairs[i].second));
             }
             return list;
           },
-          py::arg("app"), "(key, value) pairs of an application in chain order.")
+          py::arg("app"), "(key, value) pairs of an application in chain order, in one pass.")
       .def(
           "get",
           [](const Profile& p, const std::string& app, const std::string& key) {

@@ -13,8 +13,10 @@
 //
 // Names are 1 to 143 bytes without a NUL; values at most 65535 bytes. A text value is
 // stored with a final NUL (SetText), so GetText gives back the text without it. Reads show
-// the file as it is on disk; each edit outside a Transaction is on disk when its call
-// returns, as one unit of the engine: when it fails, the file is as it was before it. Should
+// the file as it is on disk, with the kept edits of an open Transaction over it; they are
+// served from the contents read in one walk of the file, read again only after this
+// Profile edited it or when the file changed on disk (its identity, size or times). Each
+// edit outside a Transaction is on disk when its call returns, as one unit of the engine: when it fails, the file is as it was before it. Should
 // the file fail the structural check after a failed edit all the same, the Error says so
 // and the Profile refuses further edits.
 //
@@ -32,11 +34,14 @@
 // child's copy, ending, leaves the parent's file, lock and journal alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "profkit/error.h"
@@ -69,6 +74,15 @@ class Profile {
   // when the application is not there).
   std::vector<std::string> Applications() const;
   std::vector<std::string> Keys(std::string_view app) const;
+  // The (key, value) pairs of an application in chain order (empty when it is not there).
+  std::vector<std::pair<std::string, std::string>> Items(std::string_view app) const;
+  // Calls visit(app, key, value) for every key in chain order; the views are valid during
+  // the call. The visitor may call this Profile (it then sees its own edits).
+  void Visit(const std::function<void(std::string_view app, std::string_view key,
+                                      std::string_view value)>& visit) const;
+  // Whether the application is there; the number of applications.
+  bool HasApplication(std::string_view app) const;
+  size_t Size() const;
 
   // A value's bytes as stored; nullopt when the key is not there.
   std::optional<std::string> Get(std::string_view app, std::string_view key) const;

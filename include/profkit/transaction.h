@@ -3,10 +3,10 @@
 // While a Transaction is open, Set, SetText, Delete and DeleteApplication on its Profile
 // write nothing: they are checked (names, values, an editable profile) and kept. Commit
 // applies them in order; a Transaction destroyed or rolled back before Commit discards
-// them, and the file is as it was. Reads during the Transaction show the file on disk,
-// without the kept edits. Delete and DeleteApplication inside a Transaction answer whether
-// the name is there now, on disk or set earlier in the same Transaction; one whose name
-// is gone by the time of Commit is not a failure.
+// them, and the file is as it was. Reads during the Transaction see its kept edits over the
+// file on disk, as the file will be after Commit. Delete and DeleteApplication inside a
+// Transaction answer whether the name is there now, on disk or set earlier in the same
+// Transaction; one whose name is gone by the time of Commit is not a failure.
 //
 // Commit is one unit of the engine: the edits reach the file together, with one journal
 // and one sync, or none of them does. A failure (no space, a failed write) throws, and the

@@ -189,7 +189,7 @@ class Profile(_Mapping):
         return iter([text(n) for n in self._native().applications()])
 
     def __len__(self):
-        return len(self._native().applications())
+        return self._native().size()
 
     def __contains__(self, app):
         raw = self._lookup(app)

@@ -228,6 +228,23 @@ class TransactionObjectTest(Fixture):
             self.assertIn("ended", repr(t))
 
 
+    def test_reads_inside_see_the_transactions_own_writes(self):
+        with profkit.open(self.path, edit=True) as p:
+            p["A"]["k"] = "old"
+            before = self.read_bytes()
+            with p.transaction() as t:
+                p["T"]["a"] = "1"
+                self.assertIn("T", p)
+                self.assertEqual(p["T"]["a"], b"1\0")
+                del p["A"]["k"]
+                self.assertNotIn("A", p)
+                self.assertEqual(list(p), ["T"])
+                self.assertEqual(self.read_bytes(), before)  # nothing written yet
+                t.rollback()
+            self.assertEqual(list(p), ["A"])
+            self.assertNotIn("T", p)
+
+
 class ForkTest(Fixture):
     def test_a_child_cannot_use_the_parents_profile(self):
         with profkit.open(self.path, edit=True) as p:

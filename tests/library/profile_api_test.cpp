@@ -217,8 +217,16 @@ TEST_F(ProfileApi, ATransactionKeepsItsEditsUntilCommit) {
     EXPECT_FALSE(p.Delete("B", "k"));
     EXPECT_TRUE(p.DeleteApplication("A"));
     EXPECT_EQ(t.pending(), 5u);
-    EXPECT_EQ(Slurp(file), before);         // nothing written yet
-    EXPECT_EQ(p.GetText("A", "k"), "old");  // reads show the file
+    EXPECT_EQ(Slurp(file), before);  // nothing written yet
+    // Reads see the kept edits over the file: A and B are gone as far as they know.
+    EXPECT_EQ(p.GetText("A", "k"), std::nullopt);
+    EXPECT_TRUE(p.Applications().empty());
+    EXPECT_FALSE(p.HasApplication("A"));
+    p.SetText("A", "k3", "three");
+    EXPECT_EQ(p.GetText("A", "k3"), "three");
+    EXPECT_EQ(p.Items("A"), (std::vector<std::pair<std::string, std::string>>{
+                                {"k3", std::string("three\0", 6)}}));
+    EXPECT_EQ(t.pending(), 6u);
     EXPECT_EQ(Thrown([&] { Transaction second(p); }).code(), 0);
   }  // destroyed without Commit: discarded
   EXPECT_EQ(Slurp(file), before);
@@ -230,7 +238,8 @@ TEST_F(ProfileApi, ATransactionKeepsItsEditsUntilCommit) {
     throw std::runtime_error("caller gives up");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(p.GetText("A", "k"), "old");
+  EXPECT_EQ(p.GetText("A", "k"), "old");  // the discarded edits are not seen
+  EXPECT_EQ(p.Applications(), std::vector<std::string>{"A"});
 
   Transaction t(p);
   p.SetText("A", "k", "new");
@@ -317,3 +326,39 @@ TEST(ProfkitVersion, IsTheProjectsVersion) {
 }
 
 }  // namespace
+
+TEST_F(ProfileApi, OnePassReadsAgreeWithTheFileAndFollowChangesOnDisk) {
+  std::string otherBytes;
+  {
+    Profile other = Profile::Open(dir.File("other.ini"), Access::kEdit);
+    other.SetText("Z", "z", "from elsewhere");
+  }
+  otherBytes = Slurp(dir.File("other.ini"));
+
+  Profile p = Profile::Open(file, Access::kEdit);
+  p.SetText("A", "k1", "1");
+  p.Set("A", "k2", "\x01\x02"s);
+  p.SetText("B", "k", "b");
+  EXPECT_EQ(p.Size(), 2u);
+  EXPECT_TRUE(p.HasApplication("B"));
+  EXPECT_FALSE(p.HasApplication("C"));
+  EXPECT_EQ(p.Items("A"), (std::vector<std::pair<std::string, std::string>>{
+                              {"k1", "1\0"s}, {"k2", "\x01\x02"s}}));
+  EXPECT_TRUE(p.Items("C").empty());
+  std::string seen;
+  p.Visit([&](std::string_view app, std::string_view key, std::string_view value) {
+    seen += std::string(app) + "/" + std::string(key) + "=" + std::string(value) + ";";
+  });
+  EXPECT_EQ(seen, "A/k1=1\0;A/k2=\x01\x02;B/k=b\0;"s);
+
+  // Each edit is seen by the next read, even one that leaves the file's size as it was.
+  p.SetText("B", "k", "c");
+  EXPECT_EQ(p.GetText("B", "k"), "c");
+  EXPECT_TRUE(p.Delete("A", "k1"));
+  EXPECT_EQ(p.Keys("A"), std::vector<std::string>{"k2"});
+
+  // A program that ignores the lock replaces the bytes: the next read sees them.
+  Spit(file, otherBytes);
+  EXPECT_EQ(p.Applications(), std::vector<std::string>{"Z"});
+  EXPECT_EQ(p.GetText("Z", "z"), "from elsewhere");
+}
