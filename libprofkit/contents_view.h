@@ -6,6 +6,7 @@
 // The contents are read again when this Profile has edited the file since they were read,
 // or when the file's identity on disk (device, inode, size, modification and change time)
 // differs from what it was then: another program that ignored the lock changed it. The
+// identity is compared at most once a millisecond. The
 // kept edits are applied one by one as they are kept, never all again.
 //
 // Names are the stored bytes; the first application of a name, and the first key of a
@@ -50,6 +51,7 @@ struct ContentsView {
   bool read = false;
   uint64_t editsSeen = 0;  // the Profile's edit count when the contents were read
   FileStamp stamp;
+  int64_t stampedAt = 0;  // monotonic nanoseconds when stamp was last compared
   IndexedContents disk;
   // The kept edits of the open Transaction over disk: valid while overlaid is true, with
   // applied of the kept edits in it.

@@ -1,6 +1,7 @@
 #include "profkit/profile.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
@@ -121,11 +122,25 @@ FileStamp StampOf(const std::string& path) {
 
 }  // namespace
 
+// The file's identity is looked at again at most once a millisecond: a program that
+// ignores the lock is seen within that time, and a loop of point reads costs no system
+// call each.
+constexpr int64_t kStampEveryNs = 1000000;
+
+int64_t NowNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
 const IndexedContents& CurrentContents(const Profile::State& state) {
   ContentsView& v = state.view;
   const std::string& path = state.session.path;
-  const FileStamp stamp = StampOf(path);
-  if (!v.read || v.editsSeen != state.edits || !(v.stamp == stamp)) {
+  bool stale = !v.read || v.editsSeen != state.edits;
+  const int64_t now = NowNs();
+  if (!stale && now - v.stampedAt >= kStampEveryNs) stale = !(v.stamp == StampOf(path));
+  if (stale) {
+    const FileStamp stamp = StampOf(path);
     v.read = false;
     v.overlaid = false;
     v.disk.apps = ReadContents(path);
@@ -134,6 +149,7 @@ const IndexedContents& CurrentContents(const Profile::State& state) {
     v.editsSeen = state.edits;
     v.stamp = stamp;
   }
+  if (stale || now - v.stampedAt >= kStampEveryNs) v.stampedAt = now;
   if (!state.inTransaction || state.pending.empty()) return v.disk;
   if (!v.overlaid || v.transaction != state.transactions || v.applied > state.pending.size()) {
     v.pending = v.disk;
@@ -254,6 +270,11 @@ bool Profile::HasApplication(std::string_view app) const {
 size_t Profile::Size() const {
   const ProfileCall call(state_.get());
   return profkit_internal::CurrentContents(call.state).apps.size();
+}
+
+const std::string* Profile::Find(std::string_view app, std::string_view key) const {
+  const ProfileCall call(state_.get());
+  return profkit_internal::FindValue(profkit_internal::CurrentContents(call.state), app, key);
 }
 
 std::optional<std::string> Profile::Get(std::string_view app, std::string_view key) const {

@@ -9,7 +9,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,81 @@ auto Engine(const std::string& filename, Work work) -> decltype(work()) {
   }
 }
 
+// The same with the GIL held: for reads served from the Profile's indexed contents, where
+// giving the GIL up and taking it back would cost more than the read.
+template <typename Work>
+auto Quick(const std::string& filename, Work work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const profkit::Error& e) {
+    RaiseError(e, filename);
+  }
+}
+
+// Decodes names in a profile's code page. A single-byte code page whose first 128 bytes are
+// ASCII (cp850, latin-1, cp437...) is decoded through a table made once from the codec:
+// an ASCII name is copied as it is, another one looked up byte by byte. Any other encoding
+// goes through its codec for each name.
+class NameDecoder {
+ public:
+  explicit NameDecoder(const char* encoding) : encoding_(encoding) {
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const Table>> tables;
+    std::lock_guard guard(lock);
+    auto& table = tables[encoding];
+    if (!table) table = MakeTable(encoding);
+    table_ = table;
+  }
+
+  py::object operator()(const std::string& name) const {
+    if (!table_->valid) {
+      PyObject* s = PyUnicode_Decode(name.data(), static_cast<Py_ssize_t>(name.size()),
+                                     encoding_, "strict");
+      if (s == nullptr) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(s);
+    }
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    if (ascii) return py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeASCII(name.data(), static_cast<Py_ssize_t>(name.size()), "strict"));
+    std::vector<Py_UCS4> points;
+    points.reserve(name.size());
+    for (unsigned char c : name) points.push_back(table_->points[c]);
+    PyObject* s = PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, points.data(),
+                                            static_cast<Py_ssize_t>(points.size()));
+    if (s == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(s);
+  }
+
+ private:
+  struct Table {
+    bool valid = false;
+    Py_UCS4 points[256] = {};
+  };
+
+  static std::shared_ptr<const Table> MakeTable(const char* encoding) {
+    auto table = std::make_shared<Table>();
+    table->valid = true;
+    for (int b = 0; b < 256 && table->valid; ++b) {
+      const char byte = static_cast<char>(b);
+      PyObject* s = PyUnicode_Decode(&byte, 1, encoding, "strict");
+      if (s == nullptr) {
+        PyErr_Clear();
+        table->valid = false;
+        break;
+      }
+      table->valid = PyUnicode_GetLength(s) == 1 && (b >= 0x80 || PyUnicode_ReadChar(s, 0) ==
+                                                                       static_cast<Py_UCS4>(b));
+      if (table->valid) table->points[b] = PyUnicode_ReadChar(s, 0);
+      Py_DECREF(s);
+    }
+    return table;
+  }
+
+  const char* encoding_;
+  std::shared_ptr<const Table> table_;
+};
+
 // A Transaction that Python can hold: begun on construction, ended by commit or rollback
 // (or by the destructor, which discards).
 struct PyTransaction {
@@ -98,11 +175,11 @@ PYBIND11_MODULE(_profkit, m) {
       .def(
           "has_application",
           [](const Profile& p, const std::string& app) {
-            return Engine(p.path(), [&] { return p.HasApplication(app); });
+            return Quick(p.path(), [&] { return p.HasApplication(app); });
           },
           py::arg("app"), "Whether the application is there.")
       .def(
-          "size", [](const Profile& p) { return Engine(p.path(), [&] { return p.Size(); }); },
+          "size", [](const Profile& p) { return Quick(p.path(), [&] { return p.Size(); }); },
           "The number of applications.")
       .def(
           "keys",
@@ -121,6 +198,46 @@ PYBIND11_MODULE(_profkit, m) {
             return list;
           },
           py::arg("app"), "(key, value) pairs of an application in chain order, in one pass.")
+      .def(
+          "text_items",
+          [](const Profile& p, const std::string& app, const char* encoding) {
+            const NameDecoder decode(encoding);
+            const auto pairs = Engine(p.path(), [&] { return p.Items(app); });
+            py::list list(pairs.size());
+            for (size_t i = 0; i < pairs.size(); ++i) {
+              list[i] = py::make_tuple(decode(pairs[i].first), py::bytes(pairs[i].second));
+            }
+            return list;
+          },
+          py::arg("app"), py::arg("encoding"),
+          "(key, value) pairs of an application in chain order, the keys decoded.")
+      .def(
+          "text_applications",
+          [](const Profile& p, const char* encoding) {
+            const NameDecoder decode(encoding);
+            const auto names = Engine(p.path(), [&] { return p.Applications(); });
+            py::list list(names.size());
+            for (size_t i = 0; i < names.size(); ++i) list[i] = decode(names[i]);
+            return list;
+          },
+          py::arg("encoding"), "The application names in chain order, decoded.")
+      .def(
+          "find",
+          [](const Profile& p, py::bytes app, py::bytes key) -> py::object {
+            char* a = nullptr;
+            char* k = nullptr;
+            Py_ssize_t an = 0, kn = 0;
+            PyBytes_AsStringAndSize(app.ptr(), &a, &an);
+            PyBytes_AsStringAndSize(key.ptr(), &k, &kn);
+            const std::string* value = Quick(p.path(), [&] {
+              return p.Find(std::string_view(a, static_cast<size_t>(an)),
+                            std::string_view(k, static_cast<size_t>(kn)));
+            });
+            if (value == nullptr) return py::none();
+            return py::bytes(*value);
+          },
+          py::arg("app"), py::arg("key"),
+          "The value's bytes, or None (also for a name no profile can hold).")
       .def(
           "get",
           [](const Profile& p, const std::string& app, const std::string& key) {

@@ -15,7 +15,8 @@
 // stored with a final NUL (SetText), so GetText gives back the text without it. Reads show
 // the file as it is on disk, with the kept edits of an open Transaction over it; they are
 // served from the contents read in one walk of the file, read again only after this
-// Profile edited it or when the file changed on disk (its identity, size or times). Each
+// Profile edited it or when the file changed on disk (its identity, size or times, looked
+// at again at most once a millisecond). Each
 // edit outside a Transaction is on disk when its call returns, as one unit of the engine: when it fails, the file is as it was before it. Should
 // the file fail the structural check after a failed edit all the same, the Error says so
 // and the Profile refuses further edits.
@@ -86,6 +87,9 @@ class Profile {
 
   // A value's bytes as stored; nullopt when the key is not there.
   std::optional<std::string> Get(std::string_view app, std::string_view key) const;
+  // The value's bytes as stored, or nullptr when the key is not there (also for a name no
+  // profile can hold: no Error). Valid until the next call on this Profile.
+  const std::string* Find(std::string_view app, std::string_view key) const;
   // A text value without its final NUL; nullopt when the key is not there. A value that is
   // not text (no final NUL, or a NUL before it) is an Error.
   std::optional<std::string> GetText(std::string_view app, std::string_view key) const;

@@ -102,6 +102,7 @@ class Profile(_Mapping):
         self._encoding = encoding
         self._path = path
         self._generation = _fork_generation
+        self._views = {}  # name -> its Application view, made once
 
     # -- names --------------------------------------------------------------------------
 
@@ -185,8 +186,7 @@ class Profile(_Mapping):
     # -- the mapping --------------------------------------------------------------------
 
     def __iter__(self):
-        text = self._text
-        return iter([text(n) for n in self._native().applications()])
+        return iter(self._native().text_applications(self._encoding))
 
     def __len__(self):
         return self._native().size()
@@ -198,9 +198,14 @@ class Profile(_Mapping):
     def __getitem__(self, app):
         """The application's view; it need not be there yet (assigning a key creates it).
         A name that no profile can hold is a KeyError."""
+        try:
+            return self._views[app]
+        except (KeyError, TypeError):
+            pass
         if self._lookup(app) is None:
             raise KeyError(app)
-        return Application(self, app)
+        view = self._views[app] = Application(self, app)
+        return view
 
     def get(self, app, default=None):
         """The application's view when it is there, else default."""
@@ -234,7 +239,7 @@ class Profile(_Mapping):
         a, k = self._lookup(app), self._lookup(key)
         if a is None or k is None:
             return None
-        return self._native().get(a, k)
+        return self._native().find(a, k)
 
     def get_text(self, app, key):
         """The text value without its NUL, or None; a value that is not text is an Error."""
@@ -280,14 +285,14 @@ class _ProfileItems(_ItemsView):
     def __iter__(self):
         p = self._mapping
         for name in p:
-            yield name, Application(p, name)
+            yield name, p[name]
 
 
 class _ProfileValues(_ValuesView):
     def __iter__(self):
         p = self._mapping
         for name in p:
-            yield Application(p, name)
+            yield p[name]
 
 
 class Application(_MutableMapping):
@@ -319,18 +324,33 @@ class Application(_MutableMapping):
     def __len__(self):
         return len(self._profile._native().keys(self._raw))
 
+    def _find(self, key):
+        p = self._profile
+        if p._generation != _fork_generation:
+            p._native()  # raises
+        if isinstance(key, str):
+            try:
+                raw = key.encode(p._encoding)
+            except UnicodeEncodeError:
+                return None
+        elif isinstance(key, bytes):
+            raw = key
+        else:
+            raise TypeError("a name is str or bytes, not %s" % type(key).__name__)
+        return p._p.find(self._raw, raw)  # a name no profile can hold is not found
+
     def __contains__(self, key):
-        return self._profile.value(self._raw, key) is not None
+        return self._find(key) is not None
 
     def __getitem__(self, key):
-        value = self._profile.value(self._raw, key)
+        value = self._find(key)
         if value is None:
             raise KeyError(key)
         return value
 
     def get(self, key, default=None):
         """The value's bytes, or default when the key is not there."""
-        value = self._profile.value(self._raw, key)
+        value = self._find(key)
         return default if value is None else value
 
     def text(self, key, default=None):
@@ -355,8 +375,7 @@ class Application(_MutableMapping):
 
     def _pairs(self):
         p = self._profile
-        text = p._text
-        return [(text(k), v) for k, v in p._native().items(self._raw)]
+        return p._native().text_items(self._raw, p._encoding)
 
     def __eq__(self, other):
         if isinstance(other, _Mapping):

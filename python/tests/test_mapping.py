@@ -105,6 +105,17 @@ class MappingModelTest(Fixture):
             p["A"]["k2"] = "changed"
             self.assertEqual(copy, {"k2": b"2\0"})  # a copy, not a view
 
+    def test_names_in_single_and_double_byte_code_pages(self):
+        for encoding, app, key in (("cp850", "Café", "Größe"), ("cp932", "設定", "色"),
+                                   ("latin-1", "Caf\xe9", "k")):
+            path = os.path.join(self.dir.name, encoding + ".ini")
+            with profkit.open(path, edit=True, encoding=encoding) as p:
+                p[app][key] = "v"
+                p["plain"]["k"] = b"1"
+                self.assertEqual(list(p), [app, "plain"], encoding)
+                self.assertEqual(dict(p[app]), {key: b"v\0"}, encoding)
+                self.assertEqual(p.value(app.encode(encoding), key.encode(encoding)), b"v\0")
+
     def test_names_that_cannot_exist_are_simply_not_there(self):
         with profkit.open(self.path, edit=True) as p:
             p["A"]["k"] = "v"

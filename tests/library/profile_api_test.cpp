@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_fault.h"
@@ -359,6 +361,7 @@ TEST_F(ProfileApi, OnePassReadsAgreeWithTheFileAndFollowChangesOnDisk) {
 
   // A program that ignores the lock replaces the bytes: the next read sees them.
   Spit(file, otherBytes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the identity's look-again time
   EXPECT_EQ(p.Applications(), std::vector<std::string>{"Z"});
   EXPECT_EQ(p.GetText("Z", "z"), "from elsewhere");
 }
