@@ -272,9 +272,12 @@ size_t Profile::Size() const {
   return profkit_internal::CurrentContents(call.state).apps.size();
 }
 
-const std::string* Profile::Find(std::string_view app, std::string_view key) const {
+std::optional<std::string> Profile::Find(std::string_view app, std::string_view key) const {
   const ProfileCall call(state_.get());
-  return profkit_internal::FindValue(profkit_internal::CurrentContents(call.state), app, key);
+  const std::string* value =
+      profkit_internal::FindValue(profkit_internal::CurrentContents(call.state), app, key);
+  if (value == nullptr) return std::nullopt;
+  return *value;  // copied under the lock: another thread's edit may change the contents next
 }
 
 std::optional<std::string> Profile::Get(std::string_view app, std::string_view key) const {

@@ -229,11 +229,11 @@ PYBIND11_MODULE(_profkit, m) {
             Py_ssize_t an = 0, kn = 0;
             PyBytes_AsStringAndSize(app.ptr(), &a, &an);
             PyBytes_AsStringAndSize(key.ptr(), &k, &kn);
-            const std::string* value = Quick(p.path(), [&] {
+            const std::optional<std::string> value = Quick(p.path(), [&] {
               return p.Find(std::string_view(a, static_cast<size_t>(an)),
                             std::string_view(k, static_cast<size_t>(kn)));
             });
-            if (value == nullptr) return py::none();
+            if (!value) return py::none();
             return py::bytes(*value);
           },
           py::arg("app"), py::arg("key"),

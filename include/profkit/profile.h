@@ -87,9 +87,9 @@ class Profile {
 
   // A value's bytes as stored; nullopt when the key is not there.
   std::optional<std::string> Get(std::string_view app, std::string_view key) const;
-  // The value's bytes as stored, or nullptr when the key is not there (also for a name no
-  // profile can hold: no Error). Valid until the next call on this Profile.
-  const std::string* Find(std::string_view app, std::string_view key) const;
+  // The value's bytes as stored, or nullopt when the key is not there, also for a name no
+  // profile can hold (where Get throws).
+  std::optional<std::string> Find(std::string_view app, std::string_view key) const;
   // A text value without its final NUL; nullopt when the key is not there. A value that is
   // not text (no final NUL, or a NUL before it) is an Error.
   std::optional<std::string> GetText(std::string_view app, std::string_view key) const;

@@ -198,7 +198,7 @@ TEST(ProfileMoves, TransactionFollowsTheMovedState) {
       b.emplace(std::move(a));
       b->SetText("A", "k", "in");  // kept by t, which now serves b
       EXPECT_EQ(t.pending(), 1u);
-      EXPECT_EQ(b->Get("A", "k"), std::nullopt);
+      EXPECT_EQ(b->GetText("A", "k"), "in");  // b's reads see t's kept edit
       // Still one transaction: b's state has t open.
       EXPECT_NE(ErrorOf([&] { Transaction again(*b); }).find("already open"), std::string::npos);
       if (c.commit) t.Commit();
