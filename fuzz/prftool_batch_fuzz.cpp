@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/edit_batch.h"
-#include "prftool/edit_op.h"
+#include "access/edit_batch.h"
+#include "access/edit_op.h"
 
 namespace {
 

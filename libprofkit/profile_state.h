@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_edit.h"
+#include "access/edit_op.h"
+#include "access/profile_edit.h"
 #include "profkit/profile.h"
 
 namespace profkit {

@@ -17,10 +17,10 @@
 
 #include <ostream>
 
+#include "access/file_bytes.h"
 #include "common/nls.h"
 #include "prfdown/backup_restore.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_bytes.h"
 #include "prftool/views/json_writer.h"
 #include "profile/store/store_check.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <ostream>
 
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
-#include "prftool/text_escape.h"
 #include "prftool/views/dump_format.h"
 #include "profile/store/store_check.h"
 

@@ -1,10 +1,10 @@
-#include "prftool/profile_edit.h"
+#include "access/profile_edit.h"
 
+#include "access/file_bytes.h"
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
-#include "prftool/file_bytes.h"
-#include "prftool/text_escape.h"
 #include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_contents.h"
+#include "access/edit_op.h"
+#include "access/profile_contents.h"
 #include "profile/service/profile_unit.h"
 
 enum class OpenMode { kCreateMissing, kExistingOnly };
