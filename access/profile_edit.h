@@ -32,7 +32,7 @@
 
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
-#include "profile/service/profile_unit.h"
+#include "profile/service/profile_service.h"
 
 enum class OpenMode { kCreateMissing, kExistingOnly };
 

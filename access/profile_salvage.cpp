@@ -7,7 +7,7 @@
 #include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "format/le_bytes.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

@@ -4,11 +4,7 @@
 #include "access/profile_walk.h"
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
-#include "profile/store/prf_errors.h"
-#include "profile/store/store_check.h"
-#include "profile/store/store_state.h"
 #include "profkit/version.h"
 
 namespace profkit {
@@ -182,7 +178,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   ClearErrorHookRecord();
   uint32_t size = 0;
   if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
-    if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
+    if (EngineStatusWord() == PRF_NOT_FOUND) return std::nullopt;
     Throw(FailedRequestCode(), path, "get: the engine's query failed");
   }
   std::string value(size, '\0');
@@ -190,7 +186,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   uint32_t length = size;
   ClearErrorHookRecord();
   if (QueryProfileData(h, op.app.c_str(), op.key.c_str(), value.data(), &length) == 0) {
-    if (Store().statusWord == PRF_NOT_FOUND) return std::nullopt;
+    if (EngineStatusWord() == PRF_NOT_FOUND) return std::nullopt;
     Throw(FailedRequestCode(), path, "get: the engine's query failed");
   }
   value.resize(length < size ? length : size);

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "profile/service/service_state.h"
+#include "profile/service/service_extension.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void CloseSemaphoreHook(uint32_t /*handle*/) {}
 
 bool LockProgramList(ProgramListLock* lock) {
   assert(!gHeld && "the program-list lock is never taken twice");
-  assert(!Service().lockHeld && "lock order: program-list lock before the service lock");
+  assert(!ServiceLockHeld() && "lock order: program-list lock before the service lock");
   lock->held = false;
   if (HostHoldSignals(&lock->signals) != HOST_OK) return false;
   HostError rc = OpenSemaphoreHook(PROGRAM_LIST_SEMAPHORE, &lock->semaphore);

@@ -25,7 +25,7 @@
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
 #include "prftool/views/dump_format.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

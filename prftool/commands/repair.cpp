@@ -18,7 +18,7 @@
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
 #include "prftool/read_contents.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 
