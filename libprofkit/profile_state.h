@@ -1,4 +1,4 @@
-// INTERNAL to libprofkit: what a Profile holds. The open session of prftool's edit layer
+// INTERNAL to libprofkit: what a Profile holds. The access library's edit session
 // (the engine's handle and the file's path), how it was opened, whether an edit left the
 // file damaged, and the edits an open Transaction keeps.
 #pragma once
