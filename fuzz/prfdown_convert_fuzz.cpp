@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "access/profile_walk.h"
 #include "common/nls.h"
 #include "prfdown/convert.h"
-#include "prftool/profile_walk.h"
 #include "profile/store/store_check.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/edit_batch.h"
-#include "prftool/edit_op.h"
-#include "profile/service/engine.h"
+#include "access/edit_batch.h"
+#include "access/edit_op.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

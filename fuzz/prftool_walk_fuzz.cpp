@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/profile_walk.h"
+#include "access/profile_walk.h"
 #include "prftool/views/dump_format.h"
 
 namespace {

@@ -38,10 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "profile/service/engine.h"
-#include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"
 #include "proglist/proglist.h"
+#include "tests/support/engine_inside.h"
 
 namespace {
 

@@ -31,10 +31,9 @@
 #include "profgen/rc_script.h"
 #include "profgen/script_reader.h"
 #include "profgen/update_script.h"
-#include "profile/service/engine.h"
-#include "profile/service/profile_service.h"
 #include "profile/store/store_check.h"
 #include "proglist/proglist.h"
+#include "tests/support/engine_inside.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_contents.h"
+#include "access/edit_op.h"
+#include "access/profile_contents.h"
 
 namespace profkit_internal {
 

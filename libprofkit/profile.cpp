@@ -3,15 +3,11 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
-#include "profile/store/prf_errors.h"
-#include "profile/store/store_check.h"
-#include "profile/store/store_state.h"
 #include "profkit/version.h"
 
 namespace profkit {

@@ -1,6 +1,7 @@
-// INTERNAL to libprofkit: what a Profile holds. Its own engine, the open session of
-// prftool's edit layer in it (the engine's handle and the file's path), how it was opened,
-// whether an edit left the file damaged, and the edits an open Transaction keeps.
+// INTERNAL to libprofkit: what a Profile holds. Its own engine, the access library's edit
+// session in it (the engine's handle and the file's path), how it was opened, whether an
+// edit left the file damaged, the edits an open Transaction keeps, and the contents its
+// reads are served from.
 //
 // Threads: every call on a Profile runs as one ProfileCall, which holds the state's lock
 // (threads sharing a Profile take turns) and binds its engine to the calling thread. The
@@ -15,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "access/edit_op.h"
+#include "access/profile_edit.h"
 #include "libprofkit/contents_view.h"
-#include "prftool/edit_op.h"
-#include "prftool/profile_edit.h"
-#include "profile/service/engine.h"
+#include "profile/service/profile_service.h"
 #include "profkit/profile.h"
 
 namespace profkit {

@@ -2,7 +2,7 @@
 
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
-#include "profile/service/error_hook.h"
+#include "profile/service/profile_service.h"
 
 namespace profkit {
 

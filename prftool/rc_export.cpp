@@ -1,7 +1,7 @@
 #include "prftool/rc_export.h"
 
-#include "prftool/export_ops.h"
-#include "prftool/text_escape.h"
+#include "access/export_ops.h"
+#include "access/text_escape.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 struct RcExport {
   std::string script;

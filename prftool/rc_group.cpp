@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "prftool/profile_walk.h"
+#include "access/profile_walk.h"
+#include "access/text_escape.h"
 #include "prftool/rc_export.h"
-#include "prftool/text_escape.h"
 #include "proglist/list_entry.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list_names.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 struct RcGroup {
   bool found = false;                // the root list holds a group of that title

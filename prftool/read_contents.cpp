@@ -4,9 +4,9 @@
 #include <istream>
 #include <iterator>
 
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
 
 bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io) {
   if (file.error != HOST_OK) {

@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "access/file_bytes.h"
+#include "access/profile_contents.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/tool_io.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_contents.h"
 
 // On failure reports "prftool: NAME: reason" on io.err (NAME as InputName gives it) and
 // returns false. bytes, when not

@@ -2,7 +2,6 @@
 
 #include "host/host_error_name.h"
 #include "host/host_file.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
 
 namespace {
@@ -25,7 +24,7 @@ std::string WriteProbe(const char* path, bool held) {
 
 void ClearEngineReason() {
   ClearErrorHookRecord();
-  Store().statusWord = PRF_OK;
+  ClearEngineStatus();
 }
 
 std::string EngineReason(const char* profilePath) {

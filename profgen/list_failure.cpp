@@ -5,9 +5,7 @@
 
 #include "profgen/diagnostics.h"
 #include "profgen/engine_reason.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
-#include "profile/store/prf_errors.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ bool IsFaultCode(uint16_t code) {
 bool ListFailureIsFault() {
   const std::vector<ErrorHookCall> calls = ErrorHookRecord();
   // A profile request leaves its code only in the status word.
-  if (calls.empty()) return Store().statusWord == PRF_OK || IsFaultCode(Store().statusWord);
+  if (calls.empty()) return EngineStatusWord() == PRF_OK || IsFaultCode(EngineStatusWord());
   // A fault anywhere in the record is the cause: a refusal that follows it only followed
   // from what could not be read or written.
   for (const ErrorHookCall& c : calls) {

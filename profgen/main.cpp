@@ -4,7 +4,7 @@
 #include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 #include "profgen/profgen_driver.h"
-#include "profile/service/engine.h"
+#include "profile/service/profile_service.h"
 
 int main(int argc, char** argv) {
   // The run's one engine. Static, so that it ends however the process ends (a return from

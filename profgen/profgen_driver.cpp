@@ -70,7 +70,7 @@ std::string UnusableReason(const char* path) {
   if (query == HOST_FILE_NOT_FOUND) {
     // The open would have created it: the directory is missing or not writable, or a step
     // of the creation failed, which the engine names.
-    const HostError engine = static_cast<HostError>(Store().openFailureError);
+    const HostError engine = static_cast<HostError>(LastOpenFailureError());
     if (engine != HOST_OK && engine != HOST_FILE_NOT_FOUND && engine != HOST_PATH_NOT_FOUND &&
         engine != HOST_ACCESS_DENIED) {
       reason = OpenFailureReason();

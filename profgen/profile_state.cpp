@@ -56,7 +56,7 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason
   *handle = h;
   // An empty file with no journal is taken as missing by the open (profile_open.h): the
   // run treats it as the new file it was meant to be.
-  const bool created = query == HOST_FILE_NOT_FOUND || Store().openCreated;
+  const bool created = query == HOST_FILE_NOT_FOUND || LastOpenCreated();
   if (!created) {
     // The allocator trusts the free list and the record sizes: writing into a damaged
     // profile could overwrite values still in use, so it is left untouched.

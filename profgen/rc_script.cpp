@@ -13,7 +13,6 @@
 #include "profgen/profile_state.h"
 #include "profgen/rc_fields.h"
 #include "profgen/script_reader.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
 #include "proglist/proglist.h"
 

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "common/nls.h"
-#include "profile/service/engine.h"
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_list_internal.h"
 
 namespace {
@@ -98,7 +97,7 @@ void RenameGroupAutostart(const char* oldTitle, const char* newTitle) {
   HostBlock names;
   if (ReadAutostartNames(&names)) {
     ForEachName(names, [&](const std::string& name) {
-      const char* slash = FindChar(Service().nls, name.c_str(), '\\');
+      const char* slash = FindChar(ServiceNls(), name.c_str(), '\\');
       if (slash == nullptr) return true;
       if (std::string(name.c_str(), slash) != oldTitle) return true;
       std::string rest(slash);

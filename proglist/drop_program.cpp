@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"

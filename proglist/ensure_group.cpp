@@ -2,7 +2,7 @@
 // list with the next free group number.
 #include <cstring>
 
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"

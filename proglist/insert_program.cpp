@@ -1,6 +1,6 @@
 // RQ_INSERT_PROGRAM (35): a new program at the end of its group's list, then its
 // description record, as one unit: a failed record write takes the list entry back too.
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_category.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list_internal.h"

@@ -4,7 +4,7 @@
 
 #include "format/le_bytes.h"
 #include "host/host_memory.h"
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/description_record.h"
 
 namespace {

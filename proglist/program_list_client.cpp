@@ -1,7 +1,7 @@
 // The client routines of the five program-list requests and the installation of their
 // handlers. A client checks and packs its arguments, builds the request in its own memory
 // and dispatches it without the service lock (the handler takes the program-list lock).
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/list_entry.h"
 #include "proglist/program_list.h"
 #include "proglist/program_list_requests.h"

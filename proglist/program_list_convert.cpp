@@ -1,7 +1,7 @@
 #include "proglist/program_list_convert.h"
 
 #include "host/host_memory.h"
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_info.h"
 #include "proglist/program_list.h"
 #include "proglist/program_list_names.h"

@@ -3,7 +3,7 @@
 
 #include "common/nls.h"
 #include "host/host_env.h"
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 
@@ -39,7 +39,7 @@ uint16_t GroupProtection(uint32_t profile, EntryHandle h, bool* isProtected) {
 bool TitleHasForbiddenChar(const char* title) {
   if (title == nullptr) return true;
   for (char c : {'\\', '\n', '\t', '\b', '\r', '\f'}) {
-    if (FindChar(Service().nls, title, c) != nullptr) return true;
+    if (FindChar(ServiceNls(), title, c) != nullptr) return true;
   }
   return false;
 }

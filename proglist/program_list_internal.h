@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "profile/service/profile_unit.h"
+#include "profile/service/service_extension.h"
 #include "proglist/entry_handle.h"
 #include "proglist/stored_list.h"
 

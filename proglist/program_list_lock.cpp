@@ -2,8 +2,7 @@
 
 #include <cassert>
 
-#include "profile/service/engine.h"
-#include "profile/service/service_state.h"
+#include "profile/service/service_extension.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ void CloseSemaphoreHook(uint32_t /*handle*/) {}
 bool LockProgramList(ProgramListLock* lock) {
   [[maybe_unused]] const bool held = BoundEngine().programList.lockHeld;
   assert(!held && "the program-list lock is never taken twice");
-  assert(!Service().lockHeld && "lock order: program-list lock before the service lock");
+  assert(!ServiceLockHeld() && "lock order: program-list lock before the service lock");
   lock->held = false;
   if (HostHoldSignals(&lock->signals) != HOST_OK) return false;
   HostError rc = OpenSemaphoreHook(PROGRAM_LIST_SEMAPHORE, &lock->semaphore);

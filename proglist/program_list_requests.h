@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "profile/service/profile_request.h"
+#include "profile/service/service_extension.h"
 #include "proglist/entry_handle.h"
 #include "proglist/program_info_buffer.h"
 

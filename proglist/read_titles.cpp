@@ -2,7 +2,7 @@
 // program, as TitleRecords followed by their texts in the caller's buffer.
 #include <cstring>
 
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 #include "proglist/program_list_internal.h"
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "profile/service/profile_service.h"
+#include "profile/service/service_extension.h"
 
 StoredList::StoredList(uint32_t profile, uint16_t groupNumber) : profile_(profile) {
   GroupAppName(groupNumber, app_);

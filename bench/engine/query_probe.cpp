@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "profile/service/profile_service.h"
+#include "tests/support/engine_inside.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

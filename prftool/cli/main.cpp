@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prftool/cli/command_line.h"
-#include "profile/service/engine.h"
+#include "profile/service/profile_service.h"
 
 int main(int argc, char** argv) {
   // The run's one engine; static, so that an exit() anywhere ends it too (engine.h).

@@ -4,10 +4,10 @@
 #include <istream>
 #include <string_view>
 
+#include "access/edit_batch.h"
+#include "access/file_bytes.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
-#include "prftool/edit_batch.h"
-#include "prftool/file_bytes.h"
 
 namespace {
 

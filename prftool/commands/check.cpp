@@ -1,4 +1,5 @@
-// prftool check: a front end over the store's structural checker (store_check.h).
+// prftool check: a front end over the store's structural checker (store_check.h,
+// reached through the engine's door).
 //
 // Output, on standard output: one line per problem, "offset N: message", in the order the
 // checker found them; then one summary line:
@@ -17,12 +18,12 @@
 
 #include <ostream>
 
+#include "access/file_bytes.h"
 #include "common/nls.h"
 #include "prfdown/backup_restore.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_bytes.h"
 #include "prftool/views/json_writer.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

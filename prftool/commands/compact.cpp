@@ -16,16 +16,16 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "access/edit_op.h"
+#include "access/file_bytes.h"
+#include "access/profile_edit.h"
+#include "access/profile_walk.h"
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
-#include "prftool/edit_op.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_edit.h"
-#include "prftool/profile_walk.h"
-#include "prftool/text_escape.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

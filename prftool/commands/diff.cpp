@@ -4,10 +4,10 @@
 // bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
 #include <ostream>
 
+#include "access/export_ops.h"
+#include "access/file_bytes.h"
+#include "access/profile_diff.h"
 #include "prftool/commands/commands.h"
-#include "prftool/export_ops.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_diff.h"
 #include "prftool/read_contents.h"
 #include "prftool/views/diff_format.h"
 

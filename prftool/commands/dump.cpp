@@ -8,11 +8,11 @@
 #include <functional>
 #include <ostream>
 
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
-#include "prftool/text_escape.h"
 #include "prftool/views/dump_format.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

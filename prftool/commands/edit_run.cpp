@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "prftool/profile_edit.h"
+#include "access/profile_edit.h"
 
 // Runs ops on one open of path; returns the exit status. An operation the engine gave up
 // after it may have written is followed by a fresh structural check: once the file is

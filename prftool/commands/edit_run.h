@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "access/edit_op.h"
+#include "access/profile_edit.h"
 #include "prftool/commands/commands.h"
-#include "prftool/edit_op.h"
-#include "prftool/profile_edit.h"
 
 // Runs ops on one open of path, each operation its own unit: the ones before a failing
 // operation stay applied. batch: the operations came from a batch, whose failures are

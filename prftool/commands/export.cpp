@@ -4,13 +4,13 @@
 // never writes it.
 #include <ostream>
 
+#include "access/export_ops.h"
+#include "access/file_bytes.h"
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
-#include "prftool/export_ops.h"
-#include "prftool/file_bytes.h"
 #include "prftool/rc_export.h"
 #include "prftool/rc_group.h"
 #include "prftool/read_contents.h"
-#include "prftool/text_escape.h"
 
 int RunExport(const CommandArgs& args, const ToolIo& io) {
   if (args.ops == args.rc) {

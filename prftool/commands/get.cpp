@@ -3,10 +3,10 @@
 // read_source.h says and never writes it.
 #include <ostream>
 
+#include "access/edit_op.h"
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
-#include "prftool/edit_op.h"
-#include "prftool/text_escape.h"
 
 int RunGet(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];

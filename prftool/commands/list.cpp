@@ -4,9 +4,9 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/read_contents.h"
-#include "prftool/text_escape.h"
 
 int RunList(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];

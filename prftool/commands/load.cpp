@@ -5,10 +5,10 @@
 // does not name stay as they are.
 #include <ostream>
 
+#include "access/export_ops.h"
+#include "access/file_bytes.h"
+#include "access/profile_edit.h"
 #include "prftool/commands/commands.h"
-#include "prftool/export_ops.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_edit.h"
 #include "prftool/read_contents.h"
 #include "prftool/views/dump_json_read.h"
 

@@ -1,14 +1,14 @@
-// prftool map FILE [--json | --svg OUT]: where every byte of FILE belongs (heap_map.h).
+// prftool map FILE [--json | --svg OUT]: where every byte of FILE belongs (access/heap_map.h).
 // Reads the file as check does (never writes it); --svg writes the picture to OUT,
 // replacing what OUT held, and prints nothing.
 #include <ostream>
 
+#include "access/file_bytes.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_bytes.h"
-#include "prftool/heap_map.h"
 #include "prftool/read_contents.h"
+#include "prftool/views/heap_map_view.h"
 
 namespace {
 

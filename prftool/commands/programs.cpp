@@ -2,9 +2,9 @@
 // (program_list_view.h). Reads the file as dump does; never opens it for writing.
 #include <ostream>
 
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
 #include "prftool/read_contents.h"
 #include "prftool/views/program_list_view.h"
 

@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "access/file_blocks.h"
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
 #include "prftool/commands/commands.h"
-#include "prftool/file_blocks.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
 
 // Output is handed to the stream in pieces of about this size.
 constexpr size_t kOutputPiece = 64 * 1024;

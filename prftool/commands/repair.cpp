@@ -10,15 +10,15 @@
 // unreadable or not a classic profile, OUT present, or OUT could not be written.
 #include <ostream>
 
+#include "access/edit_op.h"
+#include "access/file_bytes.h"
+#include "access/profile_edit.h"
+#include "access/profile_salvage.h"
+#include "access/text_escape.h"
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
-#include "prftool/edit_op.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_edit.h"
-#include "prftool/profile_salvage.h"
 #include "prftool/read_contents.h"
-#include "prftool/text_escape.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // prftool set FILE APP KEY TEXT | --hex HEX: one value stored through the engine
 // (edit_run.h), FILE created when missing.
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
-#include "prftool/text_escape.h"
 
 int RunSet(const CommandArgs& args, const ToolIo& io) {
   EditOp op;

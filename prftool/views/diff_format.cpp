@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "prftool/byte_region.h"
-#include "prftool/text_escape.h"
+#include "access/byte_region.h"
+#include "access/text_escape.h"
 #include "prftool/views/dump_format.h"
 #include "prftool/views/json_writer.h"
 

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/profile_diff.h"
+#include "access/profile_diff.h"
 
 struct ByteComparison {
   bool identical = true;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 #include "prftool/views/json_writer.h"
 
 namespace {

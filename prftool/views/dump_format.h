@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 #include "prftool/views/json_writer.h"
 
 // True when the value shows as a quoted string in the text form.

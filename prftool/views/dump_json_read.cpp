@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 
 namespace {
 

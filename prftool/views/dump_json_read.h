@@ -15,6 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error);

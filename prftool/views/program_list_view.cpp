@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 #include "prftool/views/json_writer.h"
 #include "proglist/description_record.h"
 #include "proglist/list_entry.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 struct ProgramView {
   uint16_t entry = 0;

@@ -11,7 +11,7 @@
 
 #include "profgen/profgen_driver.h"
 #include "profgen/run_result.h"
-#include "profile/service/engine.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

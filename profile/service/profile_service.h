@@ -1,30 +1,28 @@
-// The profile service: the request frame and dispatcher, the service state and lock, the
-// error codes, their names and the error hook, the table of open profiles and its handles,
-// and the profile API: open and close, queries, writes. The one header the layers above
-// include.
-//
-// It re-exports the store's shared state (status word, service option word, current file
-// image; profile/store/store_state.h) and the error-code table (profile/store/prf_errors.h),
-// which live in the store because the store, below the service, reads them.
+// The door to the profile engine for programs and tools: the one engine header profgen,
+// prftool, the profile-access library and libprofkit include. It holds the API a program
+// calls and nothing of the engine's inside:
+//   - the Engine a program owns and binds to its thread (engine.h);
+//   - start-up, the option word, the status word, why a unit failed and what the last open
+//     and close left to say (engine_control.h);
+//   - opening and closing a profile (profile_open.h);
+//   - queries and writes (profile_query.h, profile_write.h), whether an application is
+//     there (profile_lookup.h), units of several changes (profile_unit.h);
+//   - the structural check of an open profile or of bytes in memory (profile_check.h);
+//   - the error codes (profile/store/prf_errors.h), their names (engine_error_name.h), and
+//     the error hook's record a tool reads after a request (error_hook.h).
+// The request frames, the dispatcher, the handle table and the service's state are not part
+// of it; the program-list layer, which adds its own requests, has its extension
+// (service_extension.h). A program never includes another header of profile/ itself.
 #pragma once
 
-#include "profile/service/disk_space.h"
-#include "profile/service/dispatch.h"
 #include "profile/service/engine.h"
+#include "profile/service/engine_control.h"
 #include "profile/service/engine_error_name.h"
 #include "profile/service/error_hook.h"
-#include "profile/service/open_profile_table.h"
 #include "profile/service/profile_check.h"
-#include "profile/service/profile_handlers.h"
 #include "profile/service/profile_lookup.h"
 #include "profile/service/profile_open.h"
 #include "profile/service/profile_query.h"
-#include "profile/service/profile_request.h"
-#include "profile/service/profile_slots.h"
 #include "profile/service/profile_unit.h"
 #include "profile/service/profile_write.h"
-#include "profile/service/request_layout.h"
-#include "profile/service/service_lock.h"
-#include "profile/service/service_state.h"
 #include "profile/store/prf_errors.h"
-#include "profile/store/store_state.h"

@@ -16,6 +16,7 @@
 
 #include "common/nls.h"
 #include "host/host_memory.h"
+#include "profile/service/engine_control.h"
 #include "profile/service/open_profile_table.h"
 #include "profile/store/store_state.h"
 
@@ -46,24 +47,8 @@ inline ServiceState& Service() {
   return __builtin_expect(s != nullptr, 1) ? *s : BindDefaultService();
 }
 
-// The engine's start-up, the one every program uses before its first profile request:
-//   1. the national-language information (Service().nls) for the current country and the
-//      process's code page (InitNls(0, 0), ZEL_CODEPAGE);
-//   2. the request work area, REQUEST_WORK_AREA_START bytes, its size recorded;
-//   3. the open-profile table with its one unused entry 0 and a count of 0, no current
-//      entry, and the profile handlers installed in the dispatcher.
-// The program-list requests are not part of it: a program that sends them installs their
-// handlers afterwards (InstallProgramListHandlers, proglist/program_list.h).
-// True once started. False when the work area cannot be had (not enough memory): the
-// engine is then not started (no work area, the table and the dispatcher as they were) and
-// a later call tries again. Once it succeeded, a later call changes nothing and returns
-// true, so that a tool opening one profile after another keeps the ones it holds open (and
-// a work area that has grown keeps its size).
-bool StartProfileEngine();
-
-// Sets (set != 0) or clears (set == 0) the bits of mask in the service option word; no other
-// bit changes. Only SERVICE_OPTION_WRITE_THROUGH (0x4000) is read, by the store's writes.
-void SetServiceOptions(uint32_t mask, uint16_t set);
+// The start-up (StartProfileEngine) and the option word (SetServiceOptions) are declared
+// in engine_control.h, the part of this state a program may reach.
 
 // Makes entry (nullptr: none) the current entry, and its image the store's current image.
 void SelectCurrentEntry(OpenProfileEntry* entry);

@@ -1,6 +1,6 @@
 // The classic profile file store: the file format, file input and output through the file
 // image, the space allocator and the record operations. The profile service is its only
-// user; tools that only inspect files use store_check.h.
+// user; tools reach the structural check (store_check.h) through the service's door.
 //
 // Contract with the profile service:
 //   - The service owns one FileImage per open-profile entry (store_state.h) and points

@@ -1,6 +1,7 @@
 // Structural check of a whole classic profile file, given as bytes in memory.
 //
-// Shared by `prftool check` and the store's tests. It reads only the bytes it is given,
+// Used by the service (profile_check.h, which hands it on to the tools through the door) and
+// the store's tests. It reads only the bytes it is given,
 // follows no link before checking it, visits every record at most once, and so ends and
 // stays inside the buffer whatever the bytes hold.
 //

@@ -26,8 +26,7 @@
 #include "host/host_memory.h"
 #include "profile/store/chain_index.h"
 #include "profile/store/prf_errors.h"
-
-constexpr uint32_t SERVICE_OPTION_WRITE_THROUGH = 0x4000;
+#include "profile/store/service_options.h"
 
 // The store's part of an open profile: the whole file in memory, and what a unit of
 // changes needs to reach the file safely (store_unit.h).

@@ -46,6 +46,15 @@ foreign="$(nm -DC --defined-only "$lib" | cut -d' ' -f3- |
   grep -v -e '^profkit::' -e '^typeinfo for profkit::' -e '^typeinfo name for profkit::' \
     -e '^vtable for profkit::' || true)"
 [[ -z $foreign ]] || fail "libprofkit.so exports other names: $(head -5 <<<"$foreign")"
+# And within profkit:: only the public classes and functions of include/profkit/: a name
+# of the library's own under profkit:: (an inner namespace, Profile::State) stays local.
+inner="$(nm -DC --defined-only "$lib" | cut -d' ' -f3- |
+  grep -v -e '^profkit::\(Profile\|Transaction\|Error\)::' -e '^profkit::Version()$' \
+    -e '^profkit::CheckFile(' -e '^\(typeinfo\|typeinfo name\|vtable\) for profkit::Error$' |
+  grep . || true)"
+[[ -z $inner ]] || fail "libprofkit.so exports names beyond the public API: $(head -5 <<<"$inner")"
+state="$(nm -DC --defined-only "$lib" | cut -d' ' -f3- | grep -e '^profkit::Profile::State::' || true)"
+[[ -z $state ]] || fail "libprofkit.so exports the library's own Profile::State: $state"
 
 cmake -S "$source/examples/library" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "access/profile_contents.h"
+#include "access/text_escape.h"
 #include "dump_json.h"
-#include "prftool/profile_contents.h"
-#include "prftool/text_escape.h"
-#include "profile/service/profile_service.h"
 #include "random_batch.h"
 #include "run_tool.h"
+#include "tests/support/engine_inside.h"
 
 namespace {
 

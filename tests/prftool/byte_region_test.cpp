@@ -1,13 +1,13 @@
 // What diff --bytes says an offset holds: every kind of region of a small hand-made
 // profile, then damaged links that must not be followed; and map's ranges where chains run
 // into one another.
-#include "prftool/byte_region.h"
+#include "access/byte_region.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "prftool/heap_map.h"
+#include "access/heap_map.h"
 #include "prftool/views/diff_format.h"
 #include "profile_image.h"
 

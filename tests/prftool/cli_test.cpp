@@ -9,9 +9,9 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "access/text_escape.h"
 #include "host/host_file.h"
 #include "prftool/cli/command_line.h"
-#include "prftool/text_escape.h"
 #include "prftool/views/dump_format.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
-#include "prftool/profile_walk.h"
+#include "access/profile_walk.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"
 #include "run_tool.h"

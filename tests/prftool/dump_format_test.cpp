@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
+#include "access/text_escape.h"
 #include "dump_json.h"
-#include "prftool/text_escape.h"
 
 namespace {
 

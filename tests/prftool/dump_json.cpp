@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "access/text_escape.h"
 #include "json_parse.h"
-#include "prftool/text_escape.h"
 
 using namespace std::string_literals;
 

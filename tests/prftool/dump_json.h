@@ -4,6 +4,6 @@
 
 #include <string>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 ProfileContents FromJson(const std::string& json);

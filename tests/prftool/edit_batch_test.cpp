@@ -1,5 +1,5 @@
 // The apply batch parser: the operations, escaping, skipping, and the first bad line.
-#include "prftool/edit_batch.h"
+#include "access/edit_batch.h"
 
 #include <gtest/gtest.h>
 

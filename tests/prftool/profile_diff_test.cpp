@@ -1,16 +1,16 @@
 // The contents diff, the batch it turns into, the export batch and the batch line writer,
 // in process: a table of small pairs with their exact changes, random pairs whose diff ops
 // (run on the model of A) leave B, and every byte through a batch line and back.
-#include "prftool/profile_diff.h"
+#include "access/profile_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "prftool/batch_line.h"
-#include "prftool/edit_batch.h"
-#include "prftool/export_ops.h"
+#include "access/batch_line.h"
+#include "access/edit_batch.h"
+#include "access/export_ops.h"
 #include "prftool/views/diff_format.h"
 #include "random_batch.h"
 

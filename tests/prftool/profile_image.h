@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 struct ImageLayout {
   std::vector<uint32_t> apps;               // offset of each application record

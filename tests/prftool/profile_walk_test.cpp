@@ -1,5 +1,5 @@
 // The read-only walk behind dump and get: chain order, and a clear stop on damaged links.
-#include "prftool/profile_walk.h"
+#include "access/profile_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
-#include "prftool/file_blocks.h"
+#include "access/file_blocks.h"
 #include "profile_image.h"
 
 namespace {

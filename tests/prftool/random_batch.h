@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "prftool/profile_contents.h"
-#include "prftool/text_escape.h"
+#include "access/profile_contents.h"
+#include "access/text_escape.h"
 
 // The edits as the profile holds them: new applications and keys at the end of their
 // chains, a replaced value keeps its key's place, a key's removal takes an application

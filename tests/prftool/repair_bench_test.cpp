@@ -36,10 +36,10 @@
 
 #include "../support/program_run.h"
 #include "../support/temp_dir.h"
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
+#include "access/text_escape.h"
 #include "format/classic_records.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
-#include "prftool/text_escape.h"
 #include "prftool/cli/command_line.h"
 #include "profile_image.h"
 #include "run_tool.h"

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "prftool/cli/command_line.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
-#include "prftool/text_escape.h"
 #include "prftool/views/dump_format.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"

@@ -12,8 +12,8 @@
 
 #include "../support/program_run.h"
 #include "../support/temp_dir.h"
-#include "prftool/file_bytes.h"
-#include "prftool/profile_walk.h"
+#include "access/file_bytes.h"
+#include "access/profile_walk.h"
 #include "prftool/views/dump_format.h"
 #include "profile/store/store_check.h"
 #include "profile_image.h"

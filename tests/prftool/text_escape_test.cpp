@@ -1,4 +1,4 @@
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "profile/service/profile_service.h"
 #include "proglist/proglist.h"
+#include "tests/support/engine_inside.h"
 
 using ProfileContents = std::map<std::string, std::map<std::string, std::string>>;
 

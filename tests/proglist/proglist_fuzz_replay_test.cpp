@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "profile/service/profile_service.h"
 #include "proglist/description_record.h"
 #include "proglist/list_entry.h"
 #include "proglist/program_info.h"
 #include "support/bytes.h"
+#include "tests/support/engine_inside.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

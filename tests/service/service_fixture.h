@@ -6,7 +6,7 @@
 
 #include "host/host_fault.h"
 #include "host/host_memory.h"
-#include "profile/service/profile_service.h"
+#include "tests/support/engine_inside.h"
 
 class ServiceTest : public ::testing::Test {
  protected:

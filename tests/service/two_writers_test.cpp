@@ -12,11 +12,11 @@
 
 #include "host/host_fault.h"
 #include "host/host_profile.h"
-#include "profile/service/profile_service.h"
 #include "service/service_fixture.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/timed_writers.h"
+#include "tests/support/engine_inside.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "prftool/export_ops.h"
+#include "access/export_ops.h"
 
 #include <unordered_set>
 
-#include "prftool/batch_line.h"
-#include "prftool/text_escape.h"
-#include "prftool/value_op.h"
+#include "access/batch_line.h"
+#include "access/text_escape.h"
+#include "access/value_op.h"
 
 ExportedOps ExportOps(const ProfileContents& contents) {
   ExportedOps result;

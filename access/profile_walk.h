@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 struct WalkResult {
   bool ok = false;

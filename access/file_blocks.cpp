@@ -1,11 +1,11 @@
-#include "prftool/file_blocks.h"
+#include "access/file_blocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "access/file_bytes.h"
 #include "host/host_error_name.h"
-#include "prftool/file_bytes.h"
 
 FileBlocks::~FileBlocks() {
   if (handle != HOST_NO_FILE) HostClose(handle);

@@ -1,4 +1,4 @@
-#include "prftool/file_bytes.h"
+#include "access/file_bytes.h"
 
 #include <algorithm>
 #include <istream>

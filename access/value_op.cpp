@@ -1,4 +1,4 @@
-#include "prftool/value_op.h"
+#include "access/value_op.h"
 
 EditOp ValueOp(std::string_view app, std::string_view key, std::string_view value) {
   EditOp op;

@@ -1,11 +1,11 @@
-#include "prftool/profile_walk.h"
+#include "access/profile_walk.h"
 
 #include <vector>
 
+#include "access/file_blocks.h"
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 #include "format/loop_guard.h"
-#include "prftool/file_blocks.h"
 
 namespace {
 

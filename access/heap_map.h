@@ -1,4 +1,5 @@
-// Where every byte of a classic profile file belongs, for prftool map.
+// Where every byte of a classic profile file belongs: the byte map prftool's map draws
+// (its views are prftool/views/heap_map_view.h).
 //
 // MapHeap walks the header, the application chain with its key chains and the free list
 // through the format's chain walker (format/classic_walk.h), as the structural checker does
@@ -9,11 +10,6 @@
 // bytes that belong to nothing (kLost). Where a damaged file claims one byte twice, the
 // block that starts first keeps it. It ends on any input; a file shorter than the header is
 // one kLost range.
-//
-// HeapSvg draws the ranges as rows of 4096 bytes (one row for a smaller file), 1024 pixels
-// wide, coloured by kind, each range a <rect> whose <title> names its owner, with a legend
-// and a line at the 64 KB mark (the end of the engine's in-memory image) when the file
-// reaches past it.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +39,3 @@ std::vector<HeapRange> MapHeap(std::string_view file);
 
 // "header", "application", "key", "name", "value", "free", "descriptor", "lost".
 const char* HeapKindName(HeapKind kind);
-// The fill colour of a kind in the picture, "#rrggbb".
-const char* HeapKindColour(HeapKind kind);
-
-std::string HeapText(const std::vector<HeapRange>& ranges);
-std::string HeapJson(const std::vector<HeapRange>& ranges, uint64_t fileSize);
-std::string HeapSvg(const std::vector<HeapRange>& ranges, uint64_t fileSize);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_contents.h"
+#include "access/edit_op.h"
+#include "access/profile_contents.h"
 
 struct ExportedOps {
   std::vector<EditOp> ops;           // in chain order

@@ -6,6 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "prftool/edit_op.h"
+#include "access/edit_op.h"
 
 EditOp ValueOp(std::string_view app, std::string_view key, std::string_view value);

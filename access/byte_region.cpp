@@ -1,11 +1,11 @@
-#include "prftool/byte_region.h"
+#include "access/byte_region.h"
 
 #include <unordered_set>
 #include <vector>
 
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
-#include "prftool/text_escape.h"
 
 namespace {
 

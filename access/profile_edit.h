@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_contents.h"
-#include "profile/service/profile_unit.h"
+#include "access/edit_op.h"
+#include "access/profile_contents.h"
+#include "profile/service/profile_service.h"
 
 enum class OpenMode { kCreateMissing, kExistingOnly };
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "prftool/edit_op.h"
-#include "prftool/profile_contents.h"
+#include "access/edit_op.h"
+#include "access/profile_contents.h"
 
 enum class ChangeKind { kAddApp, kRemoveApp, kAddKey, kRemoveKey, kChangeKey };
 

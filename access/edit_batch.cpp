@@ -1,8 +1,8 @@
-#include "prftool/edit_batch.h"
+#include "access/edit_batch.h"
 
 #include <algorithm>
 
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/edit_op.h"
+#include "access/edit_op.h"
 
 constexpr uint64_t kMaxBatchBytes = uint64_t{256} << 20;
 constexpr size_t kMaxBatchLine = size_t{1} << 20;

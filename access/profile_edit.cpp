@@ -1,14 +1,11 @@
-#include "prftool/profile_edit.h"
+#include "access/profile_edit.h"
 
+#include "access/file_bytes.h"
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
-#include "prftool/file_bytes.h"
-#include "prftool/text_escape.h"
-#include "profile/service/error_hook.h"
 #include "profile/service/profile_service.h"
-#include "profile/store/store_check.h"
-#include "profile/store/store_state.h"
 
 namespace {
 
@@ -38,9 +35,9 @@ std::string EngineReason(const char* what) {
   std::string text = code == PRF_OK ? "refused" : EngineErrorName(code);
   if (EngineErrorText(code) != nullptr) text += " (" + std::to_string(code) + ")";
   // A unit that could not reach the file says which step failed and why.
-  if (code == PRF_WRITE_FAILED && Store().unitFailure != nullptr) {
-    text +=
-        ": " + std::string(Store().unitFailure) + ": " + HostErrorName(Store().unitFailureError);
+  const UnitFailure unit = LastUnitFailure();
+  if (code == PRF_WRITE_FAILED && unit.step != nullptr) {
+    text += ": " + std::string(unit.step) + ": " + HostErrorName(unit.hostError);
   }
   return std::string(what) + ": " + text;
 }
@@ -61,7 +58,7 @@ std::string OpenFailure(const std::string& path) {
     if (present != HOST_OK && opened.error != HOST_SHARING_VIOLATION) {
       // The engine names the step of the creation that failed, when it was not the lack of
       // a directory or of the right to write there, which the plain words say.
-      const HostError engine = static_cast<HostError>(Store().openFailureError);
+      const HostError engine = static_cast<HostError>(LastOpenFailureError());
       if (engine != HOST_OK && engine != HOST_FILE_NOT_FOUND && engine != HOST_PATH_NOT_FOUND &&
           engine != HOST_ACCESS_DENIED) {
         return "cannot be created: " + OpenFailureReason();
@@ -179,7 +176,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   session->handle = handle;
   // An empty file the engine took as missing counts as created too: a failed command
   // removes it again, as it would a file it made.
-  session->created = !existed || Store().openCreated;
+  session->created = !existed || LastOpenCreated();
 
   // The service holds the file open with deny-write now; what is read here is what the
   // edits will work on.
@@ -193,7 +190,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
 
 EditResult ApplyEdit(EditSession* session, const EditOp& op) {
   const uint32_t h = session->handle;
-  Store().unitFailure = nullptr;
+  ClearUnitFailure();
   ClearErrorHookRecord();
   switch (op.kind) {
     case EditKind::kSetText:
@@ -212,7 +209,7 @@ EditResult ApplyEdit(EditSession* session, const EditOp& op) {
       // whether its application has keys; ask first so that both read the same.
       uint32_t size = 0;
       if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
-        if (Store().statusWord == PRF_NOT_FOUND) {
+        if (EngineStatusWord() == PRF_NOT_FOUND) {
           return Refuse("delkey: no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
         }
         return Fail(EngineReason("delkey"));
@@ -255,7 +252,7 @@ EditResult EndEditUnit(EditSession* session, bool commit) {
   if (!session->inUnit) return Ok();
   session->inUnit = false;
   ClearErrorHookRecord();
-  Store().unitFailure = nullptr;
+  ClearUnitFailure();
   if (EndProfileUnit(session->unit, commit ? 1 : 0) == 0) {
     if (!commit) return Refuse("nothing applied");
     return Fail(EngineReason("commit"));
@@ -300,14 +297,14 @@ EditResult CloseEditSession(EditSession* session) {
   if (session->handle == 0) return Ok();
   if (session->inUnit) EndEditUnit(session, false);
   ClearErrorHookRecord();
-  Store().strayJournal.clear();
+  ClearStrayJournal();
   const uint32_t ok = CloseProfile(session->handle);
   session->handle = 0;
   if (ok == 0) return Fail(EngineReason("close"));
   EditResult result = Ok();
-  if (!Store().strayJournal.empty()) {
+  if (StrayJournalLeft()) {
     result.note = StrayJournalNote();
-    Store().strayJournal.clear();
+    ClearStrayJournal();
   }
   return result;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "prftool/edit_op.h"
+#include "access/edit_op.h"
 
 // One batch line for op, ending in LF.
 std::string FormatBatchLine(const EditOp& op);

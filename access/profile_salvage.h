@@ -63,7 +63,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prftool/profile_contents.h"
+#include "access/profile_contents.h"
 
 enum class LossKind {
   kApplication,  // an application record that cannot be trusted (its keys go with it)

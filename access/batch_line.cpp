@@ -1,6 +1,6 @@
-#include "prftool/batch_line.h"
+#include "access/batch_line.h"
 
-#include "prftool/text_escape.h"
+#include "access/text_escape.h"
 
 std::string FormatBatchLine(const EditOp& op) {
   switch (op.kind) {

@@ -1,13 +1,13 @@
-#include "prftool/profile_salvage.h"
+#include "access/profile_salvage.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "access/text_escape.h"
 #include "format/classic_records.h"
 #include "format/le_bytes.h"
-#include "prftool/text_escape.h"
-#include "profile/store/store_check.h"
+#include "profile/service/profile_service.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "prftool/profile_diff.h"
+#include "access/profile_diff.h"
 
 #include <string_view>
 #include <unordered_map>
 
-#include "prftool/value_op.h"
+#include "access/value_op.h"
 
 namespace {
 

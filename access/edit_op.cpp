@@ -1,4 +1,4 @@
-#include "prftool/edit_op.h"
+#include "access/edit_op.h"
 
 namespace {
 

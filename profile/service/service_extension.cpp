@@ -1,0 +1,11 @@
+#include "profile/service/service_extension.h"
+
+#include "profile/service/service_state.h"
+
+const NlsInfo& ServiceNls() {
+  return Service().nls;
+}
+
+bool ServiceLockHeld() {
+  return Service().lockHeld;
+}
