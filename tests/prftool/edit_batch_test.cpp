@@ -195,7 +195,10 @@ TEST(BatchParser, AnEndlessLineIsMalformedBeforeItEnds) {
 
 TEST(BatchParser, ABatchPastItsLimitIsRefused) {
   BatchParser p;
-  const std::string comments(1 << 20, '\n');  // blank lines: nothing kept
+  // Blank lines, each just under the longest a line may be: nothing kept, and few lines to
+  // parse (a sanitizer build runs this too).
+  std::string comments((1 << 20) - 1, ' ');
+  comments.push_back('\n');
   uint64_t fed = 0;
   while (FeedBatch(&p, comments)) fed += comments.size();
   EXPECT_EQ(fed, kMaxBatchBytes);
