@@ -4,7 +4,7 @@
 # of that name); sourcing it defines the completion of all five. Needs bash 4.3 or later
 # and nothing else: the bash-completion package is not required.
 #
-#   prftool   the subcommands, each one's options, profile files for FILE and scripts for
+#   prftool   the subcommands, each one's options (a directory after -r), profile files for FILE and scripts for
 #             lint; application and key names for get, set, delete and dump (application
 #             names for list) from `prftool list FILE [APP] -0` (each name as stored,
 #             ended by a NUL), and files where that subcommand is not there or fails
@@ -86,7 +86,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint help)
+  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint convert lift help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -98,6 +98,8 @@ _profkit_prftool() {
     w="${COMP_WORDS[i]}"
     if [[ $ended -eq 0 && $w == "--" ]]; then
       ended=1
+    elif [[ $ended -eq 0 && ($w == -r || $w == --name || $w == --jobs) ]]; then
+      i=$((i + 1)) # the option's value is no positional argument
     elif [[ $ended -eq 0 && ($w == --* || ($sub == list && $w == -0)) ]]; then
       :
     else
@@ -107,20 +109,37 @@ _profkit_prftool() {
   local n=${#positional[@]}
   if [[ $ended -eq 0 && $cur == -* ]]; then
     local options=(--help)
+    local fleet=(-r --name --jobs) copy=(--dry-run --backup)
     case $sub in
-      dump | check | programs) options+=(--json) ;;
+      dump | check) options+=(--json "${fleet[@]}") ;;
+      programs) options+=(--json) ;;
       list) options+=(-0) ;;
       lint) options+=(--update) ;;
       map) options+=(--json --svg) ;;
-      get | set) options+=(--hex) ;;
-      apply) options+=(--atomic) ;;
+      get) options+=(--hex --json "${fleet[@]}") ;;
+      set) options+=(--hex --json "${fleet[@]}" "${copy[@]}" --no-create) ;;
+      delete | compact) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
+      apply) options+=(--atomic --json "${fleet[@]}" "${copy[@]}" --no-create) ;;
+      load) options+=("${copy[@]}" --no-create) ;;
       repair) options+=(-o) ;;
-      export) options+=(--ops --rc --group) ;;
-      diff) options+=(--json --ops --bytes) ;;
+      export) options+=(--ops --rc --group --json "${fleet[@]}") ;;
+      diff) options+=(--json --ops --bytes "${fleet[@]}") ;;
+      convert) options+=(--json "${fleet[@]}" --dry-run) ;;
+      lift) options+=(--json --jobs --dry-run) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return
   fi
+  case ${COMP_WORDS[COMP_CWORD - 1]} in
+    -r)
+      _profkit_dirs "$cur"
+      return
+      ;;
+    --name | --jobs)
+      COMPREPLY=()
+      return
+      ;;
+  esac
   case $sub in
     help)
       [[ $n -eq 0 ]] && _profkit_words "$cur" "${subcommands[@]}"
@@ -141,8 +160,15 @@ _profkit_prftool() {
     apply | diff | load)
       [[ $n -le 1 ]] && _profkit_files "$cur"
       ;;
-    repair | compact)
+    repair | compact | convert)
       _profkit_files "$cur"
+      ;;
+    lift)
+      if [[ $n -le 1 ]]; then
+        _profkit_words "$cur" {A..Z}
+      else
+        _profkit_dirs "$cur"
+      fi
       ;;
     get | set | delete | dump)
       if [[ $n -eq 0 ]]; then

@@ -241,7 +241,10 @@ DownOutcome RunSteps(const NlsInfo& nls, const std::string& path, const std::str
     // A file without the magic: already converted, damaged or no profile at all; the
     // status is the same, the line says which.
     if (run.report.fault == ConvertFault::kBadMagic) {
-      return Fail(path, DOWN_BAD_FORMAT, ProbeNotNewerFile(h.input, size).reason);
+      const NotNewerProbe probe = ProbeNotNewerFile(h.input, size);
+      DownOutcome failed = Fail(path, DOWN_BAD_FORMAT, probe.reason);
+      failed.alreadyClassic = probe.kind == NotNewerKind::kSoundClassic;
+      return failed;
     }
     return Fail(path, DOWN_BAD_FORMAT, FormatReason(run.report));
   }

@@ -54,6 +54,9 @@ struct DownOutcome {
   int status = DOWN_OK;
   std::string message;  // "prfdown: FILE: reason", empty on success
   std::string notice;   // "prfdown: FILE: ..." when the backup was put back, else empty
+  // DOWN_BAD_FORMAT for a sound classic profile: nothing to convert, a second run over a
+  // converted file (callers that count such a file as done read this, not the words).
+  bool alreadyClassic = false;
 };
 
 DownOutcome RunDown(const NlsInfo& nls, const std::string& path);

@@ -1,5 +1,6 @@
 #include "prftool/cli/command_line.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include "host/host_program_info.h"
@@ -51,6 +52,25 @@ void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
       break;
     case ToolOption::kNul:
       parsed->nul = true;
+      break;
+    case ToolOption::kTree:
+      parsed->trees.push_back(value);
+      break;
+    case ToolOption::kName:
+      parsed->name = value;
+      parsed->hasName = true;
+      break;
+    case ToolOption::kJobs:
+      break;  // read where it is parsed: its value must be a number
+    case ToolOption::kDryRun:
+      parsed->dryRun = true;
+      break;
+    case ToolOption::kBackup:
+      parsed->backup = true;
+      parsed->backupSuffix = value.empty() ? ".bak" : value;
+      break;
+    case ToolOption::kNoCreate:
+      parsed->noCreate = true;
       break;
     case ToolOption::kCount:
       break;
@@ -115,10 +135,16 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
       *io.out << command->help;
       return kExitOk;
     }
-    const ToolOptionSpec* option = optionsEnded ? nullptr : FindToolOption(a);
+    // --backup=SUFFIX carries its value in the word.
+    const bool backupWithSuffix = !optionsEnded && a.starts_with("--backup=");
+    const ToolOptionSpec* option =
+        optionsEnded ? nullptr : FindToolOption(backupWithSuffix ? "--backup" : a);
     if (option != nullptr && command->options.Has(option->option)) {
       std::string value;
-      if (!option->value.empty()) {
+      if (backupWithSuffix) {
+        value = a.substr(9);
+        if (value.empty()) return UsageError(io, name, name + ": --backup= needs a SUFFIX");
+      } else if (!option->value.empty()) {
         // The value is the next argument, whatever it holds.
         if (i + 1 == args.size()) {
           return UsageError(
@@ -126,6 +152,14 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
               name + ": " + std::string(option->spelling) + " needs " + std::string(option->value));
         }
         value = args[++i];
+      }
+      if (option->option == ToolOption::kJobs) {
+        char* end = nullptr;
+        const unsigned long jobs = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || value[0] == '-' || jobs == 0 || jobs > 1024) {
+          return UsageError(io, name, name + ": --jobs needs a number from 1 to 1024");
+        }
+        parsed.jobs = static_cast<unsigned>(jobs);
       }
       Take(option->option, value, &parsed);
     } else if (!optionsEnded && a.size() > 2 && a.starts_with("--")) {
@@ -136,11 +170,43 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
     }
   }
   const size_t n = parsed.positional.size();
+  if (parsed.hasName && parsed.trees.empty()) {
+    return UsageError(io, name, name + ": --name needs -r DIR");
+  }
+  if (command->fleet != Subcommand::Fleet::kNone) {
+    const FleetCommand fleet{name, command->fleetKind, command->run};
+    const size_t tail = command->fleetTail;
+    const bool trees = !parsed.trees.empty();
+    // --json on a subcommand without a JSON form of its own asks for the report.
+    const bool report = parsed.json && (command->fleetKind == FleetKind::kWrite || name == "get" ||
+                                        name == "export");
+    if (command->fleet == Subcommand::Fleet::kNamed && (trees || report || n > tail + 1)) {
+      if (n < tail || (!trees && n == tail)) {
+        return UsageError(io, name, name + ": wrong number of arguments");
+      }
+      const std::vector<std::string> files(parsed.positional.begin(),
+                                           parsed.positional.end() - static_cast<ptrdiff_t>(tail));
+      const std::vector<std::string> words(parsed.positional.end() - static_cast<ptrdiff_t>(tail),
+                                           parsed.positional.end());
+      return RunFleet(fleet, files, words, parsed, io);
+    }
+    if (command->fleet == Subcommand::Fleet::kTrees && (trees || report)) {
+      if (!trees) return UsageError(io, name, name + ": --json needs -r DIR");
+      if (n + 1 < command->leastPositional || n + 1 > command->mostPositional) {
+        return UsageError(io, name, name + ": wrong number of arguments");
+      }
+      return RunFleet(fleet, {}, parsed.positional, parsed, io);
+    }
+  }
   if (n < command->leastPositional || n > command->mostPositional) {
     if (n > command->mostPositional && singleDash != nullptr) {
       return UsageError(io, name, name + ": unknown option " + *singleDash);
     }
     return UsageError(io, name, name + ": wrong number of arguments");
+  }
+  if ((parsed.dryRun || parsed.backup) && command->fleetKind == FleetKind::kWrite &&
+      command->name != "convert") {
+    return RunOneWithCopy({name, command->fleetKind, command->run}, parsed, io);
   }
   return command->run(parsed, io);
 }

@@ -21,8 +21,27 @@ const char kOverviewTail[] =
     "permission denied), a batch line that does not parse, or a standard output that\n"
     "cannot be written.\n";
 
+// The fleet forms and the copies of the subcommands that take them (commands/fleet.h).
+#define PRFTOOL_FLEET_NOTE                                                                      \
+  "Several FILEs, or -r DIR (every regular file below DIR that is a profile of either\n"        \
+  "format by its first four bytes, or whose name matches --name GLOB; side files and\n"         \
+  "journals are never taken), run the subcommand on each file alone, --jobs N at once\n"        \
+  "(default: the number of processors), and print one line a file in order (named files\n"      \
+  "as given, those below DIR sorted by path), \"FILE: OUTCOME\" or \"FILE: failed: REASON\",\n" \
+  "then a summary (\"9 changed, 1 failed\"); --json prints one report instead: {\"format\":\n"  \
+  "\"prftool-fleet\", \"files\": [{\"path\", \"outcome\", \"status\", \"message\",\n"           \
+  "\"output\"}], \"summary\"}. Exit status 0 when every file ended as asked, else "             \
+  "1.\n" PRFTOOL_COPY_NOTE
+#define PRFTOOL_COPY_NOTE                                                                    \
+  "A subcommand that writes takes --dry-run: it runs on a copy in a scratch directory,\n"    \
+  "writes nothing beside FILE, and prints the diff from FILE to what it would become,\n"     \
+  "with the status of the real run; --backup[=SUFFIX] keeps FILE as it was before the\n"     \
+  "change as FILE.bak (or FILE followed by SUFFIX), written and synced first; --no-create\n" \
+  "(set, apply, load) refuses a missing FILE instead of creating it.\n"
+
 const char kDumpHelp[] =
     "usage: prftool dump FILE [APP [KEY]] [--json]\n"
+    "       prftool dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]\n"
     "\n"
     "Print every application and key of FILE (\"-\": the profile on standard input) in\n"
     "chain order with its value. With APP, only the first application of that name, as the\n"
@@ -45,6 +64,7 @@ const char kDumpHelp[] =
     "nameHex and hex always hold every byte; name is present when the name is valid\n"
     "UTF-8; nul tells whether the value ends in a NUL; text is present when the value\n"
     "without that NUL is valid UTF-8.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 printed; 1 no such application or key (nothing is printed); 2 a bad\n"
     "command line, or FILE missing, unreadable, or damaged so that its chains cannot be\n"
@@ -53,6 +73,7 @@ const char kDumpHelp[] =
 
 const char kCheckHelp[] =
     "usage: prftool check FILE [--json]\n"
+    "       prftool check FILE...|-r DIR [--name GLOB] [--jobs N] [--json]\n"
     "\n"
     "Verify the whole structure of FILE (\"-\": the profile on standard input): the header, every "
     "link and offset (inside the\n"
@@ -75,12 +96,14 @@ const char kCheckHelp[] =
     "application, key or descriptor, with their names, values and free blocks); journal is\n"
     "null or {\"state\": \"rolls back\" (with \"bytes\", \"ranges\", \"originalLength\"),\n"
     "\"incomplete\", \"foreign\" or \"unreadable\"}.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 sound; 1 problems found; 2 a bad command line, or FILE missing,\n"
     "unreadable or shorter than the 20-byte header.\n";
 
 const char kGetHelp[] =
     "usage: prftool get FILE APP KEY [--hex]\n"
+    "       prftool get FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY [--hex]\n"
     "\n"
     "Write the value of KEY in application APP of FILE (\"-\": the profile on standard\n"
     "input) to standard output: its bytes as stored, except that a text value (one whose\n"
@@ -90,6 +113,7 @@ const char kGetHelp[] =
     "taken literally. Only the path to the key is read: damage elsewhere in FILE does not\n"
     "stop get, and a name on the way that cannot be read is passed with a line on standard\n"
     "error saying that the file has problems.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 printed; 1 no such application or key; 2 a bad command line, or FILE\n"
     "missing, unreadable or damaged on the path to the key.\n";
@@ -97,6 +121,8 @@ const char kGetHelp[] =
 const char kSetHelp[] =
     "usage: prftool set FILE APP KEY TEXT\n"
     "       prftool set FILE APP KEY --hex HEX\n"
+    "       prftool set FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY TEXT\n"
+    "       prftool set FILE APP KEY TEXT [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
     "Store a value through the profile engine, creating FILE, the application and the key\n"
     "as needed. TEXT is stored with its NUL, as PROFGEN stores script values; --hex HEX\n"
@@ -104,6 +130,7 @@ const char kSetHelp[] =
     "taken literally. Names are 1 to 143 bytes; a value holds at most 65535 bytes (a text\n"
     "at most 65534, its NUL making 65535). The write is one atomic unit: one that fails\n"
     "leaves FILE exactly as it was.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 stored; 1 the engine refused or failed the write (for example no\n"
     "space); 2 a bad command line or value, or FILE cannot be opened, may not be written\n"
@@ -111,10 +138,13 @@ const char kSetHelp[] =
 
 const char kDeleteHelp[] =
     "usage: prftool delete FILE APP [KEY]\n"
+    "       prftool delete -r DIR [--name GLOB] [--jobs N] [--json] APP [KEY]\n"
+    "       prftool delete FILE APP [KEY] [--dry-run] [--backup[=SUFFIX]]\n"
     "\n"
     "Delete KEY from application APP (deleting its last key deletes the application), or\n"
     "with no KEY the application and all its keys, through the profile engine. A delete\n"
     "that fails leaves FILE exactly as it was.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 deleted; 1 no such application or key, or the engine failed; 2 a bad\n"
     "command line, or FILE missing, unopenable, not writable (permission denied) or\n"
@@ -122,6 +152,8 @@ const char kDeleteHelp[] =
 
 const char kApplyHelp[] =
     "usage: prftool apply [--atomic] FILE [OPS]\n"
+    "       prftool apply -r DIR [--name GLOB] [--jobs N] [--json] [OPS]\n"
+    "       prftool apply FILE [OPS] [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
     "Run a batch of edits from the file OPS, or from standard input when OPS is absent or\n"
     "\"-\". One operation a line, fields separated by one tab, each field C-escaped\n"
@@ -140,6 +172,7 @@ const char kApplyHelp[] =
     "--atomic runs the whole batch as one unit: all operations or none. The first one that\n"
     "fails is reported as \"line N: reason\", nothing of the batch is applied and FILE is\n"
     "as it was. The batch reaches the file with one journal sync and one file sync.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 all succeeded; 1 at least one failed; 2 a bad line, OPS unreadable, or\n"
     "FILE cannot be opened or is damaged.\n";
@@ -175,6 +208,9 @@ const char kRepairHelp[] =
     "\"recovered N applications, M keys into OUT; nothing lost\" or the counts of what was\n"
     "lost.\n"
     "\n"
+    "OUT \"-\" writes the profile to standard output, and the lines of what was recovered\n"
+    "and lost to standard error.\n"
+    "\n"
     "Exit status: 0 nothing lost; 1 something lost; 2 nothing usable found (no key, in a\n"
     "file with problems or losses, a file of zeros say: OUT is not made), a bad command\n"
     "line, DAMAGED unreadable or no classic profile, OUT present, or OUT could not be\n"
@@ -182,6 +218,8 @@ const char kRepairHelp[] =
 
 const char kCompactHelp[] =
     "usage: prftool compact FILE\n"
+    "       prftool compact FILE...|-r DIR [--name GLOB] [--jobs N] [--json]\n"
+    "       prftool compact FILE [--dry-run] [--backup[=SUFFIX]]\n"
     "\n"
     "Rewrite FILE without free space or bytes that belong to nothing, its applications and\n"
     "keys and their order unchanged. The new file is made beside it as FILE.compact by the\n"
@@ -189,6 +227,7 @@ const char kCompactHelp[] =
     "synced and renamed over FILE; then the directory is synced, so that FILE names the\n"
     "old file or the new one at every moment, also after a crash. FILE is held open with\n"
     "the engine's lock meanwhile. Prints \"compacted FILE: N bytes before, M after\".\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 compacted; 1 compacted, but the directory could not be synced; 2 a bad\n"
     "command line, FILE missing, unreadable or damaged (prftool repair salvages it), FILE\n"
@@ -233,6 +272,7 @@ const char kMapHelp[] =
 const char kExportHelp[] =
     "usage: prftool export FILE --ops\n"
     "       prftool export FILE --rc [--group TITLE]\n"
+    "       prftool export FILE...|-r DIR [--name GLOB] [--jobs N] [--json] --ops|--rc\n"
     "\n"
     "Write to standard output an apply batch (see: prftool help apply) that rebuilds the\n"
     "contents of FILE: every application and key in chain order, a set line for a value\n"
@@ -256,12 +296,14 @@ const char kExportHelp[] =
     "textA or textC over 259, or whose window flags no state keyword gives; all of them\n"
     "when the title is over 59 bytes or has a blank at either end. No such group is\n"
     "exit status 2.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 written; 1 something was left out; 2 a bad command line (neither or\n"
     "both of --ops and --rc), or FILE missing, unreadable or damaged.\n";
 
 const char kDiffHelp[] =
     "usage: prftool diff A B [--json | --ops] [--bytes]\n"
+    "       prftool diff FILE...|-r DIR [--name GLOB] [--jobs N] REF [--json|--ops]\n"
     "\n"
     "Compare the contents of the profiles A and B (not their bytes): names are matched\n"
     "byte for byte and only the first application or key of a name counts, as in the\n"
@@ -285,6 +327,7 @@ const char kDiffHelp[] =
     "\"bytes: identical\" or \"bytes: differ at offset N: in A, WHAT; in B, WHAT\", WHAT\n"
     "naming what that offset holds in each file (a header field, a field of a record, a\n"
     "name, a value, free space, ...); with --json a \"bytes\" member says the same.\n"
+    "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 equal (with --bytes: and byte-identical); 1 different; 2 a bad command\n"
     "line, A or B missing, unreadable or damaged, or (--ops) a change that no edit can\n"
@@ -305,6 +348,7 @@ const char kListHelp[] =
 
 const char kLoadHelp[] =
     "usage: prftool load FILE [JSON]\n"
+    "       prftool load FILE [JSON] [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
     "Read a document written by dump --json from the file JSON, or from standard input\n"
     "when JSON is absent or \"-\", and store every key it holds into FILE (created when\n"
@@ -315,6 +359,7 @@ const char kLoadHelp[] =
     "not parse (reported with its line and column), a document of another form, or\n"
     "content the engine cannot store (a name repeated in its chain, a name or value\n"
     "beyond the limits, an application without keys) writes nothing.\n"
+    "\n" PRFTOOL_COPY_NOTE
     "\n"
     "Exit status: 0 stored; 1 the engine failed the write (nothing of it is in FILE); 2 a\n"
     "bad command line or document, JSON unreadable, or FILE cannot be opened or is\n"
@@ -345,3 +390,36 @@ const char kHelpHelp[] =
     "Print the overview, or the help of one subcommand.\n"
     "\n"
     "Exit status: 0 printed; 2 no such subcommand.\n";
+
+const char kConvertHelp[] =
+    "usage: prftool convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--json]\n"
+    "\n"
+    "Convert each profile FILE from the newer record-tagged format to the classic format\n"
+    "in place, as prfdown does (the same bytes, the same side files: the converted copy\n"
+    "under FILE's name with \".!!!\" for its extension, the original under \".@@@\" until\n"
+    "the swap is done). One line a file: \"FILE: converted\", \"FILE: already classic\" (a\n"
+    "sound classic profile: nothing to do, counted as done, so a second run over the same\n"
+    "files changes nothing) or \"FILE: failed: REASON\" (a damaged file or one that is no\n"
+    "profile), then the summary (\"995 converted, 4 already classic, 1 failed\").\n"
+    "--dry-run converts copies in a scratch directory: the lines and the summary are those\n"
+    "of the real run, nothing is written beside FILE.\n"
+    "\n" PRFTOOL_FLEET_NOTE
+    "\n"
+    "Exit status: 0 every file converted or already classic; 1 some file failed; 2 a bad\n"
+    "command line or a DIR that cannot be read.\n";
+
+const char kLiftHelp[] =
+    "usage: prftool lift PREVIOUS NEW CLIENTDIR... [--jobs N] [--dry-run] [--json]\n"
+    "\n"
+    "Move each client's two stored copies (CLIENTDIR/ZEL/ZELINI.20 and ZELSYINI.20) to a\n"
+    "new boot drive: for each CLIENTDIR, prflift PREVIOUS NEW CLIENTDIR (the one beside\n"
+    "prftool, else on PATH). PREVIOUS and NEW are drive letters A-Z or a-z (C, C: or C:\\),\n"
+    "checked once before any client is touched. One line a client: \"CLIENTDIR: moved\",\n"
+    "\"CLIENTDIR: unchanged\" (nothing referred to PREVIOUS: a second run) or\n"
+    "\"CLIENTDIR: failed: REASON\" (prflift's line; a client with a copy missing is left\n"
+    "untouched), then the summary. --dry-run moves copies in a scratch directory and prints\n"
+    "the diff of each copy; --json and --jobs as for the fleet forms of the other\n"
+    "subcommands.\n"
+    "\n"
+    "Exit status: 0 every client moved or unchanged; 1 some client failed; 2 a bad command\n"
+    "line.\n";

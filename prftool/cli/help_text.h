@@ -8,6 +8,8 @@ extern const char kOverviewHead[];  // up to and with "subcommands:"
 extern const char kOverviewTail[];  // from the --version line on
 extern const char kDumpHelp[];
 extern const char kCheckHelp[];
+extern const char kConvertHelp[];
+extern const char kLiftHelp[];
 extern const char kGetHelp[];
 extern const char kSetHelp[];
 extern const char kDeleteHelp[];

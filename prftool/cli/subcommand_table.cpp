@@ -1,5 +1,7 @@
 #include "prftool/cli/subcommand_table.h"
 
+#include <cstdint>
+
 #include "prftool/cli/help_text.h"
 
 namespace {
@@ -7,12 +9,23 @@ namespace {
 using O = ToolOption;
 
 constexpr ToolOptionSpec kOptions[] = {
-    {O::kJson, "--json", ""},     {O::kHex, "--hex", ""},
-    {O::kAtomic, "--atomic", ""}, {O::kOutput, "-o", "a file"},
-    {O::kSvg, "--svg", "a file"}, {O::kOps, "--ops", ""},
-    {O::kRc, "--rc", ""},         {O::kGroup, "--group", "a TITLE"},
-    {O::kBytes, "--bytes", ""},   {O::kUpdate, "--update", ""},
+    {O::kJson, "--json", ""},
+    {O::kHex, "--hex", ""},
+    {O::kAtomic, "--atomic", ""},
+    {O::kOutput, "-o", "a file"},
+    {O::kSvg, "--svg", "a file"},
+    {O::kOps, "--ops", ""},
+    {O::kRc, "--rc", ""},
+    {O::kGroup, "--group", "a TITLE"},
+    {O::kBytes, "--bytes", ""},
+    {O::kUpdate, "--update", ""},
     {O::kNul, "-0", ""},
+    {O::kTree, "-r", "a DIR"},
+    {O::kName, "--name", "a GLOB"},
+    {O::kJobs, "--jobs", "a number N"},
+    {O::kDryRun, "--dry-run", ""},
+    {O::kBackup, "--backup", ""},
+    {O::kNoCreate, "--no-create", ""},
 };
 static_assert(std::size(kOptions) == static_cast<size_t>(O::kCount));
 static_assert([] {
@@ -23,50 +36,78 @@ static_assert([] {
 }());
 
 const Subcommand kSubcommands[] = {
-    {"dump", 1, 3, Options({O::kJson}),
-     "  dump FILE [APP [KEY]] [--json] every application and key, in chain order\n", kDumpHelp,
-     RunDump},
-    {"check", 1, 1, Options({O::kJson}),
-     "  check FILE [--json]            verify the file's structure\n", kCheckHelp, RunCheck},
-    {"get", 3, 3, Options({O::kHex}), "  get FILE APP KEY [--hex]       print one value\n",
-     kGetHelp, RunGet},
-    {"set", 4, 4, Options({O::kHex}),
+    {"dump", 1, 3, Options({O::kJson, O::kTree, O::kName, O::kJobs}),
+     "  dump FILE [APP [KEY]] [--json] every application and key, in chain order\n"
+     "  dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]  the same for a tree\n",
+     kDumpHelp, RunDump, false, Subcommand::Fleet::kTrees, 0, FleetKind::kRead},
+    {"check", 1, 1, Options({O::kJson, O::kTree, O::kName, O::kJobs}),
+     "  check FILE [--json]            verify the file's structure\n"
+     "  check FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  the same for many files\n",
+     kCheckHelp, RunCheck, false, Subcommand::Fleet::kNamed, 0, FleetKind::kCheck},
+    {"get", 3, 3, Options({O::kHex, O::kJson, O::kTree, O::kName, O::kJobs}),
+     "  get FILE APP KEY [--hex]       print one value\n"
+     "  get FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY  from many files\n",
+     kGetHelp, RunGet, false, Subcommand::Fleet::kNamed, 2, FleetKind::kRead},
+    {"set", 4, 4,
+     Options(
+         {O::kHex, O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup, O::kNoCreate}),
      "  set FILE APP KEY TEXT          store TEXT with its NUL\n"
-     "  set FILE APP KEY --hex HEX     store raw bytes\n",
-     kSetHelp, RunSet},
-    {"delete", 2, 3, Options({}),
-     "  delete FILE APP [KEY]          delete a key, or an application with its keys\n",
-     kDeleteHelp, RunDelete},
-    {"apply", 1, 2, Options({O::kAtomic}),
-     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n",
-     kApplyHelp, RunApply},
+     "  set FILE APP KEY --hex HEX     store raw bytes\n"
+     "  set FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY TEXT  in many files\n"
+     "  set FILE APP KEY TEXT [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
+     kSetHelp, RunSet, false, Subcommand::Fleet::kNamed, 3, FleetKind::kWrite},
+    {"delete", 2, 3, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup}),
+     "  delete FILE APP [KEY]          delete a key, or an application with its keys\n"
+     "  delete -r DIR [--name GLOB] [--jobs N] [--json] APP [KEY]  in many files\n"
+     "  delete FILE APP [KEY] [--dry-run] [--backup]  a dry run, a backup\n",
+     kDeleteHelp, RunDelete, false, Subcommand::Fleet::kTrees, 0, FleetKind::kWrite},
+    {"apply", 1, 2,
+     Options({O::kAtomic, O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup,
+              O::kNoCreate}),
+     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n"
+     "  apply -r DIR [--name GLOB] [--jobs N] [--json] [OPS]  one batch on many files\n"
+     "  apply FILE [OPS] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
+     kApplyHelp, RunApply, false, Subcommand::Fleet::kTrees, 0, FleetKind::kWrite},
     {"repair", 1, 1, Options({O::kOutput}),
      "  repair DAMAGED -o OUT          salvage what can be read into the new profile OUT\n",
      kRepairHelp, RunRepair},
-    {"compact", 1, 1, Options({}),
-     "  compact FILE                   rewrite FILE without free space\n", kCompactHelp,
-     RunCompact},
+    {"compact", 1, 1, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup}),
+     "  compact FILE                   rewrite FILE without free space\n"
+     "  compact FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  many files\n"
+     "  compact FILE [--dry-run] [--backup]  a dry run, a backup\n",
+     kCompactHelp, RunCompact, false, Subcommand::Fleet::kNamed, 0, FleetKind::kWrite},
     {"programs", 1, 1, Options({O::kJson}),
      "  programs FILE [--json]         the program list as groups and programs\n", kProgramsHelp,
      RunPrograms},
     {"map", 1, 1, Options({O::kJson, O::kSvg}),
      "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n", kMapHelp, RunMap},
-    {"export", 1, 1, Options({O::kOps, O::kRc, O::kGroup}),
+    {"export", 1, 1, Options({O::kOps, O::kRc, O::kGroup, O::kJson, O::kTree, O::kName, O::kJobs}),
      "  export FILE --ops|--rc [--group TITLE]  an apply batch that rebuilds FILE's\n"
-     "                                 contents, or an RC script of its key entries\n",
-     kExportHelp, RunExport},
-    {"diff", 2, 2, Options({O::kJson, O::kOps, O::kBytes}),
-     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n", kDiffHelp,
-     RunDiff},
+     "                                 contents, or an RC script of its key entries\n"
+     "  export FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  many files\n",
+     kExportHelp, RunExport, false, Subcommand::Fleet::kNamed, 0, FleetKind::kRead},
+    {"diff", 2, 2, Options({O::kJson, O::kOps, O::kBytes, O::kTree, O::kName, O::kJobs}),
+     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
+     "  diff FILE...|-r DIR [--name GLOB] [--jobs N] REF  each file against REF\n",
+     kDiffHelp, RunDiff, false, Subcommand::Fleet::kNamed, 1, FleetKind::kDiff},
     {"list", 1, 2, Options({O::kNul}),
      "  list FILE [APP] [-0]           application names, or the key names of APP\n", kListHelp,
      RunList},
     {"lint", 1, 1, Options({O::kUpdate}),
      "  lint SCRIPT [--update]         PROFGEN's errors and warnings for a script\n", kLintHelp,
      RunLint},
-    {"load", 1, 2, Options({}),
-     "  load FILE [JSON]               write the contents of a dump --json document\n", kLoadHelp,
-     RunLoad},
+    {"load", 1, 2, Options({O::kDryRun, O::kBackup, O::kNoCreate}),
+     "  load FILE [JSON]               write the contents of a dump --json document\n"
+     "  load FILE [JSON] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
+     kLoadHelp, RunLoad, false, Subcommand::Fleet::kNone, 0, FleetKind::kWrite},
+    {"convert", 0, SIZE_MAX, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun}),
+     "  convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--json]\n"
+     "                                 newer-format profiles to the classic format\n",
+     kConvertHelp, RunConvert},
+    {"lift", 3, SIZE_MAX, Options({O::kJson, O::kJobs, O::kDryRun}),
+     "  lift PREVIOUS NEW CLIENTDIR... [--jobs N] [--dry-run] [--json]\n"
+     "                                 move clients' two copies to a new boot drive\n",
+     kLiftHelp, RunLift},
     {"help", 0, 1, Options({}),
      "  help [SUBCOMMAND]              this text, or the text of one subcommand\n", kHelpHelp,
      RunHelp, true},

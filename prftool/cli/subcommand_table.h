@@ -12,20 +12,27 @@
 #include <string_view>
 
 #include "prftool/commands/commands.h"
+#include "prftool/commands/fleet.h"
 
 // Every option any subcommand takes (--help and -h are every subcommand's and not listed).
 enum class ToolOption : uint8_t {
-  kJson,    // --json
-  kHex,     // --hex
-  kAtomic,  // --atomic
-  kOutput,  // -o OUT
-  kSvg,     // --svg OUT
-  kOps,     // --ops
-  kRc,      // --rc
-  kGroup,   // --group TITLE
-  kBytes,   // --bytes
-  kUpdate,  // --update
-  kNul,     // -0
+  kJson,      // --json
+  kHex,       // --hex
+  kAtomic,    // --atomic
+  kOutput,    // -o OUT
+  kSvg,       // --svg OUT
+  kOps,       // --ops
+  kRc,        // --rc
+  kGroup,     // --group TITLE
+  kBytes,     // --bytes
+  kUpdate,    // --update
+  kNul,       // -0
+  kTree,      // -r DIR (repeatable)
+  kName,      // --name GLOB
+  kJobs,      // --jobs N
+  kDryRun,    // --dry-run
+  kBackup,    // --backup, --backup=SUFFIX
+  kNoCreate,  // --no-create
   kCount
 };
 
@@ -59,6 +66,12 @@ struct Subcommand {
   // The words after the name go to run as they are, all positional, with no option and
   // no count checked (help: "prftool help --json" asks for a subcommand of that name).
   bool ownWords = false;
+  // The fleet form (commands/fleet.h). kNamed: FILE... then fleetTail words (get's APP KEY),
+  // and -r; kTrees: only -r gives several files, the positionals are the one-file form's
+  // without FILE (a second FILE could not be told from an APP); kNone: one file only.
+  enum class Fleet : uint8_t { kNone, kNamed, kTrees } fleet = Fleet::kNone;
+  size_t fleetTail = 0;
+  FleetKind fleetKind = FleetKind::kRead;
 };
 
 // The rows, in the overview's order; help is the last.

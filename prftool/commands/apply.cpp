@@ -8,6 +8,7 @@
 #include "access/file_bytes.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
+#include "prftool/commands/fleet.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool ReadBatchOrReport(const CommandArgs& args, const ToolIo& io, std::vector<Ed
 }  // namespace
 
 int RunApply(const CommandArgs& args, const ToolIo& io) {
+  if (RefuseMissing(args, args.positional[0], io)) return kExitTrouble;
   std::vector<EditOp> ops;
   if (!ReadBatchOrReport(args, io, &ops)) return kExitTrouble;
   if (args.atomic) return RunAtomic(args.positional[0], ops, io);

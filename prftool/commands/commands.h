@@ -24,6 +24,15 @@ struct CommandArgs {
   std::string group;      // its title
   bool nul = false;       // list -0: each name followed by a NUL, not escaped
   bool update = false;    // lint: the script is an update script
+  // The fleet forms (fleet.h): the trees named by -r, the --name GLOB below them, --jobs.
+  std::vector<std::string> trees;
+  bool hasName = false;
+  std::string name;
+  unsigned jobs = 0;         // 0: the number of processors
+  bool dryRun = false;       // --dry-run: what would change, nothing written
+  bool backup = false;       // --backup[=SUFFIX]: the file as it was, kept under FILE+SUFFIX
+  std::string backupSuffix;  // ".bak" unless given
+  bool noCreate = false;     // --no-create: a missing FILE is an error, never created
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -41,6 +50,8 @@ int RunList(const CommandArgs& args, const ToolIo& io);
 int RunDiff(const CommandArgs& args, const ToolIo& io);
 int RunLoad(const CommandArgs& args, const ToolIo& io);
 int RunLint(const CommandArgs& args, const ToolIo& io);
+int RunConvert(const CommandArgs& args, const ToolIo& io);
+int RunLift(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

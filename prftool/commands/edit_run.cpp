@@ -45,8 +45,8 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
     stopped = true;
     break;
   }
-  // Not one edit made: a file this run created goes again.
-  const bool noneMade = failed == done && (stopped || done == ops.size()) && failed != 0;
+  // Not one edit made (an empty batch included): a file this run created goes again.
+  const bool noneMade = failed == done && (stopped || done == ops.size());
   result = noneMade ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!result.ok) {
     ReportError(io, path, result.reason);
@@ -83,7 +83,8 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
   }
   const EditResult end = EndEditUnit(&session, failedLine == 0);
   if (failedLine == 0 && !end.ok) ReportError(io, path, end.reason);
-  result = failedLine != 0 || !end.ok ? DiscardEditSession(&session) : CloseEditSession(&session);
+  result = failedLine != 0 || !end.ok || ops.empty() ? DiscardEditSession(&session)
+                                                     : CloseEditSession(&session);
   if (!result.ok) {
     ReportError(io, path, result.reason);
     return kExitFailed;

@@ -9,11 +9,13 @@
 #include "access/file_bytes.h"
 #include "access/profile_edit.h"
 #include "prftool/commands/commands.h"
+#include "prftool/commands/fleet.h"
 #include "prftool/read_contents.h"
 #include "prftool/views/dump_json_read.h"
 
 int RunLoad(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
+  if (RefuseMissing(args, args.positional[0], io)) return kExitTrouble;
   std::string text, source;
   if (!ReadTextInputOrReport(args, io, ReadFileBytes, &text, &source)) return kExitTrouble;
   ProfileContents contents;

@@ -8,6 +8,10 @@
 // Output on standard output: one line per loss, then one summary line. Exit status: 0
 // nothing lost; 1 something lost; 2 nothing usable found (OUT is then not made), DAMAGED
 // unreadable or not a classic profile, OUT present, or OUT could not be written.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
 
 #include "access/edit_op.h"
@@ -87,8 +91,12 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "", "repair: -o OUT is required (see: prftool help repair)");
     return kExitTrouble;
   }
+  // -o -: the profile goes to standard output, and what was recovered and lost to standard
+  // error; it is written to a scratch file first, since the engine writes files.
+  const bool toStdout = out == "-";
+  std::ostream* report = toStdout ? io.err : io.out;
   uint32_t attributes = 0;
-  if (HostQueryAttributes(out.c_str(), &attributes) == HOST_OK) {
+  if (!toStdout && HostQueryAttributes(out.c_str(), &attributes) == HOST_OK) {
     ReportError(io, out, "exists; repair writes a new profile");
     return kExitTrouble;
   }
@@ -146,7 +154,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   size_t lostKeys = 0;
   size_t lostLinks = 0;
   for (const SalvageLoss& loss : salvage.lost) {
-    *io.out << LossLine(loss) << '\n';
+    *report << LossLine(loss) << '\n';
     (loss.kind == LossKind::kApplication ? lostApps
      : loss.kind == LossKind::kKey       ? lostKeys
                                          : lostLinks) += 1;
@@ -154,29 +162,50 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   const bool lost = !salvage.lost.empty();
   // A damaged file that yields no key has nothing worth a profile (a file of zeros, say).
   if (keys == 0 && (lost || salvage.damaged)) {
-    *io.out << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
+    *report << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
             << Counted(lostKeys, "key", "keys") << " and "
             << Counted(lostLinks, "broken link", "broken links") << " lost\n";
     ReportError(io, path, "nothing could be salvaged; " + out + " not written");
     return kExitTrouble;
   }
-  if (const std::string failure = WriteSalvage(out, writable); !failure.empty()) {
-    HostDelete(out.c_str());
-    ReportError(io, out, "not written: " + failure);
+  std::string written = out;
+  std::string scratch;
+  if (toStdout) {
+    const char* base = std::getenv("TMPDIR");
+    scratch =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/prftool-repair-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr) {
+      ReportError(io, "", "repair: cannot make a scratch directory for -o -");
+      return kExitTrouble;
+    }
+    written = scratch + "/repaired";
+  }
+  const std::string failure = WriteSalvage(written, writable);
+  if (!failure.empty()) HostDelete(written.c_str());
+  if (toStdout) {
+    if (failure.empty()) {
+      std::ifstream in(written, std::ios::binary);
+      *io.out << in.rdbuf();
+      HostDelete(written.c_str());
+    }
+    ::rmdir(scratch.c_str());
+  }
+  if (!failure.empty()) {
+    ReportError(io, toStdout ? "standard output" : out, "not written: " + failure);
     return kExitTrouble;
   }
-  *io.out << "recovered " << Counted(writable.size(), "application", "applications") << ", "
-          << Counted(keys, "key", "keys") << " into " << out;
+  *report << "recovered " << Counted(writable.size(), "application", "applications") << ", "
+          << Counted(keys, "key", "keys") << " into " << (toStdout ? "standard output" : out);
   if (salvage.foundByLayout != 0) {
-    *io.out << " (" << salvage.foundByLayout << " found by their layout after broken links)";
+    *report << " (" << salvage.foundByLayout << " found by their layout after broken links)";
   }
-  *io.out << "; ";
+  *report << "; ";
   if (lost) {
-    *io.out << "lost " << Counted(lostApps, "application", "applications") << ", "
+    *report << "lost " << Counted(lostApps, "application", "applications") << ", "
             << Counted(lostKeys, "key", "keys") << " and "
             << Counted(lostLinks, "broken link", "broken links") << '\n';
   } else {
-    *io.out << "nothing lost\n";
+    *report << "nothing lost\n";
   }
   return lost ? kExitFailed : kExitOk;
 }

@@ -3,6 +3,7 @@
 #include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
+#include "prftool/commands/fleet.h"
 
 int RunSet(const CommandArgs& args, const ToolIo& io) {
   EditOp op;
@@ -22,5 +23,6 @@ int RunSet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "set", reason);
     return kExitTrouble;
   }
+  if (RefuseMissing(args, args.positional[0], io)) return kExitTrouble;
   return RunOps(args.positional[0], OpenMode::kCreateMissing, {op}, io, false);
 }

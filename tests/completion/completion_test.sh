@@ -80,11 +80,11 @@ expect() {
 
 # prftool: subcommands, options per subcommand, files, names through list.
 expect 'delete|diff|dump' prftool d
-expect '--bytes|--help|--json|--ops' prftool diff --
-expect '--group|--help|--ops|--rc' prftool export --
-expect '--help|--json' prftool dump --
-expect '--help|--hex' prftool get desk.ini Desktop Wallpaper --
-expect '--json' prftool check --j
+expect '--bytes|--help|--jobs|--json|--name|--ops' prftool diff --
+expect '--group|--help|--jobs|--json|--name|--ops|--rc' prftool export --
+expect '--help|--jobs|--json|--name' prftool dump --
+expect '--help|--hex|--jobs|--json|--name' prftool get desk.ini Desktop Wallpaper --
+expect '--jobs|--json' prftool check --j
 expect '--help|--update' prftool lint x.rc --
 expect 'notes.txt' prftool lint no
 expect '--help|-0' prftool list desk.ini -
@@ -110,12 +110,12 @@ expect 'Wallpaper' "$PRFTOOL" dump desk.ini Desktop W
 expect 'A\\B' "$PRFTOOL" get sub/odd.ini A
 expect 'two\ words' "$PRFTOOL" dump sub/odd.ini 'A\\B' t
 expect 'desk.ini' "$PRFTOOL" diff notes.txt de
-expect 'lint|list|load' prftool l
+expect 'lift|lint|list|load' prftool l
 expect 'notes.txt' prftool load desk.ini no
 expect 'notes.txt' prftool apply desk.ini no
 expect '--atomic' prftool apply --a
 expect 'notes.txt' prftool apply --atomic desk.ini no
-expect 'compact' prftool co
+expect 'compact|convert' prftool co
 expect '--help|--json' prftool programs --
 expect '--help|--json|--svg' prftool map desk.ini --
 expect '--help|-o' prftool repair desk.ini -

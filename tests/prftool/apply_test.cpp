@@ -4,6 +4,7 @@
 // compared with those the profile service writes when called directly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,14 +121,18 @@ TEST(Apply, FailingOperationsAreReportedByLineAndTheRestRun) {
   EXPECT_EQ(RunTool({"dump", file}).out, "[A]\nk = \"one\"\nbin = 00ff\n[B]\nk = \"two\"\n");
 }
 
-TEST(Apply, EmptyBatchCreatesAnEmptyProfile) {
+TEST(Apply, BatchWithNoEditMadeCreatesNoFile) {
+  // A mistyped path with an empty batch, or one whose every line fails, leaves nothing behind.
   TempDir dir;
-  const std::string file = dir.File("p.ini");
-  const ToolRun run = RunTool({"apply", file, "-"}, "# nothing\n\n");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(HexEncode(ReadFile(file)),
-            "ffffffff000000001400000000000000"
-            "00000000");
+  for (const std::string& batch : {std::string("# nothing\n\n"), std::string("delapp\tNone\n")}) {
+    for (const bool atomic : {false, true}) {
+      const std::string file = dir.File("p.ini");
+      std::vector<std::string> args = {"apply", file, "-"};
+      if (atomic) args.push_back("--atomic");
+      const ToolRun run = RunTool(args, batch);
+      EXPECT_FALSE(std::filesystem::exists(file)) << batch << run.err;
+    }
+  }
 }
 
 // The same edits through prftool and through the profile service called directly give

@@ -51,8 +51,8 @@ TEST(Cli, BadCommandLinesExitTwoWithOneLine) {
       {{"dump", "a", "b", "c", "d"},
        "prftool: dump: wrong number of arguments (see: prftool help dump)\n"},
       {{"dump", "f", "--hex"}, "prftool: dump: unknown option --hex (see: prftool help dump)\n"},
-      {{"get", "f", "A", "K", "--json"},
-       "prftool: get: unknown option --json (see: prftool help get)\n"},
+      {{"get", "f", "A", "K", "--ops"},
+       "prftool: get: unknown option --ops (see: prftool help get)\n"},
       {{"set", "f", "A", "K"}, "prftool: set: wrong number of arguments (see: prftool help set)\n"},
       {{"delete", "f"}, "prftool: delete: wrong number of arguments (see: prftool help delete)\n"},
       // A short option the subcommand does not take, where it cannot be a positional.

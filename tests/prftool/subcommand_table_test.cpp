@@ -54,7 +54,7 @@ Names OptionsIn(std::string text, bool roff) {
   // Roff's font changes (\fB, \fR, \fI) and quotes sit around words.
   text = std::regex_replace(text, std::regex(R"(\\f[BRI])"), " ");
   Names names;
-  const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z]+|-[a-z0-9])(?![A-Za-z0-9-]))");
+  const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z]+(?:-[a-z]+)*|-[a-z0-9])(?![A-Za-z0-9-]))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
        it != std::sregex_iterator(); ++it) {
     names.insert((*it)[2]);
