@@ -21,6 +21,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "common/nls.h"
+#include "prfdown/down_run.h"
 #include "prftool/commands/commands.h"
 #include "prftool/fleet/fleet_report.h"
 #include "prftool/fleet/fleet_run.h"
@@ -126,6 +128,12 @@ std::string DiffOf(const std::string& dir, const std::string& before, const std:
   {
     std::ofstream out(beforePath, std::ios::binary);
     out << before;
+  }
+  // A copy in the newer format is compared as the converter would leave it.
+  if (before.size() >= 4 && before.compare(0, 4, "\xDD\xCC\xBB\xAA") == 0) {
+    NlsInfo nls;
+    InitNls(0, 0, &nls);
+    (void)RunDown(nls, beforePath);
   }
   CommandArgs diff;
   diff.positional = {beforePath, after};

@@ -1,0 +1,280 @@
+// The fleet forms of prftool end to end: a table of small file trees through convert, check,
+// set (with and without --dry-run) and lift, with one job and with eight. Each run's lines,
+// summary, JSON report and status are held to what is expected, and every file's bytes to
+// what the one-file tool (prfdown, prftool set) makes of the same file alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../prfdown/newer_input.h"
+#include "json_parse.h"
+#include "run_tool.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Str(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+std::string NewerProfile(const std::string& drive) {
+  NewerInput in;
+  in.App("PM_Desktop").Key("Wallpaper", drive + ":\\ZEL\\bg.bmp" + std::string(1, '\0'));
+  in.App("Sample").Key("Path", drive + ":\\APPS" + std::string(1, '\0'));
+  return Str(in.bytes);
+}
+
+// Every regular file below dir with its bytes, by path relative to dir.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path());
+  }
+  return files;
+}
+
+// The tree every case starts from: newer-format copies (one in a directory with a dot), a
+// copy already classic, a damaged classic file, a file that is no profile, and a newer copy
+// whose temporary side name is taken by a directory.
+struct Tree {
+  TempDir dir;
+  std::string Path(const std::string& rel) const { return dir.File(rel); }
+  Tree() {
+    for (const char* d : {"c1/ZEL", "c2.d/ZEL", "c3/ZEL", "c4/ZEL"}) {
+      fs::create_directories(dir.path / d);
+    }
+    WriteFile(Path("c1/ZEL/ZELINI.20"), NewerProfile("C"));
+    WriteFile(Path("c1/ZEL/ZELSYINI.20"), NewerProfile("C"));
+    WriteFile(Path("c2.d/ZEL/ZELINI.20"), NewerProfile("C"));
+    WriteFile(Path("c2.d/ZEL/ZELSYINI.20"), NewerProfile("C"));
+    // Already classic: a sound profile made by prftool set.
+    EXPECT_EQ(RunTool({"set", Path("c3/ZEL/ZELINI.20"), "PM_Desktop", "Wallpaper", "C:\\x"}).status,
+              0);
+    // Damaged: the classic signature and a header whose fileEnd is wrong.
+    WriteFile(Path("c3/ZEL/ZELSYINI.20"), Str(HexBytes("ffffffff 00000000 ff000000 00000000 "
+                                                       "00000000 00")));
+    WriteFile(Path("c3/ZEL/notes.txt"), "not a profile\n");
+    // Side name taken: the converter's temporary name is a directory.
+    WriteFile(Path("c4/ZEL/ZELINI.20"), NewerProfile("C"));
+    fs::create_directories(dir.path / "c4/ZEL/ZELINI.!!!");
+  }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// A line that must start with prefix (a failure's reason is the one-file tool's, tested
+// with it).
+struct Expected {
+  std::string line;
+  bool prefixOnly = false;
+};
+
+void ExpectLines(const std::string& out, const std::vector<Expected>& expected) {
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), expected.size()) << out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (expected[i].prefixOnly) {
+      EXPECT_TRUE(lines[i].starts_with(expected[i].line)) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], expected[i].line);
+    }
+  }
+}
+
+const char* const kProfiles[] = {"c1/ZEL/ZELINI.20",     "c1/ZEL/ZELSYINI.20", "c2.d/ZEL/ZELINI.20",
+                                 "c2.d/ZEL/ZELSYINI.20", "c3/ZEL/ZELINI.20",   "c3/ZEL/ZELSYINI.20",
+                                 "c4/ZEL/ZELINI.20"};
+
+TEST(Fleet, ConvertATreeThenAgainChangesNothing) {
+  const std::string prfdown = std::string(PROFKIT_BIN_DIR) + "/prfdown";
+  for (const std::string jobs : {"1", "8"}) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE("--jobs " + jobs + (dry ? " --dry-run" : ""));
+      Tree tree;
+      // What prfdown alone makes of each file, on a copy of the tree.
+      TempDir alone;
+      fs::copy(tree.dir.path, alone.path / "t", fs::copy_options::recursive);
+      for (const char* f : kProfiles) {
+        (void)RunBuiltProgram(prfdown, {(alone.path / "t" / f).string()}, {});
+      }
+      const auto before = Snapshot(tree.dir.path);
+      const std::string r = tree.dir.path.string() + "/";
+      std::vector<std::string> args = {"convert", "-r", tree.dir.path.string(), "--jobs", jobs};
+      if (dry) args.push_back("--dry-run");
+      const ToolRun run = RunTool(args);
+      EXPECT_EQ(run.status, 1) << run.err;
+      // In a dry run the taken side name is the scratch copy's, which is free.
+      ExpectLines(run.out,
+                  {{r + "c1/ZEL/ZELINI.20: converted"},
+                   {r + "c1/ZEL/ZELSYINI.20: converted"},
+                   {r + "c2.d/ZEL/ZELINI.20: converted"},
+                   {r + "c2.d/ZEL/ZELSYINI.20: converted"},
+                   {r + "c3/ZEL/ZELINI.20: already classic"},
+                   {r + "c3/ZEL/ZELSYINI.20: failed: in the classic format, damaged", true},
+                   {r + "c4/ZEL/ZELINI.20: " + (dry ? "converted" : "failed: "), !dry},
+                   {dry ? "5 converted, 1 already classic, 1 failed (dry run: nothing written)"
+                        : "4 converted, 1 already classic, 2 failed"}});
+      if (dry) {
+        EXPECT_EQ(Snapshot(tree.dir.path), before) << "a dry run writes nothing";
+        continue;
+      }
+      // Byte for byte what prfdown alone wrote, the failures left as they were.
+      const auto after = Snapshot(tree.dir.path);
+      EXPECT_EQ(after, Snapshot(alone.path / "t"));
+      const ToolRun again =
+          RunTool({"convert", "-r", tree.dir.path.string(), "--jobs", jobs, "--json"});
+      EXPECT_EQ(again.status, 1);
+      EXPECT_EQ(Snapshot(tree.dir.path), after) << "a second run changes nothing";
+      JsonValue report;
+      std::string error;
+      ASSERT_TRUE(ParseJson(again.out, &report, &error)) << error << again.out;
+      EXPECT_EQ(report["summary"]["already classic"], 5);
+      EXPECT_EQ(report["summary"]["failed"], 2);
+      ASSERT_EQ(report["files"].size(), 7u);
+      EXPECT_EQ(report["files"][0]["path"], r + "c1/ZEL/ZELINI.20");
+      EXPECT_EQ(report["files"][0]["outcome"], "already classic");
+      EXPECT_EQ(report["files"][0]["status"], 0);
+      EXPECT_EQ(report["files"][5]["outcome"], "failed");
+      EXPECT_EQ(report["files"][5]["status"], 65);
+    }
+  }
+}
+
+TEST(Fleet, CheckAndSetOverNamedFilesInTheirOrder) {
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    Tree tree;
+    const std::string a = tree.Path("c3/ZEL/ZELINI.20"), b = tree.Path("c3/ZEL/ZELSYINI.20"),
+                      c = tree.Path("c9/missing.ini");
+    const ToolRun check = RunTool({"check", b, a, "--jobs", jobs});
+    EXPECT_EQ(check.status, 1);
+    ExpectLines(check.out, {{b + ": damaged (", true}, {a + ": sound"}, {"1 sound, 1 damaged"}});
+    EXPECT_NE(check.out.find("problem"), std::string::npos);
+    EXPECT_NE(check.out.find("; see prftool check " + b + ")"), std::string::npos);
+
+    // set on a copy alone, by the one-file tool, for the bytes.
+    TempDir alone;
+    const std::string one = alone.File("one.ini");
+    fs::copy_file(a, one);
+    ASSERT_EQ(RunTool({"set", one, "PM_Desktop", "Font", "Helv"}).status, 0);
+
+    for (const bool dry : {true, false}) {
+      const std::string before = ReadFile(a);
+      std::vector<std::string> args = {"set",  a,        c,    "PM_Desktop", "Font",
+                                       "Helv", "--jobs", jobs, "--no-create"};
+      if (dry) args.push_back("--dry-run");
+      const ToolRun set = RunTool(args);
+      EXPECT_EQ(set.status, 1) << set.err;
+      std::vector<Expected> lines = {{a + ": changed"}};
+      if (dry) lines.push_back({a + ": + [PM_Desktop] Font = \"Helv\"", true});
+      lines.push_back({c + ": failed: no such file; --no-create: not created"});
+      lines.push_back(
+          {std::string("1 changed, 1 failed") + (dry ? " (dry run: nothing written)" : "")});
+      ExpectLines(set.out, lines);
+      EXPECT_EQ(ReadFile(a), dry ? before : ReadFile(one));
+      EXPECT_FALSE(fs::exists(c));
+      EXPECT_FALSE(fs::exists(a + "-journal"));
+    }
+    const ToolRun again = RunTool({"set", a, "PM_Desktop", "Font", "Helv", "--json"});
+    EXPECT_EQ(again.status, 0);
+    JsonValue report;
+    std::string error;
+    ASSERT_TRUE(ParseJson(again.out, &report, &error)) << error;
+    EXPECT_EQ(report["files"][0]["outcome"], "unchanged");
+  }
+}
+
+TEST(Fleet, BackupKeepsTheFileAsItWasOnlyWhenItChanges) {
+  Tree tree;
+  const std::string a = tree.Path("c3/ZEL/ZELINI.20");
+  const std::string original = ReadFile(a);
+  EXPECT_EQ(RunTool({"set", a, "PM_Desktop", "Font", "Helv", "--backup"}).status, 0);
+  EXPECT_EQ(ReadFile(a + ".bak"), original);
+  const std::string changed = ReadFile(a);
+  // A second run changes nothing and leaves the first backup as it is.
+  EXPECT_EQ(RunTool({"set", a, "PM_Desktop", "Font", "Helv", "--backup=.old"}).status, 0);
+  EXPECT_FALSE(fs::exists(a + ".old"));
+  EXPECT_EQ(ReadFile(a), changed);
+}
+
+TEST(Fleet, LiftMovesClientsAndRefusesAHalfClient) {
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    Tree tree;
+    fs::create_directories(tree.dir.path / "c5/ZEL");
+    WriteFile(tree.Path("c5/ZEL/ZELINI.20"), NewerProfile("C"));  // its second copy missing
+    const auto before = Snapshot(tree.dir.path);
+    const std::vector<std::string> clients = {tree.Path("c1"), tree.Path("c2.d"), tree.Path("c5")};
+    // Bad letters: a usage error before any client is touched.
+    for (const std::string bad : {"", "CC", "1"}) {
+      const ToolRun run = RunTool({"lift", "C", bad, clients[0]});
+      EXPECT_EQ(run.status, 2) << bad;
+      EXPECT_NE(run.err.find("NEW "), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Snapshot(tree.dir.path), before);
+
+    ToolRun dry = RunTool(
+        {"lift", "C", "D", clients[0], clients[1], clients[2], "--jobs", jobs, "--dry-run"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(Snapshot(tree.dir.path), before) << "a dry run writes nothing";
+    EXPECT_NE(dry.out.find(clients[0] + ": ZELINI.20: ~ [PM_Desktop] Wallpaper"), std::string::npos)
+        << dry.out;
+
+    // prflift alone on a copy of c1, for the bytes.
+    TempDir alone;
+    fs::copy(tree.dir.path / "c1", alone.path / "c1", fs::copy_options::recursive);
+    ASSERT_EQ(RunBuiltProgram(std::string(PROFKIT_BIN_DIR) + "/prflift",
+                              {"C", "D", (alone.path / "c1").string()}, {})
+                  .exitStatus,
+              0);
+
+    const ToolRun run =
+        RunTool({"lift", "C", "D", clients[0], clients[1], clients[2], "--jobs", jobs});
+    EXPECT_EQ(run.status, 1);
+    ExpectLines(run.out, {{clients[0] + ": moved"},
+                          {clients[1] + ": moved"},
+                          {clients[2] + ": failed: ", true},
+                          {"2 moved, 1 failed"}});
+    EXPECT_NE(run.out.find("no copy was changed"), std::string::npos) << run.out;
+    EXPECT_EQ(Snapshot(tree.dir.path / "c1"), Snapshot(alone.path / "c1"));
+    EXPECT_EQ(ReadFile(tree.Path("c5/ZEL/ZELINI.20")), before.at("c5/ZEL/ZELINI.20"));
+    const ToolRun again = RunTool({"lift", "C", "D", clients[0], clients[1]});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, clients[0] + ": unchanged\n" + clients[1] + ": unchanged\n2 unchanged\n");
+  }
+}
+
+TEST(Fleet, UsageErrorsRunNothing) {
+  Tree tree;
+  const auto before = Snapshot(tree.dir.path);
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert"},
+      {"convert", "-r", tree.Path("nope")},
+      {"check", tree.Path("c3/ZEL/ZELINI.20"), "--jobs", "0"},
+      {"check", "--name", "*.20", tree.Path("c3/ZEL/ZELINI.20")},
+      {"delete", "--json", tree.Path("c3/ZEL/ZELINI.20"), "A"},
+  };
+  for (const auto& args : cases) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2) << args[0] << " " << run.out;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Snapshot(tree.dir.path), before);
+}
+
+}  // namespace
