@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,12 +75,89 @@ FleetResult Lost(const std::string& why) {
   return r;
 }
 
-struct Running {
-  size_t item;
-  pid_t pid;
-  int fd;
-  std::string bytes;
+// A worker: a child that runs the items it is handed, one at a time, until its
+// command pipe is closed. Item numbers go down as 8 bytes, results come up framed by
+// their 4-byte length.
+struct Worker {
+  pid_t pid = -1;
+  int toChild = -1;
+  int fromChild = -1;
+  bool busy = false;
+  size_t item = 0;
+  std::string bytes;  // what came up of the current result
 };
+
+bool ReadAll(int fd, void* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, static_cast<char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+[[noreturn]] void WorkerLoop(int in, int out, const std::function<FleetResult(size_t)>& work) {
+  for (uint64_t item = 0; ReadAll(in, &item, sizeof item);) {
+    const std::string encoded = EncodeResult(work(static_cast<size_t>(item)));
+    std::string framed;
+    const uint32_t n = static_cast<uint32_t>(encoded.size());
+    for (int i = 0; i < 4; ++i) framed.push_back(static_cast<char>(n >> (8 * i) & 0xFF));
+    framed += encoded;
+    if (!WriteAll(out, framed)) ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// Starts a worker; false when no process or pipe could be had.
+bool StartWorker(std::vector<Worker>* workers, const std::function<FleetResult(size_t)>& work,
+                 Worker* w, std::string* reason) {
+  int down[2], up[2];
+  if (::pipe2(down, O_CLOEXEC) != 0) {
+    *reason = std::string("cannot start a job: ") + std::strerror(errno);
+    return false;
+  }
+  if (::pipe2(up, O_CLOEXEC) != 0) {
+    *reason = std::string("cannot start a job: ") + std::strerror(errno);
+    ::close(down[0]);
+    ::close(down[1]);
+    return false;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    *reason = std::string("cannot start a job: ") + std::strerror(errno);
+    for (int fd : {down[0], down[1], up[0], up[1]}) ::close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(down[1]);
+    ::close(up[0]);
+    for (const Worker& other : *workers) {
+      if (other.toChild >= 0) ::close(other.toChild);
+      if (other.fromChild >= 0) ::close(other.fromChild);
+    }
+    WorkerLoop(down[0], up[1], work);
+  }
+  ::close(down[0]);
+  ::close(up[1]);
+  *w = Worker{};
+  w->pid = pid;
+  w->toChild = down[1];
+  w->fromChild = up[0];
+  return true;
+}
+
+void StopWorker(Worker* w) {
+  if (w->toChild >= 0) ::close(w->toChild);
+  if (w->fromChild >= 0) ::close(w->fromChild);
+  int status = 0;
+  if (w->pid > 0) {
+    while (::waitpid(w->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  *w = Worker{};
+}
 
 class Progress {
  public:
@@ -120,9 +198,16 @@ unsigned DefaultFleetJobs() {
 
 void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(size_t)>& work,
                    const std::function<void(size_t, const FleetResult&)>& done, int progressFd) {
+  if (count == 0) return;
   if (jobs == 0) jobs = 1;
+  if (jobs > count) jobs = static_cast<unsigned>(count);
+  // A worker that dies takes only its item with it; the pipes' far ends must not raise a
+  // signal that would end this process.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   std::map<size_t, FleetResult> finished;  // results waiting for an item before them
-  std::vector<Running> running;
   size_t next = 0, handed = 0, completed = 0;
   Progress progress(progressFd, count);
   const auto finish = [&](size_t item, FleetResult r) {
@@ -135,57 +220,87 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
     }
     progress.Show(completed);
   };
-  while (handed < count) {
-    while (next < count && running.size() < jobs) {
-      int fds[2];
-      if (::pipe2(fds, O_CLOEXEC) != 0) {
-        finish(next++, Lost(std::string("cannot start a job: ") + std::strerror(errno)));
-        continue;
+  std::vector<Worker> workers(jobs);
+  // Hands w its next item, or closes its command pipe when there is none.
+  const auto feed = [&](Worker* w) {
+    while (next < count) {
+      const uint64_t item = next++;
+      if (WriteAll(w->toChild, std::string(reinterpret_cast<const char*>(&item), sizeof item))) {
+        w->busy = true;
+        w->item = static_cast<size_t>(item);
+        return;
       }
-      const pid_t pid = ::fork();
-      if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        finish(next++, Lost(std::string("cannot start a job: ") + std::strerror(errno)));
-        continue;
-      }
-      if (pid == 0) {
-        ::close(fds[0]);
-        for (const Running& r : running) ::close(r.fd);
-        const bool sent = WriteAll(fds[1], EncodeResult(work(next)));
-        ::_exit(sent ? 0 : 1);
-      }
-      ::close(fds[1]);
-      running.push_back({next++, pid, fds[0], {}});
+      finish(static_cast<size_t>(item), Lost("the job could not be handed its file"));
     }
-    if (running.empty()) continue;
-    std::vector<pollfd> polls;
-    for (const Running& r : running) polls.push_back({r.fd, POLLIN, 0});
-    if (::poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
-    for (size_t i = running.size(); i-- > 0;) {
-      if (polls[i].revents == 0) continue;
-      Running& r = running[i];
-      char buffer[65536];
-      const ssize_t n = ::read(r.fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        r.bytes.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      ::close(r.fd);
-      int wstatus = 0;
-      while (::waitpid(r.pid, &wstatus, 0) < 0 && errno == EINTR) {
-      }
-      std::optional<FleetResult> result = DecodeResult(r.bytes);
-      if (!result) {
-        result = Lost(WIFSIGNALED(wstatus)
-                          ? "the job ended by signal " + std::to_string(WTERMSIG(wstatus))
-                          : std::string("the job ended without a result"));
-      }
-      const size_t item = r.item;
-      running.erase(running.begin() + static_cast<ptrdiff_t>(i));
-      finish(item, std::move(*result));
+    w->busy = false;
+    ::close(w->toChild);
+    w->toChild = -1;
+  };
+  for (Worker& w : workers) {
+    std::string reason;
+    if (next < count && StartWorker(&workers, work, &w, &reason)) {
+      feed(&w);
+    } else if (next < count && &w == &workers.front()) {
+      // Not even one job: every item fails with the reason.
+      while (next < count) finish(next++, Lost(reason));
     }
   }
+  while (completed < count) {
+    std::vector<pollfd> polls;
+    std::vector<Worker*> polled;
+    for (Worker& w : workers) {
+      if (w.fromChild < 0) continue;
+      polls.push_back({w.fromChild, POLLIN, 0});
+      polled.push_back(&w);
+    }
+    if (polls.empty()) {
+      while (next < count) finish(next++, Lost("no job left to run it"));
+      break;
+    }
+    if (::poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
+    progress.Show(completed);
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].revents == 0) continue;
+      Worker* w = polled[i];
+      char buffer[65536];
+      const ssize_t n = ::read(w->fromChild, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        w->bytes.append(buffer, static_cast<size_t>(n));
+        // Every whole result that came up.
+        while (w->busy && w->bytes.size() >= 4) {
+          uint32_t length = 0;
+          for (int b = 0; b < 4; ++b)
+            length |= uint32_t{static_cast<uint8_t>(w->bytes[b])} << (8 * b);
+          if (w->bytes.size() - 4 < length) break;
+          std::optional<FleetResult> result = DecodeResult(w->bytes.substr(4, length));
+          w->bytes.erase(0, 4 + size_t{length});
+          const size_t item = w->item;
+          w->busy = false;
+          feed(w);
+          finish(item, result ? std::move(*result) : Lost("the job sent no readable result"));
+        }
+        continue;
+      }
+      // The worker ended: after its last item, or while on one.
+      const bool busy = w->busy;
+      const size_t item = w->item;
+      const pid_t pid = w->pid;
+      if (w->toChild >= 0) ::close(w->toChild);
+      ::close(w->fromChild);
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      *w = Worker{};
+      if (!busy) continue;
+      finish(item, Lost(WIFSIGNALED(status)
+                            ? "the job ended by signal " + std::to_string(WTERMSIG(status))
+                            : std::string("the job ended without a result")));
+      std::string reason;
+      if (next < count && StartWorker(&workers, work, w, &reason)) feed(w);
+    }
+  }
+  for (Worker& w : workers) StopWorker(&w);
+  ::sigaction(SIGPIPE, &previous, nullptr);
   progress.Clear();
 }

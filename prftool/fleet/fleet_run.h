@@ -1,11 +1,11 @@
 // Running one piece of work per item (a file, a client directory) for a fleet command, up to
-// jobs of them at once, each in a child process of its own so that no two share the engine,
-// a side file or a descriptor. What each item ended as comes back as data, in input order:
+// jobs of them at once, in child processes (one worker each, started once and handed item
+// after item), so that no two items at work share the engine, a side file or a descriptor. What each item ended as comes back as data, in input order:
 // the item's result is handed to done as soon as it and every item before it are finished,
 // so that output built from it is whole lines in a stable order whatever the jobs.
 //
-// A child that dies without a result (a signal, a failed fork) gives the item the outcome
-// "failed" with a message saying why; the other items go on. While a run is longer than a
+// A worker that dies without a result (a signal) gives its item the outcome "failed" with a
+// message saying why, and a new worker takes the items after it; the other items go on. While a run is longer than a
 // second and progress is a terminal, one line on it shows files done, total, rate and time
 // left, redrawn in place and cleared at the end.
 #pragma once
