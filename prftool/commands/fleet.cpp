@@ -15,6 +15,7 @@
 
 #include "common/nls.h"
 #include "format/classic_records.h"
+#include "prfdown/down_names.h"
 #include "prfdown/down_run.h"
 #include "prftool/fleet/fleet_files.h"
 #include "prftool/fleet/fleet_report.h"
@@ -340,6 +341,14 @@ FleetResult ConvertOne(const CommandArgs& args, const std::string& path) {
   r.ok = false;
   r.message = down.message.starts_with("prfdown: ") ? down.message.substr(9) : down.message;
   if (r.message.starts_with(path + ": ")) r.message.erase(0, path.size() + 2);
+  // A classic profile with problems: as check tells it, with the count.
+  if (r.message.starts_with("in the classic format, damaged")) {
+    const FleetResult checked = CheckOne({"check", FleetKind::kCheck, RunCheck}, {}, path);
+    if (checked.outcome == "damaged") {
+      r.outcome = checked.outcome;
+      r.message = checked.message;
+    }
+  }
   return r;
 }
 
@@ -354,7 +363,7 @@ std::vector<std::string> OutcomeOrder(FleetKind kind) {
     case FleetKind::kWrite:
       return {"changed", "unchanged", "failed"};
     case FleetKind::kConvert:
-      return {"converted", "already classic", "failed"};
+      return {"converted", "already classic", "damaged", "failed"};
   }
   return {};
 }
@@ -401,8 +410,17 @@ int RunFleet(const FleetCommand& command, const std::vector<std::string>& files,
   io.out->flush();
   io.err->flush();
   const int progressFd = ::isatty(STDERR_FILENO) == 1 ? STDERR_FILENO : -1;
+  // Files whose side files (the converter's temporary and backup names, a journal) would be
+  // one file take turns.
+  std::vector<std::string> sideKeys;
+  NlsInfo nls;
+  InitNls(0, 0, &nls);
+  for (const std::string& p : paths) {
+    sideKeys.push_back(
+        command.kind == FleetKind::kConvert ? DeriveSideName(nls, p, DOWN_TEMP_SUFFIX) : p);
+  }
   RunFleetItems(paths.size(), args.jobs != 0 ? args.jobs : DefaultFleetJobs(), work, done,
-                progressFd);
+                progressFd, sideKeys);
   const auto counts = CountOutcomes(results, OutcomeOrder(command.kind));
   if (args.json) {
     *io.out << FleetJson(command.name, args.dryRun, paths, results, counts);

@@ -197,7 +197,8 @@ unsigned DefaultFleetJobs() {
 }
 
 void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(size_t)>& work,
-                   const std::function<void(size_t, const FleetResult&)>& done, int progressFd) {
+                   const std::function<void(size_t, const FleetResult&)>& done, int progressFd,
+                   const std::vector<std::string>& sideKeys) {
   if (count == 0) return;
   if (jobs == 0) jobs = 1;
   if (jobs > count) jobs = static_cast<unsigned>(count);
@@ -208,9 +209,17 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   std::map<size_t, FleetResult> finished;  // results waiting for an item before them
-  size_t next = 0, handed = 0, completed = 0;
+  std::vector<bool> started(count, false);
+  std::map<std::string, size_t> activeKeys;  // side keys of the items at work
+  size_t firstUnstarted = 0, unstarted = count, handed = 0, completed = 0;
   Progress progress(progressFd, count);
+  const auto keyOf = [&](size_t item) -> const std::string* {
+    return item < sideKeys.size() && !sideKeys[item].empty() ? &sideKeys[item] : nullptr;
+  };
   const auto finish = [&](size_t item, FleetResult r) {
+    if (const std::string* key = keyOf(item); key != nullptr && started[item]) {
+      if (--activeKeys[*key] == 0) activeKeys.erase(*key);
+    }
     finished.emplace(item, std::move(r));
     ++completed;
     while (!finished.empty() && finished.begin()->first == handed) {
@@ -220,31 +229,49 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
     }
     progress.Show(completed);
   };
+  // The first item not started whose side key no item at work holds; count when none.
+  const auto take = [&]() -> size_t {
+    while (firstUnstarted < count && started[firstUnstarted]) ++firstUnstarted;
+    for (size_t i = firstUnstarted; i < count; ++i) {
+      if (started[i]) continue;
+      const std::string* key = keyOf(i);
+      if (key != nullptr && activeKeys.count(*key) != 0) continue;
+      started[i] = true;
+      --unstarted;
+      if (key != nullptr) ++activeKeys[*key];
+      return i;
+    }
+    return count;
+  };
   std::vector<Worker> workers(jobs);
-  // Hands w its next item, or closes its command pipe when there is none.
+  // Hands an idle w its next item; closes its command pipe when nothing is left to start.
   const auto feed = [&](Worker* w) {
-    while (next < count) {
-      const uint64_t item = next++;
-      if (WriteAll(w->toChild, std::string(reinterpret_cast<const char*>(&item), sizeof item))) {
+    while (w->toChild >= 0 && !w->busy) {
+      const size_t item = take();
+      if (item == count) {
+        if (unstarted == 0) {
+          ::close(w->toChild);
+          w->toChild = -1;
+        }
+        return;  // otherwise it waits for a side key to be free
+      }
+      const uint64_t word = item;
+      if (WriteAll(w->toChild, std::string(reinterpret_cast<const char*>(&word), sizeof word))) {
         w->busy = true;
-        w->item = static_cast<size_t>(item);
+        w->item = item;
         return;
       }
-      finish(static_cast<size_t>(item), Lost("the job could not be handed its file"));
+      finish(item, Lost("the job could not be handed its file"));
     }
-    w->busy = false;
-    ::close(w->toChild);
-    w->toChild = -1;
   };
+  const auto feedIdle = [&] {
+    for (Worker& w : workers) feed(&w);
+  };
+  std::string startFailure;
   for (Worker& w : workers) {
-    std::string reason;
-    if (next < count && StartWorker(&workers, work, &w, &reason)) {
-      feed(&w);
-    } else if (next < count && &w == &workers.front()) {
-      // Not even one job: every item fails with the reason.
-      while (next < count) finish(next++, Lost(reason));
-    }
+    if (!StartWorker(&workers, work, &w, &startFailure)) break;
   }
+  feedIdle();
   while (completed < count) {
     std::vector<pollfd> polls;
     std::vector<Worker*> polled;
@@ -254,7 +281,14 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
       polled.push_back(&w);
     }
     if (polls.empty()) {
-      while (next < count) finish(next++, Lost("no job left to run it"));
+      // Not even one job could be started: every item left fails with the reason.
+      const std::string why = startFailure.empty() ? "no job left to run it" : startFailure;
+      for (size_t i = 0; i < count; ++i) {
+        if (!started[i]) {
+          started[i] = true;
+          finish(i, Lost(why));
+        }
+      }
       break;
     }
     if (::poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
@@ -270,15 +304,16 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
         // Every whole result that came up.
         while (w->busy && w->bytes.size() >= 4) {
           uint32_t length = 0;
-          for (int b = 0; b < 4; ++b)
+          for (int b = 0; b < 4; ++b) {
             length |= uint32_t{static_cast<uint8_t>(w->bytes[b])} << (8 * b);
+          }
           if (w->bytes.size() - 4 < length) break;
           std::optional<FleetResult> result = DecodeResult(w->bytes.substr(4, length));
           w->bytes.erase(0, 4 + size_t{length});
           const size_t item = w->item;
           w->busy = false;
-          feed(w);
           finish(item, result ? std::move(*result) : Lost("the job sent no readable result"));
+          feedIdle();
         }
         continue;
       }
@@ -296,8 +331,8 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
       finish(item, Lost(WIFSIGNALED(status)
                             ? "the job ended by signal " + std::to_string(WTERMSIG(status))
                             : std::string("the job ended without a result")));
-      std::string reason;
-      if (next < count && StartWorker(&workers, work, w, &reason)) feed(w);
+      if (unstarted != 0 && StartWorker(&workers, work, w, &startFailure)) feed(w);
+      feedIdle();
     }
   }
   for (Worker& w : workers) StopWorker(&w);

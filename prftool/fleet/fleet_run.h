@@ -1,13 +1,14 @@
 // Running one piece of work per item (a file, a client directory) for a fleet command, up to
 // jobs of them at once, in child processes (one worker each, started once and handed item
-// after item), so that no two items at work share the engine, a side file or a descriptor. What each item ended as comes back as data, in input order:
-// the item's result is handed to done as soon as it and every item before it are finished,
-// so that output built from it is whole lines in a stable order whatever the jobs.
+// after item), so that no two items at work share the engine, a side file or a descriptor. What
+// each item ended as comes back as data, in input order: the item's result is handed to done as
+// soon as it and every item before it are finished, so that output built from it is whole lines in
+// a stable order whatever the jobs.
 //
 // A worker that dies without a result (a signal) gives its item the outcome "failed" with a
-// message saying why, and a new worker takes the items after it; the other items go on. While a run is longer than a
-// second and progress is a terminal, one line on it shows files done, total, rate and time
-// left, redrawn in place and cleared at the end.
+// message saying why, and a new worker takes the items after it; the other items go on. While a run
+// is longer than a second and progress is a terminal, one line on it shows files done, total, rate
+// and time left, redrawn in place and cleared at the end.
 #pragma once
 
 #include <functional>
@@ -23,9 +24,12 @@ struct FleetResult {
 };
 
 // work runs in the child (it may write files, it must not write to the parent's streams);
-// done runs in the parent. progressFd < 0: no progress line.
+// done runs in the parent. progressFd < 0: no progress line. sideKeys (empty, or one a
+// item; an empty key is none): two items of one key never run at the same time, so that
+// files whose side files have one name ("u.ini" and "u.dat" both give "u.!!!") take turns.
 void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(size_t)>& work,
-                   const std::function<void(size_t, const FleetResult&)>& done, int progressFd);
+                   const std::function<void(size_t, const FleetResult&)>& done, int progressFd,
+                   const std::vector<std::string>& sideKeys = {});
 
 // The number of processors, at least 1.
 unsigned DefaultFleetJobs();

@@ -63,6 +63,9 @@ struct Tree {
     // Side name taken: the converter's temporary name is a directory.
     WriteFile(Path("c4/ZEL/ZELINI.20"), NewerProfile("C"));
     fs::create_directories(dir.path / "c4/ZEL/ZELINI.!!!");
+    // Two files whose side names are one ("u.!!!", "u.@@@"): they must take turns.
+    WriteFile(Path("c4/ZEL/u.dat"), NewerProfile("C"));
+    WriteFile(Path("c4/ZEL/u.ini"), NewerProfile("D"));
   }
 };
 
@@ -98,7 +101,7 @@ void ExpectLines(const std::string& out, const std::vector<Expected>& expected) 
 
 const char* const kProfiles[] = {"c1/ZEL/ZELINI.20",     "c1/ZEL/ZELSYINI.20", "c2.d/ZEL/ZELINI.20",
                                  "c2.d/ZEL/ZELSYINI.20", "c3/ZEL/ZELINI.20",   "c3/ZEL/ZELSYINI.20",
-                                 "c4/ZEL/ZELINI.20"};
+                                 "c4/ZEL/ZELINI.20",     "c4/ZEL/u.dat",       "c4/ZEL/u.ini"};
 
 TEST(Fleet, ConvertATreeThenAgainChangesNothing) {
   const std::string prfdown = std::string(PROFKIT_BIN_DIR) + "/prfdown";
@@ -125,10 +128,15 @@ TEST(Fleet, ConvertATreeThenAgainChangesNothing) {
                    {r + "c2.d/ZEL/ZELINI.20: converted"},
                    {r + "c2.d/ZEL/ZELSYINI.20: converted"},
                    {r + "c3/ZEL/ZELINI.20: already classic"},
-                   {r + "c3/ZEL/ZELSYINI.20: failed: in the classic format, damaged", true},
+                   {r + "c3/ZEL/ZELSYINI.20: damaged (", true},
                    {r + "c4/ZEL/ZELINI.20: " + (dry ? "converted" : "failed: "), !dry},
-                   {dry ? "5 converted, 1 already classic, 1 failed (dry run: nothing written)"
-                        : "4 converted, 1 already classic, 2 failed"}});
+                   {r + "c4/ZEL/u.dat: converted"},
+                   {r + "c4/ZEL/u.ini: converted"},
+                   {dry ? "7 converted, 1 already classic, 1 damaged (dry run: nothing written)"
+                        : "6 converted, 1 already classic, 1 damaged, 1 failed"}});
+      EXPECT_NE(run.out.find("(1 problem; see prftool check " + r + "c3/ZEL/ZELSYINI.20)"),
+                std::string::npos)
+          << run.out;
       if (dry) {
         EXPECT_EQ(Snapshot(tree.dir.path), before) << "a dry run writes nothing";
         continue;
@@ -143,13 +151,14 @@ TEST(Fleet, ConvertATreeThenAgainChangesNothing) {
       JsonValue report;
       std::string error;
       ASSERT_TRUE(ParseJson(again.out, &report, &error)) << error << again.out;
-      EXPECT_EQ(report["summary"]["already classic"], 5);
-      EXPECT_EQ(report["summary"]["failed"], 2);
-      ASSERT_EQ(report["files"].size(), 7u);
+      EXPECT_EQ(report["summary"]["already classic"], 7);
+      EXPECT_EQ(report["summary"]["damaged"], 1);
+      EXPECT_EQ(report["summary"]["failed"], 1);
+      ASSERT_EQ(report["files"].size(), 9u);
       EXPECT_EQ(report["files"][0]["path"], r + "c1/ZEL/ZELINI.20");
       EXPECT_EQ(report["files"][0]["outcome"], "already classic");
       EXPECT_EQ(report["files"][0]["status"], 0);
-      EXPECT_EQ(report["files"][5]["outcome"], "failed");
+      EXPECT_EQ(report["files"][5]["outcome"], "damaged");
       EXPECT_EQ(report["files"][5]["status"], 65);
     }
   }
