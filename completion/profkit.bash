@@ -121,7 +121,7 @@ _profkit_prftool() {
       delete | compact) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
       apply) options+=(--atomic --json "${fleet[@]}" "${copy[@]}" --no-create) ;;
       load) options+=("${copy[@]}" --no-create) ;;
-      repair) options+=(-o) ;;
+      repair) options+=(-o --dry-run) ;;
       export) options+=(--ops --rc --group --json "${fleet[@]}") ;;
       diff) options+=(--json --ops --bytes "${fleet[@]}") ;;
       convert) options+=(--json "${fleet[@]}" --dry-run) ;;

@@ -178,7 +178,7 @@ const char kApplyHelp[] =
     "FILE cannot be opened or is damaged.\n";
 
 const char kRepairHelp[] =
-    "usage: prftool repair DAMAGED -o OUT\n"
+    "usage: prftool repair DAMAGED -o OUT [--dry-run]\n"
     "\n"
     "Salvage everything of DAMAGED that can still be read into the new profile OUT. The\n"
     "application and key chains are walked checking every link and record as check does;\n"
@@ -209,7 +209,8 @@ const char kRepairHelp[] =
     "lost.\n"
     "\n"
     "OUT \"-\" writes the profile to standard output, and the lines of what was recovered\n"
-    "and lost to standard error.\n"
+    "and lost to standard error. --dry-run writes nothing: the new profile's contents as\n"
+    "`prftool diff` lines, then the lines of what would be recovered and lost.\n"
     "\n"
     "Exit status: 0 nothing lost; 1 something lost; 2 nothing usable found (no key, in a\n"
     "file with problems or losses, a file of zeros say: OUT is not made), a bad command\n"

@@ -68,8 +68,8 @@ const Subcommand kSubcommands[] = {
      "  apply -r DIR [--name GLOB] [--jobs N] [--json] [OPS]  one batch on many files\n"
      "  apply FILE [OPS] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
      kApplyHelp, RunApply, false, Subcommand::Fleet::kTrees, 0, FleetKind::kWrite},
-    {"repair", 1, 1, Options({O::kOutput}),
-     "  repair DAMAGED -o OUT          salvage what can be read into the new profile OUT\n",
+    {"repair", 1, 1, Options({O::kOutput, O::kDryRun}),
+     "  repair DAMAGED -o OUT [--dry-run]  salvage what can be read into the new profile OUT\n",
      kRepairHelp, RunRepair},
     {"compact", 1, 1, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup}),
      "  compact FILE                   rewrite FILE without free space\n"

@@ -459,6 +459,15 @@ int RunOneWithCopy(const FleetCommand& command, const CommandArgs& args, const T
   return w.run.status;
 }
 
+std::string DiffFromNothing(const std::string& path) {
+  ScratchDir scratch;
+  std::string reason;
+  if (!MakeScratch(&scratch, &reason)) return reason + "\n";
+  std::string text = DiffText(scratch, std::nullopt, path);
+  RemoveScratch(scratch);
+  return text;
+}
+
 bool RefuseMissing(const CommandArgs& args, const std::string& path, const ToolIo& io) {
   struct stat st {};
   if (!args.noCreate || ::stat(path.c_str(), &st) == 0) return false;

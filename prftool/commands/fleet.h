@@ -54,6 +54,10 @@ int RunFleet(const FleetCommand& command, const std::vector<std::string>& files,
 // created.
 bool RefuseMissing(const CommandArgs& args, const std::string& path, const ToolIo& io);
 
+// The lines of `prftool diff` from an empty profile to the profile at path (what a new
+// profile there holds), for repair's dry run.
+std::string DiffFromNothing(const std::string& path);
+
 // The one-file form of a writing subcommand with --dry-run or --backup: prints the diff
 // (dry run) or the subcommand's own output, the subcommand's errors as they are, and
 // returns its status.

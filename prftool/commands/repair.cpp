@@ -21,6 +21,7 @@
 #include "access/text_escape.h"
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
+#include "prftool/commands/fleet.h"
 #include "prftool/read_contents.h"
 #include "profile/service/profile_service.h"
 
@@ -93,8 +94,11 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   }
   // -o -: the profile goes to standard output, and what was recovered and lost to standard
   // error; it is written to a scratch file first, since the engine writes files.
+  // --dry-run: the same, into a scratch file whose contents are then shown as a diff from
+  // nothing, and removed; OUT is not written.
   const bool toStdout = out == "-";
-  std::ostream* report = toStdout ? io.err : io.out;
+  const bool scratchOut = toStdout || args.dryRun;
+  std::ostream* report = toStdout && !args.dryRun ? io.err : io.out;
   uint32_t attributes = 0;
   if (!toStdout && HostQueryAttributes(out.c_str(), &attributes) == HOST_OK) {
     ReportError(io, out, "exists; repair writes a new profile");
@@ -170,7 +174,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   }
   std::string written = out;
   std::string scratch;
-  if (toStdout) {
+  if (scratchOut) {
     const char* base = std::getenv("TMPDIR");
     scratch =
         std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/prftool-repair-XXXXXX";
@@ -182,8 +186,11 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   }
   const std::string failure = WriteSalvage(written, writable);
   if (!failure.empty()) HostDelete(written.c_str());
-  if (toStdout) {
-    if (failure.empty()) {
+  if (scratchOut) {
+    if (failure.empty() && args.dryRun) {
+      *io.out << DiffFromNothing(written);
+      HostDelete(written.c_str());
+    } else if (failure.empty()) {
       std::ifstream in(written, std::ios::binary);
       *io.out << in.rdbuf();
       HostDelete(written.c_str());

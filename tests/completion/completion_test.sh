@@ -118,7 +118,7 @@ expect 'notes.txt' prftool apply --atomic desk.ini no
 expect 'compact|convert' prftool co
 expect '--help|--json' prftool programs --
 expect '--help|--json|--svg' prftool map desk.ini --
-expect '--help|-o' prftool repair desk.ini -
+expect '--dry-run|--help|-o' prftool repair desk.ini -
 expect 'desk.ini' prftool repair desk.ini -o de
 # profgen, prfdown: files, the switch.
 expect '-V' profgen desk.ini notes.txt -

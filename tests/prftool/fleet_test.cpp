@@ -268,6 +268,24 @@ TEST(Fleet, LiftMovesClientsAndRefusesAHalfClient) {
   }
 }
 
+TEST(Fleet, RepairToStandardOutputOrDryRunWritesNoFile) {
+  Tree tree;
+  const std::string damaged = tree.Path("c3/ZEL/ZELINI.20");
+  const std::string out = tree.Path("repaired.ini");
+  const ToolRun real = RunTool({"repair", damaged, "-o", out});
+  ASSERT_EQ(real.status, 0) << real.err;
+  const ToolRun piped = RunTool({"repair", damaged, "-o", "-"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, ReadFile(out)) << "the profile itself on standard output";
+  EXPECT_NE(piped.err.find("into standard output"), std::string::npos) << piped.err;
+  EXPECT_FALSE(fs::exists("-"));
+  const std::string other = tree.Path("other.ini");
+  const ToolRun dry = RunTool({"repair", damaged, "-o", other, "--dry-run"});
+  EXPECT_EQ(dry.status, real.status);
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_NE(dry.out.find("+ [PM_Desktop] Wallpaper = "), std::string::npos) << dry.out;
+}
+
 TEST(Fleet, UsageErrorsRunNothing) {
   Tree tree;
   const auto before = Snapshot(tree.dir.path);
