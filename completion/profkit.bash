@@ -98,7 +98,7 @@ _profkit_prftool() {
     w="${COMP_WORDS[i]}"
     if [[ $ended -eq 0 && $w == "--" ]]; then
       ended=1
-    elif [[ $ended -eq 0 && ($w == -r || $w == --name || $w == --jobs) ]]; then
+    elif [[ $ended -eq 0 && ($w == -r || $w == --name || $w == --jobs || $w == --app) ]]; then
       i=$((i + 1)) # the option's value is no positional argument
     elif [[ $ended -eq 0 && ($w == --* || ($sub == list && $w == -0)) ]]; then
       :
@@ -123,7 +123,7 @@ _profkit_prftool() {
       load) options+=("${copy[@]}" --no-create) ;;
       repair) options+=(-o --dry-run) ;;
       export) options+=(--ops --rc --group --json "${fleet[@]}") ;;
-      diff) options+=(--json --ops --bytes "${fleet[@]}") ;;
+      diff) options+=(--json --ops --bytes --app --no-delete "${fleet[@]}") ;;
       convert) options+=(--json "${fleet[@]}" --dry-run) ;;
       lift) options+=(--json --jobs --dry-run) ;;
     esac
@@ -135,7 +135,7 @@ _profkit_prftool() {
       _profkit_dirs "$cur"
       return
       ;;
-    --name | --jobs)
+    --name | --jobs | --app)
       COMPREPLY=()
       return
       ;;

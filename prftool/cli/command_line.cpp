@@ -72,6 +72,12 @@ void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
     case ToolOption::kNoCreate:
       parsed->noCreate = true;
       break;
+    case ToolOption::kApp:
+      parsed->apps.push_back(value);
+      break;
+    case ToolOption::kNoDelete:
+      parsed->noDelete = true;
+      break;
     case ToolOption::kCount:
       break;
   }

@@ -303,7 +303,7 @@ const char kExportHelp[] =
     "both of --ops and --rc), or FILE missing, unreadable or damaged.\n";
 
 const char kDiffHelp[] =
-    "usage: prftool diff A B [--json | --ops] [--bytes]\n"
+    "usage: prftool diff A B [--json | --ops] [--bytes] [--app NAME]... [--no-delete]\n"
     "       prftool diff FILE...|-r DIR [--name GLOB] [--jobs N] REF [--json|--ops]\n"
     "\n"
     "Compare the contents of the profiles A and B (not their bytes): names are matched\n"
@@ -329,6 +329,10 @@ const char kDiffHelp[] =
     "naming what that offset holds in each file (a header field, a field of a record, a\n"
     "name, a value, free space, ...); with --json a \"bytes\" member says the same.\n"
     "\n" PRFTOOL_FLEET_NOTE
+    "\n"
+    "--app NAME (repeatable) keeps the changes of those applications only; --no-delete drops\n"
+    "every application and key only A has, so that --ops gives a batch that only adds and\n"
+    "changes. The exit status is that of what is left.\n"
     "\n"
     "Exit status: 0 equal (with --bytes: and byte-identical); 1 different; 2 a bad command\n"
     "line, A or B missing, unreadable or damaged, or (--ops) a change that no edit can\n"

@@ -26,6 +26,8 @@ constexpr ToolOptionSpec kOptions[] = {
     {O::kDryRun, "--dry-run", ""},
     {O::kBackup, "--backup", ""},
     {O::kNoCreate, "--no-create", ""},
+    {O::kApp, "--app", "a NAME"},
+    {O::kNoDelete, "--no-delete", ""},
 };
 static_assert(std::size(kOptions) == static_cast<size_t>(O::kCount));
 static_assert([] {
@@ -86,9 +88,11 @@ const Subcommand kSubcommands[] = {
      "                                 contents, or an RC script of its key entries\n"
      "  export FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  many files\n",
      kExportHelp, RunExport, false, Subcommand::Fleet::kNamed, 0, FleetKind::kRead},
-    {"diff", 2, 2, Options({O::kJson, O::kOps, O::kBytes, O::kTree, O::kName, O::kJobs}),
+    {"diff", 2, 2,
+     Options({O::kJson, O::kOps, O::kBytes, O::kTree, O::kName, O::kJobs, O::kApp, O::kNoDelete}),
      "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
-     "  diff FILE...|-r DIR [--name GLOB] [--jobs N] REF  each file against REF\n",
+     "  diff FILE...|-r DIR [--name GLOB] [--jobs N] REF  each file against REF\n"
+     "  diff A B [--app NAME]... [--no-delete]  only those applications, no deletes\n",
      kDiffHelp, RunDiff, false, Subcommand::Fleet::kNamed, 1, FleetKind::kDiff},
     {"list", 1, 2, Options({O::kNul}),
      "  list FILE [APP] [-0]           application names, or the key names of APP\n", kListHelp,

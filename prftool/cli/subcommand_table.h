@@ -33,6 +33,8 @@ enum class ToolOption : uint8_t {
   kDryRun,    // --dry-run
   kBackup,    // --backup, --backup=SUFFIX
   kNoCreate,  // --no-create
+  kApp,       // --app NAME (repeatable)
+  kNoDelete,  // --no-delete
   kCount
 };
 

@@ -28,11 +28,13 @@ struct CommandArgs {
   std::vector<std::string> trees;
   bool hasName = false;
   std::string name;
-  unsigned jobs = 0;         // 0: the number of processors
-  bool dryRun = false;       // --dry-run: what would change, nothing written
-  bool backup = false;       // --backup[=SUFFIX]: the file as it was, kept under FILE+SUFFIX
-  std::string backupSuffix;  // ".bak" unless given
-  bool noCreate = false;     // --no-create: a missing FILE is an error, never created
+  unsigned jobs = 0;              // 0: the number of processors
+  bool dryRun = false;            // --dry-run: what would change, nothing written
+  bool backup = false;            // --backup[=SUFFIX]: the file as it was, kept under FILE+SUFFIX
+  std::string backupSuffix;       // ".bak" unless given
+  bool noCreate = false;          // --no-create: a missing FILE is an error, never created
+  std::vector<std::string> apps;  // diff --app: only these applications
+  bool noDelete = false;          // diff --no-delete: no removed application or key
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

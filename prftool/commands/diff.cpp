@@ -1,7 +1,10 @@
 // prftool diff: the contents of two profiles compared (profile_diff.h), printed as lines,
 // as JSON (diff_format.h) or as the apply batch that turns A into B, and with --bytes
-// whether the files are byte-identical. Exit 0 when the contents (and with --bytes the
+// whether the files are byte-identical. --app NAME (repeatable) keeps the changes of those
+// applications only, --no-delete drops every removal (a batch that only adds and changes);
+// the status is then that of what is left. Exit 0 when the contents (and with --bytes the
 // bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
+#include <algorithm>
 #include <ostream>
 
 #include "access/export_ops.h"
@@ -30,7 +33,14 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
       !ReadContentsOrReport(pathB, io, &b, &bytesB)) {
     return kExitTrouble;
   }
-  const std::vector<ContentChange> changes = DiffContents(a, b);
+  std::vector<ContentChange> changes = DiffContents(a, b);
+  // --app: the applications an image manages; --no-delete: what A has and B has not stays.
+  std::erase_if(changes, [&](const ContentChange& c) {
+    const bool otherApp = !args.apps.empty() &&
+                          std::find(args.apps.begin(), args.apps.end(), c.app) == args.apps.end();
+    const bool removal = c.kind == ChangeKind::kRemoveApp || c.kind == ChangeKind::kRemoveKey;
+    return otherApp || (args.noDelete && removal);
+  });
   if (args.ops) {
     // A name the engine cannot address cannot be edited either: such an edit is left out
     // of the batch and named, and the run is trouble, since the batch is not the whole

@@ -80,7 +80,7 @@ expect() {
 
 # prftool: subcommands, options per subcommand, files, names through list.
 expect 'delete|diff|dump' prftool d
-expect '--bytes|--help|--jobs|--json|--name|--ops' prftool diff --
+expect '--app|--bytes|--help|--jobs|--json|--name|--no-delete|--ops' prftool diff --
 expect '--group|--help|--jobs|--json|--name|--ops|--rc' prftool export --
 expect '--help|--jobs|--json|--name' prftool dump --
 expect '--help|--hex|--jobs|--json|--name' prftool get desk.ini Desktop Wallpaper --

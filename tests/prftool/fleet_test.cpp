@@ -286,6 +286,37 @@ TEST(Fleet, RepairToStandardOutputOrDryRunWritesNoFile) {
   EXPECT_NE(dry.out.find("+ [PM_Desktop] Wallpaper = "), std::string::npos) << dry.out;
 }
 
+TEST(DiffFilters, AppAndNoDeleteLimitTheBatch) {
+  TempDir dir;
+  const std::string a = dir.File("client.ini"), b = dir.File("image.ini");
+  ASSERT_EQ(RunTool({"apply", a}, "set\tX\tk1\t1\nset\tX\tk2\t2\nset\tY\tk\t1\n").status, 0);
+  ASSERT_EQ(RunTool({"apply", b}, "set\tX\tk1\t9\nset\tW\tk\t1\n").status, 0);
+  const struct {
+    std::vector<std::string> options;
+    std::string batch;
+    int status;
+  } cases[] = {
+      {{}, "set\tX\tk1\t9\ndelkey\tX\tk2\ndelapp\tY\nset\tW\tk\t1\n", 1},
+      {{"--app", "X"}, "set\tX\tk1\t9\ndelkey\tX\tk2\n", 1},
+      {{"--app", "X", "--app", "W"}, "set\tX\tk1\t9\ndelkey\tX\tk2\nset\tW\tk\t1\n", 1},
+      {{"--no-delete"}, "set\tX\tk1\t9\nset\tW\tk\t1\n", 1},
+      {{"--app", "Y", "--no-delete"}, "", 0},
+      {{"--app", "Nowhere"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"diff", a, b, "--ops"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = RunTool(args);
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::string lines;  // the batch without its comment lines
+    for (const std::string& line : Lines(run.out)) {
+      if (!line.empty() && line[0] != '#') lines += line + "\n";
+    }
+    EXPECT_EQ(lines, c.batch);
+  }
+}
+
 TEST(Fleet, UsageErrorsRunNothing) {
   Tree tree;
   const auto before = Snapshot(tree.dir.path);
