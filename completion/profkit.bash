@@ -86,7 +86,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint convert lift help)
+  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint convert lift merge help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -126,6 +126,7 @@ _profkit_prftool() {
       diff) options+=(--json --ops --bytes --app --no-delete "${fleet[@]}") ;;
       convert) options+=(--json "${fleet[@]}" --dry-run) ;;
       lift) options+=(--json --jobs --dry-run) ;;
+      merge) options+=(-o --in-place --dry-run) ;;
     esac
     _profkit_words "$cur" "${options[@]}"
     return
@@ -160,7 +161,7 @@ _profkit_prftool() {
     apply | diff | load)
       [[ $n -le 1 ]] && _profkit_files "$cur"
       ;;
-    repair | compact | convert)
+    repair | compact | convert | merge)
       _profkit_files "$cur"
       ;;
     lift)

@@ -78,6 +78,9 @@ void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
     case ToolOption::kNoDelete:
       parsed->noDelete = true;
       break;
+    case ToolOption::kInPlace:
+      parsed->inPlace = true;
+      break;
     case ToolOption::kCount:
       break;
   }

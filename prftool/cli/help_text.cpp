@@ -428,3 +428,22 @@ const char kLiftHelp[] =
     "\n"
     "Exit status: 0 every client moved or unchanged; 1 some client failed; 2 a bad command\n"
     "line.\n";
+
+const char kMergeHelp[] =
+    "usage: prftool merge BASE OURS THEIRS -o OUT [--dry-run]\n"
+    "       prftool merge BASE OURS THEIRS --in-place [--dry-run]\n"
+    "\n"
+    "Take the changes from BASE to THEIRS (an image's old and new profile) into OURS (a\n"
+    "client's, with its own changes): a key OURS left as BASE has it gets THEIRS's value\n"
+    "(or goes, when THEIRS deleted it), a key OURS changed keeps OURS's value, and a key\n"
+    "both changed differently, or one deleted and the other changed, is a conflict: OURS's\n"
+    "value is kept and one line names it,\n"
+    "  conflict [APP] KEY: ours VALUE, theirs VALUE, base VALUE\n"
+    "(\"(none)\" where a side has no such key). Keys are matched by application and key\n"
+    "name; the program list's records are keys like any other. -o OUT writes OURS with the\n"
+    "changes to the new file OUT; --in-place edits OURS; either is one atomic unit.\n"
+    "--dry-run writes nothing and prints the edits OURS would get as diff lines. A last\n"
+    "line counts the changes taken and the conflicts.\n"
+    "\n"
+    "Exit status: 0 merged without conflicts; 1 merged with conflicts (listed); 2 a bad\n"
+    "command line, a profile that cannot be read, OUT existing, or an edit that failed.\n";

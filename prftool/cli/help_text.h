@@ -10,6 +10,7 @@ extern const char kDumpHelp[];
 extern const char kCheckHelp[];
 extern const char kConvertHelp[];
 extern const char kLiftHelp[];
+extern const char kMergeHelp[];
 extern const char kGetHelp[];
 extern const char kSetHelp[];
 extern const char kDeleteHelp[];

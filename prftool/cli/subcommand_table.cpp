@@ -28,6 +28,7 @@ constexpr ToolOptionSpec kOptions[] = {
     {O::kNoCreate, "--no-create", ""},
     {O::kApp, "--app", "a NAME"},
     {O::kNoDelete, "--no-delete", ""},
+    {O::kInPlace, "--in-place", ""},
 };
 static_assert(std::size(kOptions) == static_cast<size_t>(O::kCount));
 static_assert([] {
@@ -104,6 +105,10 @@ const Subcommand kSubcommands[] = {
      "  load FILE [JSON]               write the contents of a dump --json document\n"
      "  load FILE [JSON] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
      kLoadHelp, RunLoad, false, Subcommand::Fleet::kNone, 0, FleetKind::kWrite},
+    {"merge", 3, 3, Options({O::kOutput, O::kInPlace, O::kDryRun}),
+     "  merge BASE OURS THEIRS -o OUT|--in-place [--dry-run]  THEIRS's changes from BASE\n"
+     "                                 taken into OURS, conflicts listed\n",
+     kMergeHelp, RunMerge},
     {"convert", 0, SIZE_MAX, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun}),
      "  convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--json]\n"
      "                                 newer-format profiles to the classic format\n",

@@ -35,6 +35,7 @@ enum class ToolOption : uint8_t {
   kNoCreate,  // --no-create
   kApp,       // --app NAME (repeatable)
   kNoDelete,  // --no-delete
+  kInPlace,   // --in-place
   kCount
 };
 

@@ -35,6 +35,7 @@ struct CommandArgs {
   bool noCreate = false;          // --no-create: a missing FILE is an error, never created
   std::vector<std::string> apps;  // diff --app: only these applications
   bool noDelete = false;          // diff --no-delete: no removed application or key
+  bool inPlace = false;           // merge --in-place: OURS is edited
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -54,6 +55,7 @@ int RunLoad(const CommandArgs& args, const ToolIo& io);
 int RunLint(const CommandArgs& args, const ToolIo& io);
 int RunConvert(const CommandArgs& args, const ToolIo& io);
 int RunLift(const CommandArgs& args, const ToolIo& io);
+int RunMerge(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

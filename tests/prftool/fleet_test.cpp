@@ -317,6 +317,45 @@ TEST(DiffFilters, AppAndNoDeleteLimitTheBatch) {
   }
 }
 
+TEST(Merge, TakesTheImagesChangesAndListsConflicts) {
+  TempDir dir;
+  const std::string base = dir.File("old.ini"), ours = dir.File("client.ini"),
+                    theirs = dir.File("new.ini"), out = dir.File("merged.ini");
+  ASSERT_EQ(
+      RunTool({"apply", base}, "set\tDesktop\tWallpaper\tblue\nset\tDesktop\tFont\tHelv\n").status,
+      0);
+  ASSERT_EQ(RunTool({"apply", ours},
+                    "set\tDesktop\tWallpaper\tred\nset\tDesktop\tFont\tHelv\nset\tGames\tS\ton\n")
+                .status,
+            0);
+  ASSERT_EQ(RunTool({"apply", theirs}, "set\tDesktop\tWallpaper\tgreen\nset\tDesktop\tFont\tTms\n")
+                .status,
+            0);
+  const std::string oursBefore = ReadFile(ours);
+  const ToolRun dry = RunTool({"merge", base, ours, theirs, "--in-place", "--dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.out,
+            "conflict [Desktop] Wallpaper: ours \"red\", theirs \"green\", base \"blue\"\n"
+            "~ [Desktop] Font = \"Helv\" -> \"Tms\"\n"
+            "1 change taken from " +
+                theirs + ", 1 conflict (ours kept) (dry run: nothing written)\n");
+  EXPECT_EQ(ReadFile(ours), oursBefore);
+
+  const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(ours), oursBefore);
+  EXPECT_EQ(RunTool({"dump", out}).out,
+            "[Desktop]\nWallpaper = \"red\"\nFont = \"Tms\"\n[Games]\nS = \"on\"\n");
+  // OUT exists now: refused; -o - cannot work.
+  EXPECT_EQ(RunTool({"merge", base, ours, theirs, "-o", out}).status, 2);
+  EXPECT_EQ(RunTool({"merge", base, ours, theirs, "-o", "-"}).status, 2);
+
+  // Merging the same profile on both sides: no change, no conflict.
+  const ToolRun same = RunTool({"merge", base, theirs, theirs, "--in-place"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "0 changes taken from " + theirs + ", 0 conflicts\n");
+}
+
 TEST(Fleet, UsageErrorsRunNothing) {
   Tree tree;
   const auto before = Snapshot(tree.dir.path);
