@@ -192,6 +192,39 @@ TEST(ReadmeWorkflows, EveryInPageLinkLeadsToAHeading) {
   EXPECT_TRUE(anchors.count("building-an-images-profiles"));
 }
 
+// The "Fleets" section's three jobs, run as a user pastes them: a tree converted (and a
+// second run that finds every copy already classic), the clients moved to drive D (and a
+// second run that changes nothing), and the clients brought up to a new image with their own
+// setting kept.
+TEST(ReadmeWorkflows, FleetSnippetsRunAsWritten) {
+  const std::vector<std::string> snippets =
+      ShellSnippets(std::string(PROFKIT_SOURCE_DIR) + "/README.md", "## Fleets");
+  ASSERT_EQ(snippets.size(), 3u) << "convert, lift, merge";
+  TempDir clone;
+  ASSERT_FALSE(clone.path.empty());
+  LayOutLikeTheClone(clone);
+  std::string script;
+  for (const std::string& s : snippets) script += s;
+  const ProgramResult r = RunBuiltProgram("/bin/bash", {"-e", "-c", script},
+                                          {{"ZEL_SYSTEM_PROFILE", std::nullopt},
+                                           {"ZEL_USER_PROFILE", std::nullopt},
+                                           {"ZEL_CODEPAGE", std::nullopt},
+                                           {"PATH", std::string("/usr/bin:/bin")}},
+                                          clone.path.string());
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* shown :
+       {"6 converted (dry run: nothing written)\n", "\n6 converted\n", "\n6 already classic\n",
+        "\n6 sound\n", "\n3 moved (dry run: nothing written)\n", "\n3 moved\n", "\n3 unchanged\n",
+        "clients/c3/ZEL/ZELSYINI.20: D:\\ZEL\\BLUE.BMP\n",
+        "clients/c1/ZEL/ZELINI.20: Helv\nclients/c2/ZEL/ZELINI.20: Helv\n"
+        "clients/c3/ZEL/ZELINI.20: Helv\n3 read\n",
+        "\nD:\\ZEL\\RED.BMP\n"}) {
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  }
+  EXPECT_EQ(Names(clone.path), (std::set<std::string>{"build", "examples"}));
+}
+
 // The transcripts of the README's "### prftool" section: indented blocks of "$ COMMAND"
 // lines, each followed by the lines it prints (standard output and error together).
 struct TranscriptStep {
