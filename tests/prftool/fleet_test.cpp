@@ -356,6 +356,125 @@ TEST(Merge, TakesTheImagesChangesAndListsConflicts) {
   EXPECT_EQ(same.out, "0 changes taken from " + theirs + ", 0 conflicts\n");
 }
 
+// Each writing subcommand's fleet form over a tree of classic copies (and one file that is
+// no profile, which -r leaves out, and a damaged one, which fails): every file ends with the
+// bytes the one-file form gives it alone, a dry run leaves every byte as it was, and both say
+// the same lines.
+TEST(Fleet, WritingFormsMatchTheOneFileRun) {
+  const struct {
+    std::vector<std::string> fleet;  // after "-r DIR"
+    std::vector<std::string> one;    // after FILE
+    std::string input;
+    std::string summary;
+    std::string again;  // a second run's summary; empty: not run (a batch that deletes)
+  } cases[] = {
+      {{"set", "PM_Desktop", "Font", "Helv"},
+       {"set", "PM_Desktop", "Font", "Helv"},
+       "",
+       "8 changed, 1 failed",
+       "8 unchanged, 1 failed"},
+      {{"delete", "Sample"},
+       {"delete", "Sample"},
+       "",
+       "7 changed, 1 unchanged, 1 failed",
+       "8 unchanged, 1 failed"},
+      {{"apply"},
+       {"apply"},
+       "set\tSample\tPath\tE:\\\\\ndelkey\tPM_Desktop\tWallpaper\n",
+       "8 changed, 1 failed",
+       ""},
+      // The converter's files are laid out otherwise than the engine writes them.
+      {{"compact"}, {"compact"}, "", "7 changed, 1 unchanged, 1 failed", "8 unchanged, 1 failed"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string jobs : {"1", "8"}) {
+      for (const bool dry : {false, true}) {
+        SCOPED_TRACE(c.fleet[0] + " --jobs " + jobs + (dry ? " --dry-run" : ""));
+        Tree tree;
+        fs::remove_all(tree.dir.path / "c4/ZEL/ZELINI.!!!");
+        ASSERT_EQ(RunTool({"convert", "-r", tree.dir.path.string()}).status, 1);
+        const auto before = Snapshot(tree.dir.path);
+        // The one-file form on a copy of each profile, alone.
+        TempDir alone;
+        fs::copy(tree.dir.path, alone.path / "t", fs::copy_options::recursive);
+        for (const auto& [rel, bytes] : before) {
+          if (rel == "c3/ZEL/notes.txt") continue;
+          std::vector<std::string> args = {c.one[0], (alone.path / "t" / rel).string()};
+          args.insert(args.end(), c.one.begin() + 1, c.one.end());
+          (void)RunTool(args, c.input);
+        }
+        std::vector<std::string> args = {c.fleet[0], "-r", tree.dir.path.string(), "--jobs", jobs};
+        args.insert(args.end(), c.fleet.begin() + 1, c.fleet.end());
+        if (dry) args.push_back("--dry-run");
+        const ToolRun run = RunTool(args, c.input);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.summary + (dry ? " (dry run: nothing written)" : ""));
+        EXPECT_NE(run.out.find(tree.Path("c3/ZEL/ZELSYINI.20") + ": failed: "), std::string::npos);
+        EXPECT_EQ(run.out.find("notes.txt"), std::string::npos) << "not a profile: not taken";
+        if (dry) {
+          EXPECT_EQ(Snapshot(tree.dir.path), before);
+          if (c.fleet[0] != "compact") {
+            // The file's own diff lines follow its outcome.
+            const std::string f = tree.Path("c1/ZEL/ZELINI.20") + ": ";
+            EXPECT_TRUE(run.out.find(f + "~ [") != std::string::npos ||
+                        run.out.find(f + "- [") != std::string::npos ||
+                        run.out.find(f + "+ [") != std::string::npos)
+                << run.out;
+          }
+        } else {
+          const auto expected = Snapshot(alone.path / "t");
+          EXPECT_EQ(Snapshot(tree.dir.path), expected);
+          if (!c.again.empty()) {
+            const ToolRun again = RunTool(args, c.input);
+            EXPECT_EQ(Lines(again.out).back(), c.again);
+            EXPECT_EQ(Snapshot(tree.dir.path), expected) << "a second run changes nothing";
+          }
+        }
+      }
+    }
+  }
+}
+
+// The reading forms: each line the one-file form prints, prefixed by the file's name, in
+// order; diff compares every file with the last argument.
+TEST(Fleet, ReadingFormsPrefixTheOneFileOutput) {
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    Tree tree;
+    fs::remove_all(tree.dir.path / "c4");
+    fs::remove(tree.Path("c3/ZEL/ZELSYINI.20"));
+    ASSERT_EQ(RunTool({"convert", "-r", tree.dir.path.string()}).status, 0);
+    const std::vector<std::string> files = {
+        tree.Path("c1/ZEL/ZELINI.20"), tree.Path("c1/ZEL/ZELSYINI.20"),
+        tree.Path("c2.d/ZEL/ZELINI.20"), tree.Path("c2.d/ZEL/ZELSYINI.20"),
+        tree.Path("c3/ZEL/ZELINI.20")};
+    for (const std::vector<std::string>& tail :
+         {std::vector<std::string>{"dump"}, std::vector<std::string>{"export", "--ops"}}) {
+      std::string expected;
+      for (const std::string& f : files) {
+        std::vector<std::string> one = {tail[0], f};
+        one.insert(one.end(), tail.begin() + 1, tail.end());
+        for (const std::string& line : Lines(RunTool(one).out)) expected += f + ": " + line + "\n";
+      }
+      std::vector<std::string> args = {tail[0], "-r", tree.dir.path.string(), "--jobs", jobs};
+      args.insert(args.end(), tail.begin() + 1, tail.end());
+      const ToolRun run = RunTool(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, expected + "5 read\n");
+    }
+    const ToolRun diff = RunTool({"diff", files[0], files[4], files[1], "--jobs", jobs});
+    EXPECT_EQ(diff.status, 1);
+    ExpectLines(diff.out, {{files[0] + ": same"},
+                           {files[4] + ": differs"},
+                           {files[4] + ": ~ [PM_Desktop] Wallpaper = \"C:\\\\x\" -> ", true},
+                           {files[4] + ": + [Sample]"},
+                           {files[4] + ": + [Sample] Path = ", true},
+                           {"1 same, 1 differs"}});
+  }
+}
+
 TEST(Fleet, UsageErrorsRunNothing) {
   Tree tree;
   const auto before = Snapshot(tree.dir.path);
