@@ -22,16 +22,16 @@ const char kOverviewTail[] =
     "cannot be written.\n";
 
 // The fleet forms and the copies of the subcommands that take them (commands/fleet.h).
-#define PRFTOOL_FLEET_NOTE                                                                      \
-  "Several FILEs, or -r DIR (every regular file below DIR that is a profile of either\n"        \
-  "format by its first four bytes, or whose name matches --name GLOB; side files and\n"         \
-  "journals are never taken), run the subcommand on each file alone, --jobs N at once\n"        \
-  "(default: the number of processors), and print one line a file in order (named files\n"      \
-  "as given, those below DIR sorted by path), \"FILE: OUTCOME\" or \"FILE: failed: REASON\",\n" \
-  "then a summary (\"9 changed, 1 failed\"); --json prints one report instead: {\"format\":\n"  \
-  "\"prftool-fleet\", \"files\": [{\"path\", \"outcome\", \"status\", \"message\",\n"           \
-  "\"output\"}], \"summary\"}. Exit status 0 when every file ended as asked, else "             \
-  "1.\n" PRFTOOL_COPY_NOTE
+#define PRFTOOL_FLEET_NOTE                                                                  \
+  "Several FILEs, or -r DIR (every regular file below DIR that is a profile of either\n"    \
+  "format by its first four bytes, or whose name matches --name GLOB; side files,\n"        \
+  "journals and backups are never taken), run the subcommand on each file alone, --jobs\n"  \
+  "N at once (default: the number of processors), and print one line a file in order\n"     \
+  "(named files as given, those below DIR sorted by path), \"FILE: OUTCOME\" or\n"          \
+  "\"FILE: failed: REASON\", then a summary (\"9 changed, 1 failed\"); --json prints one\n" \
+  "report instead: {\"format\": \"prftool-fleet\", \"files\": [{\"path\", \"outcome\",\n"   \
+  "\"status\", \"message\", \"output\"}], \"summary\"}. Exit status 0 when every file\n"    \
+  "ended as asked, else 1.\n" PRFTOOL_COPY_NOTE
 #define PRFTOOL_COPY_NOTE                                                                    \
   "A subcommand that writes takes --dry-run: it runs on a copy in a scratch directory,\n"    \
   "writes nothing beside FILE, and prints the diff from FILE to what it would become,\n"     \

@@ -20,33 +20,9 @@
 #include "prftool/fleet/fleet_files.h"
 #include "prftool/fleet/fleet_report.h"
 #include "prftool/fleet/fleet_run.h"
+#include "prftool/fleet/scratch_dir.h"
 
 namespace {
-
-// The bytes of path, or nullopt when it cannot be read (missing).
-std::optional<std::string> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes bytes to path and syncs it; false on any failure.
-bool WriteSynced(const std::string& path, const std::string& bytes, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
 
 void SyncDirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -67,31 +43,6 @@ void ReplaceAll(std::string* s, const std::string& from, const std::string& to) 
   for (size_t at = s->find(from); at != std::string::npos; at = s->find(from, at + to.size())) {
     s->replace(at, from.size(), to);
   }
-}
-
-// A directory of its own under $TMPDIR (or /tmp), removed with all it holds when done.
-struct ScratchDir {
-  std::string path;
-};
-
-bool MakeScratch(ScratchDir* dir, std::string* reason) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/prftool-dry-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    *reason = std::string("cannot make a scratch directory: ") + std::strerror(errno);
-    return false;
-  }
-  dir->path = pattern;
-  return true;
-}
-
-void RemoveScratch(const ScratchDir& dir) {
-  if (dir.path.empty()) return;
-  ::nftw(
-      dir.path.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; },
-      16, FTW_DEPTH | FTW_PHYS);
 }
 
 // The reason of the first error line the subcommand printed, "prftool: " and the file's
@@ -127,7 +78,7 @@ std::string DiffText(const ScratchDir& dir, const std::optional<std::string>& be
   std::string empty(PROFILE_HEADER_SIZE, '\0');
   EncodeProfileHeader(ProfileHeader{}, reinterpret_cast<uint8_t*>(empty.data()));
   const std::string beforePath = dir.path + "/before";
-  if (!WriteSynced(beforePath, before.value_or(empty), 0600)) return "";
+  if (!WriteSyncedFile(beforePath, before.value_or(empty), 0600)) return "";
   CommandArgs diff;
   diff.positional = {beforePath, afterPath};
   const FleetCommand differ{"diff", FleetKind::kDiff, RunDiff};
@@ -148,7 +99,7 @@ struct WriteRun {
 WriteRun RunWrite(const FleetCommand& command, const CommandArgs& args, const std::string& path,
                   const std::vector<std::string>& tail, const std::string& input, bool onCopy) {
   WriteRun w;
-  const std::optional<std::string> before = Slurp(path);
+  const std::optional<std::string> before = ReadWholeFile(path);
   CommandArgs one = args;
   one.trees.clear();
   one.json = false;
@@ -165,7 +116,7 @@ WriteRun RunWrite(const FleetCommand& command, const CommandArgs& args, const st
     }
     ::mkdir((scratch.path + "/f").c_str(), 0700);
     target = scratch.path + "/f/" + BaseName(path);
-    if (before && !WriteSynced(target, *before, 0600)) {
+    if (before && !WriteSyncedFile(target, *before, 0600)) {
       w.run.status = kExitTrouble;
       w.run.err = "prftool: " + path + ": cannot copy it for a dry run\n";
       RemoveScratch(scratch);
@@ -175,7 +126,7 @@ WriteRun RunWrite(const FleetCommand& command, const CommandArgs& args, const st
   one.positional = {target};
   one.positional.insert(one.positional.end(), tail.begin(), tail.end());
   w.run = RunCaptured(command, one, input);
-  const std::optional<std::string> after = Slurp(target);
+  const std::optional<std::string> after = ReadWholeFile(target);
   w.changed = before != after;
   if (onCopy) {
     ReplaceAll(&w.run.out, target, path);
@@ -188,11 +139,11 @@ WriteRun RunWrite(const FleetCommand& command, const CommandArgs& args, const st
 
 // Keeps path's bytes as path+suffix, synced, before path is changed.
 bool WriteBackup(const std::string& path, const std::string& suffix, std::string* reason) {
-  const std::optional<std::string> bytes = Slurp(path);
+  const std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return true;  // nothing there yet: nothing to keep
   struct stat st {};
   const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  if (!WriteSynced(path + suffix, *bytes, mode)) {
+  if (!WriteSyncedFile(path + suffix, *bytes, mode)) {
     *reason = "cannot write the backup " + path + suffix + ": " + std::strerror(errno) +
               "; the file was left as it is";
     return false;
@@ -312,13 +263,19 @@ FleetResult ConvertOne(const CommandArgs& args, const std::string& path) {
   ScratchDir scratch;
   std::string target = path;
   if (args.dryRun) {
-    std::string reason;
-    const std::optional<std::string> bytes = Slurp(path);
-    if (bytes && MakeScratch(&scratch, &reason)) {
-      target = scratch.path + "/" + BaseName(path);
-      if (!WriteSynced(target, *bytes, 0600)) target = path + "\n";  // cannot be opened
+    // The copy keeps the file's own name, so that its side names are derived alike.
+    FleetResult failed;
+    failed.outcome = "failed";
+    failed.status = kExitTrouble;
+    failed.ok = false;
+    if (!MakeScratch(&scratch, &failed.message)) return failed;
+    target = scratch.path + "/" + BaseName(path);
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (bytes && !WriteSyncedFile(target, *bytes, 0600)) {
+      RemoveScratch(scratch);
+      failed.message = "cannot copy it for a dry run";
+      return failed;
     }
-    if (target == path) target = scratch.path + "/" + BaseName(path);  // a missing file
   }
   DownOutcome down = RunDown(nls, target);
   if (!scratch.path.empty()) {
@@ -372,7 +329,8 @@ std::vector<std::string> OutcomeOrder(FleetKind kind) {
 
 int RunFleet(const FleetCommand& command, const std::vector<std::string>& files,
              const std::vector<std::string>& tail, const CommandArgs& args, const ToolIo& io) {
-  const FleetFiles found = CollectFleetFiles(files, args.trees, args.name, args.hasName);
+  const FleetFiles found = CollectFleetFiles(files, args.trees, args.name, args.hasName,
+                                             args.backup ? args.backupSuffix : "");
   if (!found.error.empty()) {
     ReportError(io, "", command.name + ": " + found.error);
     return kExitTrouble;

@@ -26,6 +26,7 @@
 #include "prftool/commands/commands.h"
 #include "prftool/fleet/fleet_report.h"
 #include "prftool/fleet/fleet_run.h"
+#include "prftool/fleet/scratch_dir.h"
 
 extern char** environ;
 
@@ -40,12 +41,6 @@ std::string NotADriveLetter(const std::string& arg) {
   const std::string rest = arg.substr(1);
   if (letter && (rest.empty() || rest == ":" || rest == ":\\")) return "";
   return "\"" + arg + "\" is not a drive letter";
-}
-
-std::optional<std::string> Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // prflift beside the running program, else the name for PATH.
@@ -110,19 +105,6 @@ std::string LastLine(std::string text) {
   return line;
 }
 
-void RemoveTree(const std::string& dir) {
-  for (const char* copy : kCopies) ::unlink((dir + "/ZEL/" + copy).c_str());
-  // The converter's side files, should a run have left any.
-  for (const char* copy : kCopies) {
-    const std::string stem = dir + "/ZEL/" + std::string(copy).substr(0, std::strlen(copy) - 3);
-    ::unlink((stem + ".!!!").c_str());
-    ::unlink((stem + ".@@@").c_str());
-  }
-  for (const char* copy : {"before"}) ::unlink((dir + "/" + copy).c_str());
-  ::rmdir((dir + "/ZEL").c_str());
-  ::rmdir(dir.c_str());
-}
-
 std::string DiffOf(const std::string& dir, const std::string& before, const std::string& after) {
   const std::string beforePath = dir + "/before";
   {
@@ -148,26 +130,24 @@ FleetResult LiftOne(const std::string& program, const CommandArgs& args, const s
   const std::string& previous = args.positional[0];
   const std::string& next = args.positional[1];
   std::optional<std::string> before[2];
-  for (size_t i = 0; i < 2; ++i) before[i] = Slurp(dir + "/ZEL/" + kCopies[i]);
+  for (size_t i = 0; i < 2; ++i) before[i] = ReadWholeFile(dir + "/ZEL/" + kCopies[i]);
   std::string where = dir;
-  std::string scratch;
+  ScratchDir scratch;
   if (args.dryRun) {
-    const char* base = std::getenv("TMPDIR");
-    scratch = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/prftool-dry-XXXXXX";
     FleetResult r;
-    if (::mkdtemp(scratch.data()) == nullptr || ::mkdir((scratch + "/ZEL").c_str(), 0700) != 0) {
+    std::string reason;
+    if (!MakeScratch(&scratch, &reason) || ::mkdir((scratch.path + "/ZEL").c_str(), 0700) != 0) {
+      RemoveScratch(scratch);
       r.outcome = "failed";
       r.status = 2;
       r.ok = false;
-      r.message = "cannot make a scratch directory for the dry run";
+      r.message = reason.empty() ? "cannot make a scratch directory for the dry run" : reason;
       return r;
     }
     for (size_t i = 0; i < 2; ++i) {
-      if (!before[i]) continue;
-      std::ofstream out(scratch + "/ZEL/" + kCopies[i], std::ios::binary);
-      out << *before[i];
+      if (before[i]) (void)WriteSyncedFile(scratch.path + "/ZEL/" + kCopies[i], *before[i], 0600);
     }
-    where = scratch;
+    where = scratch.path;
   }
   std::string err;
   const int status = RunPrflift(program, previous, next, where, &err);
@@ -176,7 +156,7 @@ FleetResult LiftOne(const std::string& program, const CommandArgs& args, const s
   bool changed = false;
   for (size_t i = 0; i < 2; ++i) {
     const std::string path = where + "/ZEL/" + kCopies[i];
-    const std::optional<std::string> after = Slurp(path);
+    const std::optional<std::string> after = ReadWholeFile(path);
     if (after == before[i]) continue;
     changed = true;
     if (args.dryRun && after && before[i]) {
@@ -196,15 +176,15 @@ FleetResult LiftOne(const std::string& program, const CommandArgs& args, const s
     r.outcome = "failed";
     r.ok = false;
     r.message = LastLine(err);
-    if (!scratch.empty()) {
-      for (size_t at = r.message.find(scratch); at != std::string::npos;
-           at = r.message.find(scratch)) {
-        r.message.replace(at, scratch.size(), dir);
+    if (!scratch.path.empty()) {
+      for (size_t at = r.message.find(scratch.path); at != std::string::npos;
+           at = r.message.find(scratch.path)) {
+        r.message.replace(at, scratch.path.size(), dir);
       }
     }
     if (r.message.empty()) r.message = "prflift ended with status " + std::to_string(status);
   }
-  if (!scratch.empty()) RemoveTree(scratch);
+  RemoveScratch(scratch);
   return r;
 }
 

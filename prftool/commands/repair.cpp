@@ -22,6 +22,7 @@
 #include "host/host_file.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/fleet.h"
+#include "prftool/fleet/scratch_dir.h"
 #include "prftool/read_contents.h"
 #include "profile/service/profile_service.h"
 
@@ -173,16 +174,14 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   std::string written = out;
-  std::string scratch;
+  ScratchDir scratch;
   if (scratchOut) {
-    const char* base = std::getenv("TMPDIR");
-    scratch =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/prftool-repair-XXXXXX";
-    if (::mkdtemp(scratch.data()) == nullptr) {
-      ReportError(io, "", "repair: cannot make a scratch directory for -o -");
+    std::string reason;
+    if (!MakeScratch(&scratch, &reason)) {
+      ReportError(io, "", "repair: " + reason);
       return kExitTrouble;
     }
-    written = scratch + "/repaired";
+    written = scratch.path + "/repaired";
   }
   const std::string failure = WriteSalvage(written, writable);
   if (!failure.empty()) HostDelete(written.c_str());
@@ -195,7 +194,7 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
       *io.out << in.rdbuf();
       HostDelete(written.c_str());
     }
-    ::rmdir(scratch.c_str());
+    RemoveScratch(scratch);
   }
   if (!failure.empty()) {
     ReportError(io, toStdout ? "standard output" : out, "not written: " + failure);

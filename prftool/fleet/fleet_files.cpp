@@ -12,17 +12,19 @@
 
 namespace {
 
+bool EndsWith(const std::string& name, const std::string& suffix) {
+  return !suffix.empty() && name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 bool IsSideFile(const std::string& name) {
-  const auto ends = [&](const char* s) {
-    const size_t n = std::strlen(s);
-    return name.size() >= n && name.compare(name.size() - n, n, s) == 0;
-  };
-  return ends(".!!!") || ends(".@@@") || ends("-journal");
+  return EndsWith(name, ".!!!") || EndsWith(name, ".@@@") || EndsWith(name, "-journal");
 }
 
 struct Walk {
   const std::string* glob;
   bool hasGlob;
+  const std::string* backupSuffix;
   std::vector<std::string>* found;
   std::vector<std::string>* unread;
 };
@@ -52,8 +54,9 @@ bool WalkDir(const std::string& dir, const Walk& w, std::string* reason) {
       continue;
     }
     if (!S_ISREG(st.st_mode) || IsSideFile(name)) continue;
-    const bool taken =
-        w.hasGlob ? ::fnmatch(w.glob->c_str(), name.c_str(), 0) == 0 : LooksLikeProfile(path);
+    const bool backup = EndsWith(name, ".bak") || EndsWith(name, *w.backupSuffix);
+    const bool taken = w.hasGlob ? ::fnmatch(w.glob->c_str(), name.c_str(), 0) == 0
+                                 : !backup && LooksLikeProfile(path);
     if (taken) w.found->push_back(path);
   }
   return true;
@@ -75,7 +78,7 @@ bool LooksLikeProfile(const std::string& path) {
 
 FleetFiles CollectFleetFiles(const std::vector<std::string>& named,
                              const std::vector<std::string>& dirs, const std::string& nameGlob,
-                             bool hasNameGlob) {
+                             bool hasNameGlob, const std::string& backupSuffix) {
   FleetFiles files;
   files.paths = named;
   for (const std::string& dir : dirs) {
@@ -86,7 +89,7 @@ FleetFiles CollectFleetFiles(const std::vector<std::string>& named,
     }
     std::vector<std::string> found;
     std::string reason;
-    const Walk w{&nameGlob, hasNameGlob, &found, &files.unread};
+    const Walk w{&nameGlob, hasNameGlob, &backupSuffix, &found, &files.unread};
     if (!WalkDir(dir, w, &reason)) {
       files.error = dir + ": " + reason;
       return files;

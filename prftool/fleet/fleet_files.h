@@ -7,7 +7,9 @@
 // the classic signature FF FF FF FF or the newer format's magic DD CC BB AA. Symbolic links
 // are never followed (neither to a file nor into a directory); the converter's side files
 // (".!!!", ".@@@") and rollback journals ("-journal") are never taken, since a run over
-// them would fight the run that owns them. A DIR that cannot be read is an error; a
+// them would fight the run that owns them; nor, without --name, backups (names ending in
+// ".bak" or in backupSuffix, the run's own --backup suffix), which a second run with
+// --backup would otherwise edit as profiles of their own. A DIR that cannot be read is an error; a
 // directory below it that cannot be read is named in unread and skipped.
 #pragma once
 
@@ -22,7 +24,7 @@ struct FleetFiles {
 
 FleetFiles CollectFleetFiles(const std::vector<std::string>& named,
                              const std::vector<std::string>& dirs, const std::string& nameGlob,
-                             bool hasNameGlob);
+                             bool hasNameGlob, const std::string& backupSuffix = "");
 
 // The file starts with either format's first word.
 bool LooksLikeProfile(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -159,35 +160,34 @@ void StopWorker(Worker* w) {
   *w = Worker{};
 }
 
-class Progress {
- public:
-  Progress(int fd, size_t total) : fd_(fd), total_(total), start_(Clock::now()) {}
-  void Show(size_t done) {
-    if (fd_ < 0) return;
-    const double elapsed = Seconds();
-    if (elapsed < 1.0 || (shown_ && elapsed - last_ < 0.1 && done != total_)) return;
-    last_ = elapsed;
-    shown_ = true;
-    const double rate = done / elapsed;
-    const double left = rate > 0 ? (total_ - done) / rate : 0;
-    char line[128];
-    std::snprintf(line, sizeof line, "\r%zu/%zu files, %.0f/s, %.0fs left\033[K", done, total_,
-                  rate, left);
-    (void)WriteAll(fd_, line);
-  }
-  void Clear() {
-    if (shown_) (void)WriteAll(fd_, "\r\033[K");
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-  int fd_;
-  size_t total_;
-  Clock::time_point start_;
-  bool shown_ = false;
-  double last_ = 0;
+// The progress line on a terminal: files done, total, rate, time left; shown once the run
+// is longer than a second, redrawn at most ten times a second, cleared at the end.
+struct Progress {
+  int fd = -1;  // < 0: none
+  size_t total = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  bool shown = false;
+  double last = 0;
 };
+
+void ShowProgress(Progress* p, size_t done) {
+  if (p->fd < 0) return;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - p->start).count();
+  if (elapsed < 1.0 || (p->shown && elapsed - p->last < 0.1 && done != p->total)) return;
+  p->last = elapsed;
+  p->shown = true;
+  const double rate = done / elapsed;
+  const double left = rate > 0 ? (p->total - done) / rate : 0;
+  char line[128];
+  std::snprintf(line, sizeof line, "\r%zu/%zu files, %.0f/s, %.0fs left\033[K", done, p->total,
+                rate, left);
+  (void)WriteAll(p->fd, line);
+}
+
+void ClearProgress(const Progress& p) {
+  if (p.shown) (void)WriteAll(p.fd, "\r\033[K");
+}
 
 }  // namespace
 
@@ -212,7 +212,7 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
   std::vector<bool> started(count, false);
   std::map<std::string, size_t> activeKeys;  // side keys of the items at work
   size_t firstUnstarted = 0, unstarted = count, handed = 0, completed = 0;
-  Progress progress(progressFd, count);
+  Progress progress{progressFd, count};
   const auto keyOf = [&](size_t item) -> const std::string* {
     return item < sideKeys.size() && !sideKeys[item].empty() ? &sideKeys[item] : nullptr;
   };
@@ -227,7 +227,7 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
       finished.erase(finished.begin());
       ++handed;
     }
-    progress.Show(completed);
+    ShowProgress(&progress, completed);
   };
   // The first item not started whose side key no item at work holds; count when none.
   const auto take = [&]() -> size_t {
@@ -292,7 +292,7 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
       break;
     }
     if (::poll(polls.data(), polls.size(), 200) < 0 && errno != EINTR) break;
-    progress.Show(completed);
+    ShowProgress(&progress, completed);
     for (size_t i = 0; i < polls.size(); ++i) {
       if (polls[i].revents == 0) continue;
       Worker* w = polled[i];
@@ -337,5 +337,5 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
   }
   for (Worker& w : workers) StopWorker(&w);
   ::sigaction(SIGPIPE, &previous, nullptr);
-  progress.Clear();
+  ClearProgress(progress);
 }

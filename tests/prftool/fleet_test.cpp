@@ -219,6 +219,16 @@ TEST(Fleet, BackupKeepsTheFileAsItWasOnlyWhenItChanges) {
   EXPECT_EQ(RunTool({"set", a, "PM_Desktop", "Font", "Helv", "--backup=.old"}).status, 0);
   EXPECT_FALSE(fs::exists(a + ".old"));
   EXPECT_EQ(ReadFile(a), changed);
+  // Below a tree, backups are no profiles to edit: a second run leaves them as they are.
+  for (int run = 0; run < 2; ++run) {
+    const ToolRun fleet =
+        RunTool({"set", "-r", tree.Path("c3"), "PM_Desktop", "Font", "Tms", "--backup=.old"});
+    EXPECT_EQ(fleet.status, 1) << fleet.err;  // the damaged copy fails
+    EXPECT_EQ(fleet.out.find(".bak"), std::string::npos) << fleet.out;
+    EXPECT_EQ(fleet.out.find(".old:"), std::string::npos) << fleet.out;
+  }
+  EXPECT_EQ(ReadFile(a + ".bak"), original);
+  EXPECT_EQ(ReadFile(a + ".old"), changed);
 }
 
 TEST(Fleet, LiftMovesClientsAndRefusesAHalfClient) {
