@@ -2,7 +2,8 @@
 // as JSON (diff_format.h) or as the apply batch that turns A into B, and with --bytes
 // whether the files are byte-identical. --app NAME (repeatable) keeps the changes of those
 // applications only, --no-delete drops every removal (a batch that only adds and changes);
-// the status is then that of what is left. Exit 0 when the contents (and with --bytes the
+// the status is then that of what is left. The text form ends with the program list's
+// changes decoded (program_diff.h). Exit 0 when the contents (and with --bytes the
 // bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
 #include <algorithm>
 #include <ostream>
@@ -13,6 +14,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/read_contents.h"
 #include "prftool/views/diff_format.h"
+#include "prftool/views/program_diff.h"
+#include "prftool/views/program_list_view.h"
 
 int RunDiff(const CommandArgs& args, const ToolIo& io) {
   if (args.ops && (args.json || args.bytes)) {
@@ -64,5 +67,9 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   if (args.bytes) compared = CompareProfileBytes(bytesA, bytesB);
   const ByteComparison* shown = args.bytes ? &compared : nullptr;
   *io.out << (args.json ? FormatDiffJson(changes, shown) : FormatDiffText(changes, shown));
+  // The program list's records, decoded, after the raw lines (text form only).
+  if (!args.json && !changes.empty()) {
+    *io.out << FormatProgramListDiff(ReadProgramListView(a), ReadProgramListView(b));
+  }
   return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json_parse.h"
+#include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
 
 namespace {
@@ -120,6 +121,38 @@ TEST(Programs, ARootListOfABadLengthIsNamed) {
             "does not decode: \"VX_ProgramList000\" \"ProgramEntry\": the root list is 68 bytes, "
             "not a multiple of 67\n");
   EXPECT_EQ(FormatProgramsText(ReadProgramListView({})), "no program list\nnot converted\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The decoded program-list lines of diff: groups and programs matched by title, each field
+// of a program that changed on a line of its own.
+TEST(Programs, DiffSaysWhatChangedInTheList) {
+  ProfileContents b = Fixture();
+  b[0].keys[0].value += Entry(0, 2, 5, 0, "Games");
+  b[1].keys[0].value = Entry(1, 1, 3, 0, "Editor") + Entry(4, 1, 4, 1, "Clock");
+  b[1].keys[1].value = Pib190();  // Editor now runs what Old ran
+  b[1].keys.push_back({"PibEntry004", Pib190()});
+  const std::string text =
+      FormatProgramListDiff(ReadProgramListView(Fixture()), ReadProgramListView(b));
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_GE(lines.size(), 6u) << text;
+  EXPECT_EQ(lines[0], "+ group \"Games\"");
+  EXPECT_EQ(lines[1], "~ program \"Tools\" / \"Editor\": program \"E.EXE\" -> \"G.COM\"");
+  EXPECT_EQ(lines[2], "~ program \"Tools\" / \"Editor\": parameters \"/n\" -> \"-x\"");
+  EXPECT_EQ(lines[3], "~ program \"Tools\" / \"Editor\": directory \"C:\\\\\" -> \"C:\\\\G\"");
+  EXPECT_EQ(lines[lines.size() - 3], "- program \"Tools\" / \"Old\"");
+  EXPECT_EQ(lines[lines.size() - 2], "- program \"Tools\" / \"Broken\"");
+  EXPECT_EQ(lines.back(), "+ program \"Tools\" / \"Clock\": \"G.COM\"");
+  EXPECT_EQ(FormatProgramListDiff(ReadProgramListView(b), ReadProgramListView(b)), "");
+  EXPECT_EQ(FormatProgramListDiff(ReadProgramListView({}), ReadProgramListView({})), "");
 }
 
 }  // namespace
