@@ -144,6 +144,8 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   session->path = path;
   if (!StartProfileEngine()) return Fail("not enough memory for the profile service");
   std::string reason;
+  const bool toRead = mode == OpenMode::kReadOnly;
+  if (toRead) mode = OpenMode::kExistingOnly;
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
     return Fail(HostErrorName(HOST_FILE_NOT_FOUND));
   }
@@ -158,7 +160,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
   // The engine opens a file it may not write read-only, and only its first write fails:
   // a file this user may not change is refused here, before anything is tried.
-  if (FileExists(path.c_str())) {
+  if (!toRead && FileExists(path.c_str())) {
     HostOpenOptions writable;
     writable.access = HostAccess::kReadWrite;
     writable.action = HostOpenAction::kOpenExisting;
@@ -168,10 +170,15 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     if (probe.error == HOST_ACCESS_DENIED || probe.error == HOST_NETWORK_ACCESS_DENIED) {
       return Fail("cannot be opened for writing: " + HostErrorName(probe.error));
     }
+    // A reader's shared lock would let the engine open the file read-only, and only the
+    // first write would fail: an editor needs the file alone.
+    if (probe.error == HOST_SHARING_VIOLATION) {
+      return Fail("cannot be opened: " + HostErrorName(probe.error));
+    }
   }
   ClearErrorHookRecord();
   const bool existed = FileExists(path.c_str());
-  const uint32_t handle = OpenProfile(0, path.c_str());
+  const uint32_t handle = toRead ? OpenProfileToRead(path.c_str()) : OpenProfile(0, path.c_str());
   if (handle == 0) return Fail(OpenFailure(path));
   session->handle = handle;
   // An empty file the engine took as missing counts as created too: a failed command

@@ -34,7 +34,13 @@
 #include "access/profile_contents.h"
 #include "profile/service/profile_service.h"
 
-enum class OpenMode { kCreateMissing, kExistingOnly };
+// kReadOnly: an existing file, refused as kExistingOnly refuses, opened by the engine for
+// reading only (OpenProfileToRead: read access and the shared lock, held by other readers
+// at once; a journal beside it recovered when the exclusive lock can be had, else read
+// through). A user who may not write the file can open it so. Edits through such a session
+// fail. The editing modes refuse a file another handle holds locked, a reader's shared lock
+// included ("cannot be opened: in use by another program").
+enum class OpenMode { kCreateMissing, kExistingOnly, kReadOnly };
 
 struct EditSession {
   uint32_t handle = 0;  // the service's profile handle; 0 while closed

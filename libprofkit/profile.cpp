@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <mutex>
+#include <vector>
+
 #include "access/file_bytes.h"
 #include "access/profile_walk.h"
+#include "host/host_error_name.h"
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
 #include "profile/service/profile_service.h"
@@ -38,9 +42,10 @@ EditOp MakeOp(const std::string& path, EditKind kind, std::string_view app, std:
   return op;
 }
 
-// The file's contents in chain order, read under the Profile's lock.
+// The file's contents in chain order, read under the Profile's lock: through a journal a
+// reader found waiting and could not recover (never writing).
 ProfileContents ReadContents(const std::string& path) {
-  const FileBytes file = ReadFileBytes(path.c_str());
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
   if (file.error != HOST_OK) Throw(0, path, file.reason);
   ProfileContents contents;
   const WalkResult walk = ReadProfileContents(file.bytes, &contents);
@@ -66,6 +71,70 @@ std::vector<Problem> CheckBytes(const std::string& path, const FileBytes& file) 
   }
   for (const CheckProblem& p : report.problems) problems.push_back({p.offset, p.message});
   return problems;
+}
+
+// The files this process has open in its Profiles, by device and inode, so that an open
+// refused by this process's own lock says so. The locks themselves decide: readers share,
+// an editor is alone, whichever names the paths give the file.
+struct HeldFile {
+  pid_t pid = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  const Profile::State* state = nullptr;
+  Access access = Access::kRead;
+};
+struct HeldFiles {
+  std::mutex lock;
+  std::vector<HeldFile> files;
+};
+// Never destroyed: a Profile may end after the static destructors ran (exit()).
+HeldFiles& Held() {
+  static HeldFiles* const held = new HeldFiles;
+  return *held;
+}
+
+bool IdentityOf(const std::string& path, uint64_t* device, uint64_t* inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *device = st.st_dev;
+  *inode = st.st_ino;
+  return true;
+}
+
+void Hold(const Profile::State* state) {
+  HeldFile f;
+  if (!IdentityOf(state->session.path, &f.device, &f.inode)) return;
+  f.pid = ::getpid();
+  f.state = state;
+  f.access = state->access;
+  const std::lock_guard<std::mutex> l(Held().lock);
+  Held().files.push_back(f);
+}
+
+void Release(const Profile::State* state) {
+  const std::lock_guard<std::mutex> l(Held().lock);
+  std::erase_if(Held().files, [&](const HeldFile& f) { return f.state == state; });
+}
+
+// When the open of path failed for a lock and another Profile of this process has that file
+// open: the words for it; "" otherwise.
+std::string HeldHere(const std::string& path, Access wanted, const std::string& reason) {
+  if (reason.find(HostErrorName(HOST_SHARING_VIOLATION)) == std::string::npos) return "";
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  if (!IdentityOf(path, &device, &inode)) return "";
+  const std::lock_guard<std::mutex> l(Held().lock);
+  for (const HeldFile& f : Held().files) {
+    if (f.pid != ::getpid() || f.device != device || f.inode != inode) continue;
+    if (f.access == Access::kEdit) {
+      return "cannot be opened: this process has it open for editing in another Profile";
+    }
+    if (wanted == Access::kEdit) {
+      return "cannot be opened for editing: this process has it open for reading in another "
+             "Profile (an editor needs the file alone)";
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -169,8 +238,9 @@ namespace {
 void CloseQuietly(Profile::State* state) {
   // In a forked child the file is the parent's: it stays as the parent has it.
   if (state == nullptr || ::getpid() != state->pid) return;
-  const std::lock_guard<std::recursive_mutex> held(state->lock);
+  const std::lock_guard<std::recursive_mutex> locked(state->lock);
   const EngineScope bound(state->engine);
+  if (state->session.handle != 0) Release(state);
   CloseEditSession(&state->session);
 }
 
@@ -195,12 +265,14 @@ Profile Profile::Open(const std::string& path, Access access) {
   const ProfileCall call(state.get(), true);
   ClearErrorHookRecord();
   const EditResult r = OpenEditSession(
-      path, access == Access::kEdit ? OpenMode::kCreateMissing : OpenMode::kExistingOnly,
+      path, access == Access::kEdit ? OpenMode::kCreateMissing : OpenMode::kReadOnly,
       &state->session);
   if (!r.ok) {
     const std::vector<ErrorHookCall> calls = ErrorHookRecord();
-    Throw(calls.empty() ? 0 : calls.front().code, path, r.reason);
+    const std::string here = HeldHere(path, access, r.reason);
+    Throw(calls.empty() ? 0 : calls.front().code, path, here.empty() ? r.reason : here);
   }
+  Hold(state.get());
   return Profile(std::move(state));
 }
 
@@ -359,12 +431,13 @@ bool Profile::DeleteApplication(std::string_view app) {
 std::vector<Problem> Profile::Check() const {
   const ProfileCall call(state_.get());
   const State& s = call.state;
-  return CheckBytes(s.session.path, ReadFileBytes(s.session.path.c_str()));
+  return CheckBytes(s.session.path, ReadProfileBytes(s.session.path.c_str(), JournalMode::kView));
 }
 
 void Profile::Close() {
   const ProfileCall call(state_.get(), true);
   if (state_->session.handle == 0) return;
+  Release(state_.get());
   ClearErrorHookRecord();
   const EditResult r = CloseEditSession(&state_->session);
   if (!r.ok) Throw(FailedRequestCode(), state_->session.path, r.reason);

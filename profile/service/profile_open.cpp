@@ -143,14 +143,20 @@ void OpenProfileHandler(Engine& engine, void* argumentBlock) {
   // never end: refused before it is opened (and checked again on the open file below).
   if (HostIsSpecialFile(name)) return Refuse("not a regular file");
 
+  // A reader opens with read access and the shared lock, which other readers share; only
+  // a journal waiting beside the file makes it try the exclusive lock first, to recover.
+  const bool toRead = args->toRead;
   HostOpenOptions options;
-  options.access = HostAccess::kReadWrite;
+  uint32_t attributes = 0;
+  const bool journalWaits =
+      toRead && HostQueryAttributes(JournalPathFor(name).c_str(), &attributes) == HOST_OK;
+  options.access = toRead && !journalWaits ? HostAccess::kReadOnly : HostAccess::kReadWrite;
   options.action = HostOpenAction::kOpenExisting;
   options.denyWrite = true;
   options.writeThrough = true;
   HostOpenResult opened = HostOpen(name, options);
   bool created = false;
-  if (opened.error == HOST_FILE_NOT_FOUND) {
+  if (opened.error == HOST_FILE_NOT_FOUND && !toRead) {
     const char* step = nullptr;
     const HostError made = CreateProfileFile(name, &step);
     if (made != HOST_OK && made != HOST_FILE_EXISTS) return Refuse(CreateStepFailure(step), made);
@@ -173,7 +179,7 @@ void OpenProfileHandler(Engine& engine, void* argumentBlock) {
   }
   // A unit cut short by a crash is rolled back before anything reads the file: under the
   // write lock when the open holds it, else laid over the image below.
-  const bool writable = options.access == HostAccess::kReadWrite;
+  bool writable = options.access == HostAccess::kReadWrite;
   JournalContents pending;
   if (writable) {
     const JournalRecovery recovery = RecoverProfile(name, opened.handle);
@@ -183,15 +189,23 @@ void OpenProfileHandler(Engine& engine, void* argumentBlock) {
       Abandon(opened.handle, created, name);
       return Refuse("its journal cannot be recovered", recovery.error);
     }
-    if (!created && TakeEmptyFileAsNew(opened.handle, recovery)) created = true;
+    if (!created && !toRead && TakeEmptyFileAsNew(opened.handle, recovery)) created = true;
     if (engine.store.openFailure != nullptr) {
       HostClose(opened.handle);
       engine.store.statusWord = PRF_OPEN_FAILED;
       return;
     }
-  } else {
-    pending = ReadJournal(name, opened.handle);
   }
+  if (writable && toRead) {
+    // Recovered under the exclusive lock: the reader goes on with read access and the
+    // shared lock (an editor that took the file meanwhile makes it "in use").
+    HostClose(opened.handle);
+    options.access = HostAccess::kReadOnly;
+    opened = HostOpen(name, options);
+    if (opened.error != HOST_OK) return Refuse(OpenStepFailure(opened.failedCall), opened.error);
+    writable = false;
+  }
+  if (!writable) pending = ReadJournal(name, opened.handle);
   uint64_t size = 0;
   if (HostFileSize(opened.handle, &size) == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
     // Offsets are 32 bits: the bytes past 4 GiB could never be reached, nor the file held.
@@ -295,7 +309,9 @@ std::string StrayJournalNote() {
          "next open";
 }
 
-uint32_t OpenProfile(uint32_t reserved, const char* fileName) {
+namespace {
+
+uint32_t SendOpen(uint32_t reserved, const char* fileName, bool toRead) {
   if (fileName == nullptr) return 0;
   uint32_t lock = 0;
   EnterProfileService(&lock);
@@ -305,6 +321,7 @@ uint32_t OpenProfile(uint32_t reserved, const char* fileName) {
     OpenProfileArgs args;
     args.reserved = reserved;
     args.fileName = PlaceNameArea(&frame, fileName, OPEN_NAME_AREA);
+    args.toRead = toRead;
     args.handleCell = PlaceCell32(&frame, 0);
     args.errorCell = PlaceCell32(&frame, 0);
     SendRequest(&frame, &args, args.errorCell);
@@ -313,6 +330,16 @@ uint32_t OpenProfile(uint32_t reserved, const char* fileName) {
   }
   LeaveProfileService(&lock);
   return handle;
+}
+
+}  // namespace
+
+uint32_t OpenProfile(uint32_t reserved, const char* fileName) {
+  return SendOpen(reserved, fileName, false);
+}
+
+uint32_t OpenProfileToRead(const char* fileName) {
+  return SendOpen(0, fileName, true);
 }
 
 uint16_t CloseProfile(uint32_t handle) {

@@ -33,6 +33,17 @@
 //   - no memory for the request (not sent; error hook PRF_NO_MEMORY)
 // The status word of a handler never reaches the caller.
 //
+// OpenProfileToRead(fileName) opens for reading only, as OpenProfile does otherwise: the
+// file is opened read-only with the shared form of the deny-write lock, which any number of
+// readers (of any process, this one's other engines included) hold at once and which keeps
+// every writer out; a writer's lock held elsewhere refuses it (sharing violation). A
+// missing or empty file is refused, never created or written. Only when a journal waits
+// beside the file does it first try the read/write open with the exclusive lock, recover
+// the file under it as above and then open it again read-only with the shared lock; when
+// that lock cannot be had (another reader holds the file, or this user may not write it)
+// it lays the journal over its image, writing nothing. A name this engine already has open
+// gets that handle, whichever way it was opened.
+//
 // CloseProfile(handle) returns 1 when a reference was dropped or the file closed, 0 for a
 // handle that names no open profile (0, PROFILE_USER, PROFILE_SYSTEM, a closed one) and
 // when the host fails to close the file, and when changes still held for the file (a unit
@@ -47,6 +58,7 @@
 struct Engine;  // engine.h
 
 uint32_t OpenProfile(uint32_t reserved, const char* fileName);
+uint32_t OpenProfileToRead(const char* fileName);
 // Why the last open that failed was refused, in words ("not a regular file", "its status
 // cannot be queried (stat): general failure"); "" when it did not say (a file too short for
 // the header, a newer-format file: the caller's own look at the file tells those).

@@ -97,6 +97,7 @@ struct WriteDataArgs {
 struct OpenProfileArgs {
   uint32_t reserved = 0;  // the first argument of OpenProfile; travels, never read
   const char* fileName = nullptr;
+  bool toRead = false;  // OpenProfileToRead: read access and the shared lock, nothing created
   Cell32 handleCell;
   Cell32 errorCell;
 };
