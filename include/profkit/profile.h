@@ -5,9 +5,25 @@
 // Opening takes the engine's lock on the file (deny-write: while a Profile is open, no
 // other program can open the file for writing), lets the engine recover the file (a
 // rollback journal left beside it by an edit that was cut short is rolled back, so the
-// file is as before that edit) and checks the file's structure: a file
-// with problems is refused (Error, code 0), since the engine trusts its free list and
-// record sizes. Profile::Open with Access::kRead refuses a missing file; Access::kEdit
+// file is as before that edit) and checks the file's structure.
+//
+// Access::kRead needs only read access to the file and takes the lock's shared form: any
+// number of readers, of any processes, hold the file at once. Access::kEdit takes it alone
+// and waits for no one: while a reader or an editor has the file, the open fails ("in use
+// by another program"), and a reader's open fails so while an editor has it. Recovery
+// happens under the exclusive lock, which a reader tries for when a journal waits; a
+// reader that cannot have it (it may not write the file, or another program has the file
+// open) reads the file through the journal, as recovery will leave it, and writes nothing.
+//
+// One file, one rule: a path that names a file this process already has open in a Profile
+// (by device and inode: another spelling, a symbolic link or a hard link) names the same
+// file, and the lock decides as between processes. A second reader shares it; an editor
+// beside a reader of this process, and any open beside an editor of this process, are
+// refused with words saying so ("this process has it open for reading in another
+// Profile"), not as another program's.
+//
+// A file with problems is refused (Error, code 0), since the engine trusts its free list
+// and record sizes. Profile::Open with Access::kRead refuses a missing file; Access::kEdit
 // creates a missing file as an empty profile. A file in the newer record-tagged format is
 // refused, naming it as such.
 //
@@ -17,9 +33,9 @@
 // served from the contents read in one walk of the file, read again only after this
 // Profile edited it or when the file changed on disk (its identity, size or times, looked
 // at again at most once a millisecond). Each
-// edit outside a Transaction is on disk when its call returns, as one unit of the engine: when it fails, the file is as it was before it. Should
-// the file fail the structural check after a failed edit all the same, the Error says so
-// and the Profile refuses further edits.
+// edit outside a Transaction is on disk when its call returns, as one unit of the engine: when it
+// fails, the file is as it was before it. Should the file fail the structural check after a failed
+// edit all the same, the Error says so and the Profile refuses further edits.
 //
 // Threads: each Profile has an engine of its own, so different Profiles run in different
 // threads at once. A Profile shared by threads is safe too: its calls take turns (a lock
@@ -102,8 +118,8 @@ class Profile {
   bool Delete(std::string_view app, std::string_view key);
   bool DeleteApplication(std::string_view app);
 
-  // The structural check of the file as it is on disk now, under this Profile's lock:
-  // empty when the file is sound.
+  // The structural check of the file as it is on disk now (through a journal this reader
+  // could not recover), under this Profile's lock: empty when the file is sound.
   std::vector<Problem> Check() const;
 
   // Closes the file; later calls other than path(), editable(), is_open() and Close() throw.
