@@ -136,6 +136,11 @@ HostError ReadAt(int fd, uint64_t offset, void* buffer, uint32_t length, uint32_
                   [&](uint32_t n) { return Real().readAt(fd, offset, buffer, n, got); });
 }
 
+// A mapping is a read of the file with no short form: any fault fails it.
+HostError MapFile(int fd, uint64_t size, HostMapUse use, HostFileMap* map) {
+  return Plain(HostFaultOp::kRead, [&] { return Real().mapFile(fd, size, use, map); });
+}
+
 HostError Write(int fd, const void* buffer, uint32_t length, uint32_t* written) {
   bool shortened = false;
   return Transfer(HostFaultOp::kWrite, length, &shortened,
@@ -247,6 +252,7 @@ constexpr HostSystem kFaulting = {
     .createUnnamed = CreateUnnamed,
     .linkUnnamed = LinkUnnamed,
     .freeSpace = FreeSpace,
+    .mapFile = MapFile,
     .resizeBlock = ResizeBlock,
     .allocateRawBlock = AllocateRawBlock,
     .holdSignals = HoldSignals,

@@ -27,7 +27,7 @@ enum class HostFaultOp {
   kLock,     // the deny-write lock an open takes, after the file is opened; a failed one
              // fails the open (a file the open created is removed again)
   kSeek,     // HostSeek
-  kRead,     // HostRead, HostReadAt
+  kRead,     // HostRead, HostReadAt, HostMapFile (which has no short form)
   kWrite,    // HostWrite, HostWriteAt
   kFlush,    // HostFlush, HostSyncDirectoryOf: the syncs
   kSetSize,  // HostSetSize

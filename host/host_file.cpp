@@ -276,6 +276,13 @@ HostError HostReadAt(HostFile file, uint64_t offset, void* buffer, uint32_t leng
   return HostSystemInUse().readAt(fd, offset, buffer, length, got);
 }
 
+HostError HostMapFile(HostFile file, uint64_t size, HostMapUse use, HostFileMap* map) {
+  *map = HostFileMap{};
+  const int fd = Descriptor(file);
+  if (fd < 0) return HOST_INVALID_HANDLE;
+  return HostSystemInUse().mapFile(fd, size, use, map);
+}
+
 HostError HostWriteAt(HostFile file, uint64_t offset, const void* buffer, uint32_t length,
                       uint32_t* written) {
   if (written != nullptr) *written = 0;

@@ -200,6 +200,7 @@ constexpr HostSystem kReal = {
     .createUnnamed = CreateUnnamed,
     .linkUnnamed = LinkUnnamed,
     .freeSpace = FreeSpace,
+    .mapFile = host_real::MapFile,
     .resizeBlock = host_real::ResizeBlock,
     .allocateRawBlock = host_real::AllocateRawBlock,
     .holdSignals = host_real::HoldSignals,

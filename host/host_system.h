@@ -10,8 +10,8 @@
 //
 // Files are named by descriptor here: the handle table above the entries is
 // host_file.cpp's. Each entry has the contract of the host call it serves (host_file.h,
-// host_memory.h, host_signals.h, host_thread.h, host_window.h); where a call's work is
-// split around an entry, the comment at the entry says which part it is.
+// host_file_map.h, host_memory.h, host_signals.h, host_thread.h, host_window.h); where a call's
+// work is split around an entry, the comment at the entry says which part it is.
 //
 // For host/ only: no other layer calls an entry or installs a table.
 #pragma once
@@ -21,6 +21,7 @@
 
 #include "host/host_error.h"
 #include "host/host_file.h"
+#include "host/host_file_map.h"
 #include "host/host_memory.h"
 #include "host/host_signals.h"
 #include "host/host_thread.h"
@@ -59,6 +60,8 @@ struct HostSystem {
   // Gives the unnamed file fd the name path, never over anything there (HOST_FILE_EXISTS).
   HostError (*linkUnnamed)(int fd, const char* path);
   HostError (*freeSpace)(int fd, uint32_t* bytes);
+  // Maps the first size bytes of fd read-only and guards the mapping (host_file_map.h).
+  HostError (*mapFile)(int fd, uint64_t size, HostMapUse use, HostFileMap* map);
 
   // Memory (host_memory.h).
   bool (*resizeBlock)(HostBlock& block, size_t size);
@@ -92,6 +95,7 @@ HostError Sync(int fd);
 bool ResizeBlock(HostBlock& block, size_t size);
 bool AllocateRawBlock(HostRawBlock& block, size_t size);
 HostError HoldSignals(HostSignalHold* hold);
+HostError MapFile(int fd, uint64_t size, HostMapUse use, HostFileMap* map);
 int BeginThread(HostThreadProc proc, void* arg, size_t stackBytes);
 HostQueue CreateMsgQueue(HostAnchor anchor, uint32_t size);
 HostWindow CreateStdWindow(HostWindow parent, uint32_t frameStyle, const uint32_t* frameFlags,

@@ -25,7 +25,8 @@ std::string EmptyWalkDamage(const std::string& path, const ReadSource& source) {
     whole = ReadFileBytes(path.c_str());
     if (whole.error != HOST_OK) return whole.reason;
   }
-  const std::string& bytes = source.windowed ? whole.bytes : source.whole.bytes;
+  const std::string_view bytes =
+      source.windowed ? std::string_view(whole.bytes) : SourceBytes(source);
   const CheckReport report =
       CheckProfileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!report.problems.empty()) {
@@ -50,18 +51,23 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   const std::string_view wantApp = narrow ? args.positional[1] : std::string_view();
   const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
   ReadSource source;
-  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  if (!OpenSource(path, io, HostMapUse::kWhole, &source)) return kExitTrouble;
   bool anyApp = false;
   WalkResult walk =
       WalkSource(&source, ProfileVisitor{[&anyApp](std::string_view) { anyApp = true; }, {}});
-  if (!walk.ok) {
+  if (!walk.ok || SourceCutShort(source)) {
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
   }
   // Chains that reach nothing in a file that holds more than an empty profile: the header
   // lost its link (a zeroed header, a file of zeros). An empty profile is no answer there.
   if (!anyApp) {
-    if (const std::string damage = EmptyWalkDamage(path, source); !damage.empty()) {
+    const std::string damage = EmptyWalkDamage(path, source);
+    if (SourceCutShort(source)) {
+      ReportWalk(io, path, source, walk);
+      return kExitTrouble;
+    }
+    if (!damage.empty()) {
       ReportError(io, InputName(path), "not a readable profile: " + damage);
       return kExitTrouble;
     }
@@ -72,7 +78,7 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   std::string* pending = &out;
   // What is printed goes out in pieces, except for a narrower dump, which may still turn
   // out to find nothing: that one goes out whole at the end, or not at all.
-  const auto flush = [&] { Flush(io, pending, false); };
+  const auto flush = [&] { FlushSource(io, source, pending, false); };
   const auto flushSoon = narrow ? std::function<void()>([] {}) : std::function<void()>(flush);
   std::function<void(std::string_view)> putApp;
   std::function<void(std::string_view, std::string_view)> putKey;
@@ -116,8 +122,8 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   };
   walk = WalkSource(&source, visitor);
   // The bytes were checked a moment ago; only a read can fail now, and some output is out.
-  if (!walk.ok) {
-    if (!narrow) Flush(io, pending, true);
+  if (!walk.ok || SourceCutShort(source)) {
+    if (!narrow) FlushSource(io, source, pending, true);
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
   }
@@ -131,6 +137,9 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
     return kExitFailed;
   }
   if (args.json) EndDumpJson(&dump);
-  Flush(io, pending, true);
+  if (!FlushSource(io, source, pending, true)) {
+    ReportWalk(io, path, source, walk);
+    return kExitTrouble;
+  }
   return kExitOk;
 }

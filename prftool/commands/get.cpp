@@ -18,11 +18,18 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, "get", reason);
     return kExitTrouble;
   }
-  // Only where the path goes is read, unless a rollback journal waits beside the file.
+  // Only where the path goes is touched, unless a rollback journal waits beside the file.
   ReadSource source;
-  if (!OpenSource(path, io, &source)) return kExitTrouble;
+  if (!OpenSource(path, io, HostMapUse::kPath, &source)) return kExitTrouble;
   const ValueLookup lookup = source.windowed ? LookUpValue(&source.blocks, op.app, op.key)
-                                             : LookUpValue(source.whole.bytes, op.app, op.key);
+                                             : LookUpValue(SourceBytes(source), op.app, op.key);
+  // A mapped value is copied before anything is said of it, so that a file cut short under
+  // the mapping is known before any of its bytes go out.
+  const std::string held = source.map.bytes != nullptr ? std::string(lookup.value) : std::string();
+  if (SourceCutShort(source)) {
+    ReportError(io, InputName(path), kCutShortReason);
+    return kExitTrouble;
+  }
   if (lookup.readFailed) {
     ReportError(io, InputName(path), lookup.path.reason);
     return kExitTrouble;
@@ -42,7 +49,7 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
                 "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
     return kExitFailed;
   }
-  std::string_view value = lookup.value;
+  std::string_view value = source.map.bytes != nullptr ? std::string_view(held) : lookup.value;
   if (args.hex) {
     *io.out << HexEncode(value) << '\n';
   } else {

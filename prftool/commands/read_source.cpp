@@ -28,6 +28,25 @@ void ReportDamage(const ToolIo& io, const std::string& path, const WalkResult& w
                   "; prftool check says more)");
 }
 
+const char* const kCutShortReason = "read failed: the file is shorter than when it was opened";
+
+std::string_view SourceBytes(const ReadSource& source) {
+  if (source.map.bytes != nullptr) {
+    return std::string_view(source.map.bytes, static_cast<size_t>(source.map.size));
+  }
+  return source.windowed ? std::string_view() : std::string_view(source.whole.bytes);
+}
+
+bool SourceCutShort(const ReadSource& source) {
+  return HostMapCutShort(source.map);
+}
+
+bool FlushSource(const ToolIo& io, const ReadSource& source, std::string* out, bool always) {
+  if (SourceCutShort(source)) return false;
+  Flush(io, out, always);
+  return true;
+}
+
 void Flush(const ToolIo& io, std::string* out, bool always) {
   if (always || out->size() >= kOutputPiece) {
     io.out->write(out->data(), static_cast<std::streamsize>(out->size()));
@@ -35,7 +54,7 @@ void Flush(const ToolIo& io, std::string* out, bool always) {
   }
 }
 
-bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source) {
+bool OpenSource(const std::string& path, const ToolIo& io, HostMapUse use, ReadSource* source) {
   // Standard input, and a file a journal waits beside, are read whole.
   if (path == "-" || FileExists(JournalPathFor(path).c_str())) {
     return LoadFile(path, io, &source->whole);
@@ -43,9 +62,21 @@ bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source) {
   source->windowed = true;
   FileBlocks& blocks = source->blocks;
   OpenFileBlocks(path.c_str(), &blocks);
-  if (blocks.error == HOST_OK && blocks.size >= 4 && LoadFileBlocks(&blocks, 0, 4)) {
-    if (const std::string newer = NewerFormatReason(std::string_view(FileBlocksAt(blocks, 0), 4));
-        !newer.empty()) {
+  // Mapped when it can be; a file that cannot be is read through the window.
+  if (blocks.error == HOST_OK && blocks.size != 0 &&
+      HostMapFile(blocks.handle, blocks.size, use, &source->map) == HOST_OK) {
+    source->windowed = false;
+  }
+  const std::string_view mapped = SourceBytes(*source);
+  if (blocks.error == HOST_OK && blocks.size >= 4 &&
+      (!source->windowed || LoadFileBlocks(&blocks, 0, 4))) {
+    const std::string_view head =
+        source->windowed ? std::string_view(FileBlocksAt(blocks, 0), 4) : mapped.substr(0, 4);
+    if (const std::string newer = NewerFormatReason(head); !newer.empty()) {
+      if (SourceCutShort(*source)) {
+        ReportError(io, InputName(path), kCutShortReason);
+        return false;
+      }
       ReportError(io, InputName(path), newer);
       return false;
     }
@@ -59,12 +90,14 @@ bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source) {
 
 WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
   return source->windowed ? WalkProfile(&source->blocks, visitor)
-                          : WalkProfile(source->whole.bytes, visitor);
+                          : WalkProfile(SourceBytes(*source), visitor);
 }
 
 void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,
                 const WalkResult& walk) {
-  if (source.windowed && source.blocks.error != HOST_OK) {
+  if (SourceCutShort(source)) {
+    ReportError(io, InputName(path), kCutShortReason);
+  } else if (source.windowed && source.blocks.error != HOST_OK) {
     ReportError(io, InputName(path), source.blocks.reason);
   } else {
     ReportDamage(io, path, walk);

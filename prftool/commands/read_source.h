@@ -7,24 +7,41 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "access/file_blocks.h"
 #include "access/file_bytes.h"
 #include "access/profile_walk.h"
+#include "host/host_file_map.h"
 #include "prftool/commands/commands.h"
 
 // Output is handed to the stream in pieces of about this size.
 constexpr size_t kOutputPiece = 64 * 1024;
 
-// The file read through a window (windowed) or whole.
+// The file mapped (map.bytes set, blocks open beneath it), read through a window
+// (windowed) or whole.
 struct ReadSource {
   FileBlocks blocks;
   FileBytes whole;
+  HostFileMap map;
   bool windowed = false;
+
+  ReadSource() = default;
+  ReadSource(const ReadSource&) = delete;
+  ReadSource& operator=(const ReadSource&) = delete;
+  ~ReadSource() { HostUnmapFile(&map); }
 };
 
-// Opens path for reading; on failure reports it and returns false.
-bool OpenSource(const std::string& path, const ToolIo& io, ReadSource* source);
+// Opens path for reading; on failure reports it and returns false. use says how the
+// mapping will be read.
+bool OpenSource(const std::string& path, const ToolIo& io, HostMapUse use, ReadSource* source);
+
+// The bytes when the file is mapped or read whole; windowed: none.
+std::string_view SourceBytes(const ReadSource& source);
+// The mapped file was found shorter than when it was mapped.
+bool SourceCutShort(const ReadSource& source);
+// The reason given for it, as a window's read gives it.
+extern const char* const kCutShortReason;
 
 // Walks the chains of the source, as profile_walk.h walks them.
 WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor);
@@ -38,3 +55,5 @@ void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& sou
 
 // Writes out to io.out and empties it when always, or once it holds kOutputPiece bytes.
 void Flush(const ToolIo& io, std::string* out, bool always);
+// The same, except that nothing goes out once the source is found cut short; false then.
+bool FlushSource(const ToolIo& io, const ReadSource& source, std::string* out, bool always);

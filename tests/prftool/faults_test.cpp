@@ -221,3 +221,50 @@ TEST_F(Faults, ASetWhoseLockFailsLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// get and dump look at a file in place (mapped): a file cut short after they opened it is a
+// failed read, said as such, with nothing printed of it; a file that cannot be mapped is
+// read the ordinary way, with the same output.
+TEST_F(Faults, AReaderOfAFileInPlaceFindsItCutShortOrReadsItTheOrdinaryWay) {
+  const std::string file = dir.File("p.ini");
+  std::string ops;
+  for (int i = 0; i < 2000; ++i) ops += "set\tA\tk" + std::to_string(i) + "\tsome value\n";
+  ASSERT_EQ(RunInProcess({"apply", "--atomic", file}, ops).status, 0);
+  const std::string bytes = ReadFile(file);
+  ASSERT_GT(bytes.size(), 16 * 4096u);
+  const std::vector<std::vector<std::string>> readers = {
+      {"get", file, "A", "k1999"}, {"dump", file}, {"dump", "--json", file}, {"dump", file, "A"}};
+  for (const auto& args : readers) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    WriteFile(file, bytes);
+    const InProcessRun clean = RunInProcess(args);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_NE(clean.out, "");
+
+    HostFaultReset();
+    HostFaultArm(HostFaultOp::kRead, 1, HostFaultKind::kFail);  // the mapping
+    const InProcessRun unmapped = RunInProcess(args);
+    EXPECT_TRUE(HostFaultFired());
+    EXPECT_EQ(unmapped.status, 0) << unmapped.err;
+    EXPECT_EQ(unmapped.out, clean.out);
+    EXPECT_EQ(unmapped.err, "");
+
+    HostFaultReset();
+    bool cut = false;
+    HostFaultSetPause([&](HostFaultOp op, uint32_t) {
+      if (op == HostFaultOp::kRead && !cut) cut = ::truncate(file.c_str(), 4096) == 0;
+    });
+    const InProcessRun shortened = RunInProcess(args);
+    HostFaultReset();
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(shortened.status, 2);
+    EXPECT_EQ(shortened.out, "");
+    EXPECT_NE(shortened.err.find(": read failed: the file is shorter than when it was opened\n"),
+              std::string::npos)
+        << shortened.err;
+  }
+}
+
+}  // namespace
