@@ -1,5 +1,6 @@
 #include "access/profile_walk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "access/file_blocks.h"
@@ -30,8 +31,9 @@ struct Walk {
     limit = static_cast<uint32_t>(header->fileEnd < size ? header->fileEnd : size);
     return true;
   }
-  bool Load(uint32_t offset, uint32_t size) {
-    if (blocks == nullptr || LoadFileBlocks(blocks, offset, size)) return true;
+  [[gnu::always_inline]] bool Load(uint32_t offset, uint32_t size) {
+    if (blocks == nullptr || LoadFileBlocks(blocks, offset, size)) [[likely]]
+      return true;
     readFailed = true;
     return Fail(offset, blocks->reason);
   }
@@ -143,42 +145,52 @@ struct WalkImage {
 // again: a key chain running into an earlier chain or onto an application record, the
 // application chain onto a key record. Keys count once their chain has ended.
 struct Passed {
-  std::vector<uint64_t> apps, keys;  // one bit per file offset
-  std::vector<uint32_t> chain;       // the key records of the chain being walked
+  // One pair of bits per file offset (application, key), 32 offsets to a word, in the
+  // scratch's memory: a walk that follows another on the same scratch reuses its pages.
+  std::vector<uint64_t>& bits;
+  std::vector<uint32_t> chain;  // the key records of the chain being walked
 
-  explicit Passed(uint32_t limit) : apps(limit / 64 + 1, 0), keys(limit / 64 + 1, 0) {}
-  static bool Test(const std::vector<uint64_t>& bits, uint32_t at) {
-    return (bits[at / 64] >> (at % 64) & 1) != 0;
+  Passed(uint32_t limit, std::vector<uint64_t>& scratch) : bits(scratch) {
+    const size_t words = limit / 32 + 1;
+    if (bits.size() < words) {
+      bits.assign(words, 0);
+    } else {
+      std::fill_n(bits.begin(), words, 0);
+    }
   }
-  static void Mark(std::vector<uint64_t>& bits, uint32_t at) {
-    bits[at / 64] |= uint64_t{1} << (at % 64);
-  }
+  static constexpr unsigned kApp = 1, kKey = 2;
+  unsigned Test(uint32_t at) const { return bits[at / 32] >> (at % 32 * 2) & 3; }
+  void Mark(uint32_t at, unsigned what) { bits[at / 32] |= uint64_t{what} << (at % 32 * 2); }
   // False when the application record at was passed as a key.
   bool App(uint32_t at) {
-    if (Test(keys, at)) return false;
-    Mark(apps, at);
+    if ((Test(at) & kKey) != 0) return false;
+    Mark(at, kApp);
     return true;
   }
   // False when the key record at was passed as an application or in an earlier chain.
   bool Key(uint32_t at) {
-    if (Test(apps, at) || Test(keys, at)) return false;
+    if (Test(at) != 0) return false;
     chain.push_back(at);
     return true;
   }
   void ChainEnded() {
-    for (uint32_t at : chain) Mark(keys, at);
+    for (uint32_t at : chain) Mark(at, kKey);
     chain.clear();
   }
 };
 
-WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor) {
+WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor,
+                      WalkScratch* scratch) {
   Walk w;
   w.blocks = blocks;
   ProfileHeader header;
   if (!w.Start(file, &header)) return w.result;
   const WalkImage image{&w};
-  Passed passed(w.limit);
-  std::string keyName;  // a copy: loading the value may move the window off the name
+  WalkScratch own;
+  Passed passed(w.limit, (scratch != nullptr ? scratch : &own)->passed);
+  // Read through a window, the name is copied: loading the value may move the window off
+  // it. The file's bytes at hand stay where they are.
+  std::string keyName;
   auto key = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
     if (!passed.Key(at)) return w.Loops(at, linkField, "key");
     const KeyRecord k = DecodeKeyRecord(record);
@@ -186,9 +198,12 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
     if (!w.Name(at + KEY_NAME_LENGTH, k.nameLength, k.nameOffset, "key", &name, &w.result)) {
       return false;
     }
-    keyName.assign(name);
+    if (blocks != nullptr) {
+      keyName.assign(name);
+      name = keyName;
+    }
     if (!w.Value(at, k, &value)) return false;
-    if (visitor.key) visitor.key(keyName, value);
+    if (visitor.key != nullptr) visitor.key(visitor.context, name, value);
     return true;
   };
   auto app = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
@@ -199,7 +214,7 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
                 &w.result)) {
       return false;
     }
-    if (visitor.app) visitor.app(name);
+    if (visitor.app != nullptr) visitor.app(visitor.context, name);
     const ChainStop keys =
         WalkClassicChain(image, a.firstKey, at + APP_FIRST_KEY, KEY_RECORD_SIZE, key);
     passed.ChainEnded();
@@ -214,22 +229,24 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
 
 }  // namespace
 
-WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor) {
-  return WalkChains(file, nullptr, visitor);
+WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor, WalkScratch* scratch) {
+  return WalkChains(file, nullptr, visitor, scratch);
 }
 
-WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor) {
-  return WalkChains(std::string_view(), file, visitor);
+WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor, WalkScratch* scratch) {
+  return WalkChains(std::string_view(), file, visitor, scratch);
 }
 
 WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents) {
   contents->clear();
   ProfileVisitor visitor;
-  visitor.app = [contents](std::string_view name) {
-    contents->push_back(ProfileApp{std::string(name), {}});
+  visitor.context = contents;
+  visitor.app = [](void* c, std::string_view name) {
+    static_cast<ProfileContents*>(c)->push_back(ProfileApp{std::string(name), {}});
   };
-  visitor.key = [contents](std::string_view name, std::string_view value) {
-    contents->back().keys.push_back(ProfileKey{std::string(name), std::string(value)});
+  visitor.key = [](void* c, std::string_view name, std::string_view value) {
+    static_cast<ProfileContents*>(c)->back().keys.push_back(
+        ProfileKey{std::string(name), std::string(value)});
   };
   return WalkProfile(file, visitor);
 }

@@ -24,9 +24,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "access/profile_contents.h"
 
@@ -36,17 +36,29 @@ struct WalkResult {
   uint32_t offset = 0;  // when !ok: the file offset of the record or field at fault
 };
 
+// What the walk hands each record to: plain functions, each given context (either may be
+// null). A walk calls one per record, so they are no std::function.
 struct ProfileVisitor {
-  std::function<void(std::string_view name)> app;  // each application, before its keys
-  std::function<void(std::string_view name, std::string_view value)> key;
+  void* context = nullptr;
+  void (*app)(void* context, std::string_view name) = nullptr;  // before its keys
+  void (*key)(void* context, std::string_view name, std::string_view value) = nullptr;
 };
 
 struct FileBlocks;
 
-WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor);
+// Memory a walk keeps its record of passed records in (a bit pair per file offset). A caller
+// that walks a file more than once hands the same scratch to each walk, so that the later
+// ones reuse its pages; without one a walk uses memory of its own.
+struct WalkScratch {
+  std::vector<uint64_t> passed;
+};
+
+WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor,
+                       WalkScratch* scratch = nullptr);
 // The same on a file read as the walk goes (file_blocks.h): the views the visitor gets are
 // valid only during its call. A failed read ends the walk with the read's reason.
-WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor);
+WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor,
+                       WalkScratch* scratch = nullptr);
 
 // The whole contents, through WalkProfile.
 WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents);

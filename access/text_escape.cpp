@@ -1,5 +1,6 @@
 #include "access/text_escape.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -99,6 +100,48 @@ bool AppendEscaped(std::string* out, std::string_view bytes, EscapeOptions optio
 }
 
 }  // namespace
+
+// Which bytes may stand in a text (printable ASCII, tab, LF, CR): 0 for those, 1 for others.
+constexpr std::array<uint8_t, 256> kNotTextByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+  }
+  return t;
+}();
+
+size_t CEscapedSize(std::string_view bytes, EscapeOptions options, bool textOnly) {
+  const uint8_t* width = kEscapes.width[(options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0)];
+  // Without a branch per byte: the widths summed, the bytes that are no text counted.
+  size_t size = 0;
+  unsigned notText = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    size += width[byte];
+    notText |= kNotTextByte[byte];
+  }
+  return textOnly && notText != 0 ? kNotText : size;
+}
+
+char* WriteCEscape(char* out, std::string_view bytes, EscapeOptions options) {
+  const int set = (options.quote ? 1 : 0) | (options.nameSafe ? 2 : 0);
+  const uint8_t* width = kEscapes.width[set];
+  const auto& form = kEscapes.form[set];
+  const char* const s = bytes.data();
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    while (j < n && width[static_cast<unsigned char>(s[j])] == 1) ++j;
+    std::memcpy(out, s + i, j - i);
+    out += j - i;
+    if (j == n) break;
+    const auto byte = static_cast<unsigned char>(s[j]);
+    std::memcpy(out, form[byte], width[byte]);
+    out += width[byte];
+    i = j + 1;
+  }
+  return out;
+}
 
 void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions options) {
   AppendEscaped(out, bytes, options, false);

@@ -28,6 +28,12 @@ void AppendCEscape(std::string* out, std::string_view bytes, EscapeOptions optio
 // AppendCEscape when every byte is text (printable ASCII, tab, LF or CR); otherwise false,
 // with out as it was.
 bool AppendCEscapeText(std::string* out, std::string_view bytes, EscapeOptions options = {});
+// For a caller that writes a whole line in one go: the size of the escaped bytes, or
+// kNotText when textOnly and a byte is not text; then the escaped bytes written at out
+// (which has room for that size), returning the end of what was written.
+inline constexpr size_t kNotText = static_cast<size_t>(-1);
+size_t CEscapedSize(std::string_view bytes, EscapeOptions options, bool textOnly);
+char* WriteCEscape(char* out, std::string_view bytes, EscapeOptions options);
 
 // The bytes C-escaped with \" for a quote, between double quotes: how prftool's messages
 // and descriptions name an application, a key or a title.

@@ -5,7 +5,6 @@
 // a damaged file gives its error and no output at all, then to write each record as it is
 // reached, in pieces, without building the contents first. It reads FILE as
 // read_source.h says and never writes it.
-#include <functional>
 #include <ostream>
 
 #include "access/text_escape.h"
@@ -40,6 +39,62 @@ std::string EmptyWalkDamage(const std::string& path, const ReadSource& source) {
   return {};
 }
 
+enum class AppState { kBefore, kInside, kAfter };
+
+// One dump's output as the walk reaches each record.
+struct DumpRun {
+  const ToolIo& io;
+  const ReadSource& source;
+  bool narrow, oneKey, asJson;
+  std::string_view wantApp, wantKey;
+  AppState state = AppState::kInside;
+  bool keyFound = false;
+  std::string text;
+  DumpJson json;
+  std::string* pending = nullptr;
+
+  void PutApp(std::string_view name) {
+    if (asJson) {
+      DumpJsonApp(&json, name);
+    } else {
+      AppendDumpTextApp(&text, name);
+    }
+  }
+  void PutKey(std::string_view name, std::string_view value) {
+    if (asJson) {
+      DumpJsonKey(&json, name, value);
+    } else {
+      AppendDumpTextKey(&text, name, value);
+    }
+  }
+  // What is printed goes out in pieces, except for a narrower dump, which may still turn
+  // out to find nothing: that one goes out whole at the end, or not at all.
+  void FlushSoon() {
+    if (!narrow && pending->size() >= kOutputPiece) FlushSource(io, source, pending, false);
+  }
+  void App(std::string_view name) {
+    if (!narrow) {
+      PutApp(name);
+      FlushSoon();
+    } else if (state == AppState::kBefore && name == wantApp) {
+      state = AppState::kInside;
+      if (!oneKey) PutApp(name);
+    } else if (state == AppState::kInside) {
+      state = AppState::kAfter;
+    }
+  }
+  void Key(std::string_view name, std::string_view value) {
+    if (state != AppState::kInside) return;
+    if (oneKey) {
+      if (keyFound || name != wantKey) return;
+      keyFound = true;
+      PutApp(wantApp);
+    }
+    PutKey(name, value);
+    FlushSoon();
+  }
+};
+
 }  // namespace
 
 int RunDump(const CommandArgs& args, const ToolIo& io) {
@@ -53,8 +108,10 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   ReadSource source;
   if (!OpenSource(path, io, HostMapUse::kWhole, &source)) return kExitTrouble;
   bool anyApp = false;
-  WalkResult walk =
-      WalkSource(&source, ProfileVisitor{[&anyApp](std::string_view) { anyApp = true; }, {}});
+  WalkResult walk = WalkSource(
+      &source,
+      ProfileVisitor{&anyApp, [](void* any, std::string_view) { *static_cast<bool*>(any) = true; },
+                     nullptr});
   if (!walk.ok || SourceCutShort(source)) {
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
@@ -72,71 +129,49 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
       return kExitTrouble;
     }
   }
-  ProfileVisitor visitor;
-  DumpJson dump;
-  std::string out;
-  std::string* pending = &out;
-  // What is printed goes out in pieces, except for a narrower dump, which may still turn
-  // out to find nothing: that one goes out whole at the end, or not at all.
-  const auto flush = [&] { FlushSource(io, source, pending, false); };
-  const auto flushSoon = narrow ? std::function<void()>([] {}) : std::function<void()>(flush);
-  std::function<void(std::string_view)> putApp;
-  std::function<void(std::string_view, std::string_view)> putKey;
+  DumpRun run{.io = io,
+              .source = source,
+              .narrow = narrow,
+              .oneKey = oneKey,
+              .asJson = args.json,
+              .wantApp = wantApp,
+              .wantKey = wantKey,
+              .state = narrow ? AppState::kBefore : AppState::kInside,
+              .keyFound = false,
+              .text = {},
+              .json = {},
+              .pending = nullptr};
   if (args.json) {
-    BeginDumpJson(&dump);
-    pending = &dump.w.out;
-    putApp = [&](std::string_view name) { DumpJsonApp(&dump, name); };
-    putKey = [&](std::string_view name, std::string_view value) {
-      DumpJsonKey(&dump, name, value);
-    };
+    BeginDumpJson(&run.json);
+    run.pending = &run.json.w.out;
   } else {
-    out.reserve(kOutputPiece + 4096);
-    putApp = [&](std::string_view name) { AppendDumpTextApp(&out, name); };
-    putKey = [&](std::string_view name, std::string_view value) {
-      AppendDumpTextKey(&out, name, value);
-    };
+    run.text.reserve(kOutputPiece + 4096);
+    run.pending = &run.text;
   }
-  enum class AppState { kBefore, kInside, kAfter };
-  AppState state = narrow ? AppState::kBefore : AppState::kInside;
-  bool keyFound = false;
-  visitor.app = [&](std::string_view name) {
-    if (!narrow) {
-      putApp(name);
-      flushSoon();
-    } else if (state == AppState::kBefore && name == wantApp) {
-      state = AppState::kInside;
-      if (!oneKey) putApp(name);
-    } else if (state == AppState::kInside) {
-      state = AppState::kAfter;
-    }
-  };
-  visitor.key = [&](std::string_view name, std::string_view value) {
-    if (state != AppState::kInside) return;
-    if (oneKey) {
-      if (keyFound || name != wantKey) return;
-      keyFound = true;
-      putApp(wantApp);
-    }
-    putKey(name, value);
-    flushSoon();
+  ProfileVisitor visitor;
+  visitor.context = &run;
+  visitor.app = [](void* r, std::string_view name) { static_cast<DumpRun*>(r)->App(name); };
+  visitor.key = [](void* r, std::string_view name, std::string_view value) {
+    static_cast<DumpRun*>(r)->Key(name, value);
   };
   walk = WalkSource(&source, visitor);
+  std::string* pending = run.pending;
   // The bytes were checked a moment ago; only a read can fail now, and some output is out.
   if (!walk.ok || SourceCutShort(source)) {
     if (!narrow) FlushSource(io, source, pending, true);
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
   }
-  if (narrow && state == AppState::kBefore) {
+  if (narrow && run.state == AppState::kBefore) {
     ReportError(io, InputName(path), "no application " + CQuoted(wantApp));
     return kExitFailed;
   }
-  if (oneKey && !keyFound) {
+  if (oneKey && !run.keyFound) {
     ReportError(io, InputName(path),
                 "no key " + CQuoted(wantKey) + " in application " + CQuoted(wantApp));
     return kExitFailed;
   }
-  if (args.json) EndDumpJson(&dump);
+  if (args.json) EndDumpJson(&run.json);
   if (!FlushSource(io, source, pending, true)) {
     ReportWalk(io, path, source, walk);
     return kExitTrouble;

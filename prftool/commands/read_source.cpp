@@ -89,8 +89,8 @@ bool OpenSource(const std::string& path, const ToolIo& io, HostMapUse use, ReadS
 }
 
 WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
-  return source->windowed ? WalkProfile(&source->blocks, visitor)
-                          : WalkProfile(SourceBytes(*source), visitor);
+  return source->windowed ? WalkProfile(&source->blocks, visitor, &source->scratch)
+                          : WalkProfile(SourceBytes(*source), visitor, &source->scratch);
 }
 
 void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,

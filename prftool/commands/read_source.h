@@ -25,6 +25,7 @@ struct ReadSource {
   FileBytes whole;
   HostFileMap map;
   bool windowed = false;
+  WalkScratch scratch;  // shared by the walks of the source
 
   ReadSource() = default;
   ReadSource(const ReadSource&) = delete;

@@ -1,5 +1,6 @@
 #include "prftool/views/dump_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -76,11 +77,35 @@ void AppendDumpTextApp(std::string* out, std::string_view name) {
   *out += "]\n";
 }
 
+// A line is sized first and then written in one go: one growth of out per line, no
+// zero-filled room beyond what the line takes. A value that is no text takes the hex form.
 void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value) {
-  AppendCEscape(out, name, {.nameSafe = true});
-  *out += " = ";
-  AppendDumpValue(out, value);
-  out->push_back('\n');
+  constexpr EscapeOptions kName{.nameSafe = true}, kValue{.quote = true};
+  const bool terminated = !value.empty() && value.back() == '\0';
+  const std::string_view text = WithoutFinalNul(value);
+  const size_t valueSize = CEscapedSize(text, kValue, true);
+  if (valueSize == kNotText) {
+    AppendCEscape(out, name, kName);
+    *out += " = ";
+    AppendHex(out, value);
+    out->push_back('\n');
+    return;
+  }
+  constexpr std::string_view kNoNul = " (no NUL)";
+  const size_t nameSize = CEscapedSize(name, kName, false);
+  const size_t start = out->size();
+  out->resize(start + nameSize + 4 + valueSize + 2 + (terminated ? 0 : kNoNul.size()));
+  // Bytes whose escaped form is as long as they are stand for themselves: one copy.
+  char* o = out->data() + start;
+  o = nameSize == name.size() ? std::copy(name.begin(), name.end(), o)
+                              : WriteCEscape(o, name, kName);
+  std::memcpy(o, " = \"", 4);
+  o += 4;
+  o = valueSize == text.size() ? std::copy(text.begin(), text.end(), o)
+                               : WriteCEscape(o, text, kValue);
+  *o++ = '"';
+  if (!terminated) o = std::copy(kNoNul.begin(), kNoNul.end(), o);
+  *o = '\n';
 }
 
 std::string FormatDumpText(const ProfileContents& contents) {

@@ -283,9 +283,12 @@ TEST(WalkProfile, FromAFileAgreesWithTheBytes) {
   std::mt19937 rng(21);
   auto trace = [](std::string* seen) {
     ProfileVisitor v;
-    v.app = [seen](std::string_view name) { *seen += "[" + std::string(name) + "]"; };
-    v.key = [seen](std::string_view name, std::string_view value) {
-      *seen += std::string(name) + "=" + std::to_string(value.size()) + ";";
+    v.context = seen;
+    v.app = [](void* s, std::string_view name) {
+      *static_cast<std::string*>(s) += "[" + std::string(name) + "]";
+    };
+    v.key = [](void* s, std::string_view name, std::string_view value) {
+      *static_cast<std::string*>(s) += std::string(name) + "=" + std::to_string(value.size()) + ";";
     };
     return v;
   };
