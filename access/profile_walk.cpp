@@ -140,15 +140,14 @@ struct WalkImage {
   }
 };
 
-// The records a whole walk has passed, so that it reads each one once. A chain that comes
-// back to a record of its own is the chain walker's loop; this is every other record met
-// again: a key chain running into an earlier chain or onto an application record, the
-// application chain onto a key record. Keys count once their chain has ended.
+// The records a whole walk has passed, so that it reads each one once and ends on any
+// input: any record met again (a chain coming back to a record of its own, a key chain
+// running into an earlier chain or onto an application record, the application chain onto
+// a key record) ends the walk as a loop at the link that leads there.
 struct Passed {
   // One pair of bits per file offset (application, key), 32 offsets to a word, in the
   // scratch's memory: a walk that follows another on the same scratch reuses its pages.
   std::vector<uint64_t>& bits;
-  std::vector<uint32_t> chain;  // the key records of the chain being walked
 
   Passed(uint32_t limit, std::vector<uint64_t>& scratch) : bits(scratch) {
     const size_t words = limit / 32 + 1;
@@ -159,25 +158,37 @@ struct Passed {
     }
   }
   static constexpr unsigned kApp = 1, kKey = 2;
-  unsigned Test(uint32_t at) const { return bits[at / 32] >> (at % 32 * 2) & 3; }
-  void Mark(uint32_t at, unsigned what) { bits[at / 32] |= uint64_t{what} << (at % 32 * 2); }
-  // False when the application record at was passed as a key.
-  bool App(uint32_t at) {
-    if ((Test(at) & kKey) != 0) return false;
-    Mark(at, kApp);
+  // False when the record at was passed before, as either kind; else it is marked as what.
+  bool Pass(uint32_t at, unsigned what) {
+    uint64_t& word = bits[at / 32];
+    const unsigned shift = at % 32 * 2;
+    if ((word >> shift & 3) != 0) return false;
+    word |= uint64_t{what} << shift;
     return true;
-  }
-  // False when the key record at was passed as an application or in an earlier chain.
-  bool Key(uint32_t at) {
-    if (Test(at) != 0) return false;
-    chain.push_back(at);
-    return true;
-  }
-  void ChainEnded() {
-    for (uint32_t at : chain) Mark(at, kKey);
-    chain.clear();
   }
 };
+
+// Follows one chain from first (stored at firstField), handing each record to visit, with
+// the stops of the format's chain walker (format/classic_walk.h): the chain's end, a link
+// outside the file, a record that cannot be fetched, a visitor that says stop. A record met
+// again is the visitor's to find (Passed), so the chain is followed once, without the chain
+// walker's first pass over it.
+template <class Visit>
+ChainStop FollowChain(const WalkImage& image, uint32_t first, uint32_t firstField,
+                      uint32_t recordSize, Visit&& visit) {
+  uint32_t link = first;
+  uint32_t linkField = firstField;
+  while (link != 0) {
+    if (!image.Inside(link, recordSize)) return {ChainEnd::kOutside, link, linkField};
+    const uint8_t* record = image.At(link, recordSize);
+    if (record == nullptr) return {ChainEnd::kUnreadable, link, linkField};
+    const uint32_t next = GetU32(record + CHAIN_NEXT);
+    if (!visit(link, linkField, record)) return {ChainEnd::kStopped, link, linkField};
+    linkField = link + CHAIN_NEXT;
+    link = next;
+  }
+  return {ChainEnd::kEnd, 0, linkField};
+}
 
 WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor,
                       WalkScratch* scratch) {
@@ -192,7 +203,7 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
   // it. The file's bytes at hand stay where they are.
   std::string keyName;
   auto key = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
-    if (!passed.Key(at)) return w.Loops(at, linkField, "key");
+    if (!passed.Pass(at, Passed::kKey)) return w.Loops(at, linkField, "key");
     const KeyRecord k = DecodeKeyRecord(record);
     std::string_view name, value;
     if (!w.Name(at + KEY_NAME_LENGTH, k.nameLength, k.nameOffset, "key", &name, &w.result)) {
@@ -207,7 +218,7 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
     return true;
   };
   auto app = [&](uint32_t at, uint32_t linkField, const uint8_t* record) {
-    if (!passed.App(at)) return w.Loops(at, linkField, "application");
+    if (!passed.Pass(at, Passed::kApp)) return w.Loops(at, linkField, "application");
     const AppRecord a = DecodeAppRecord(record);
     std::string_view name;
     if (!w.Name(at + APP_NAME_LENGTH, a.nameLength, a.nameOffset, "application", &name,
@@ -215,13 +226,11 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
       return false;
     }
     if (visitor.app != nullptr) visitor.app(visitor.context, name);
-    const ChainStop keys =
-        WalkClassicChain(image, a.firstKey, at + APP_FIRST_KEY, KEY_RECORD_SIZE, key);
-    passed.ChainEnded();
+    const ChainStop keys = FollowChain(image, a.firstKey, at + APP_FIRST_KEY, KEY_RECORD_SIZE, key);
     return w.ChainEnded(keys, "key");
   };
   const ChainStop apps =
-      WalkClassicChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE, app);
+      FollowChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE, app);
   if (!w.ChainEnded(apps, "application")) return w.result;
   w.result.ok = true;
   return w.result;

@@ -1,14 +1,16 @@
 // Reading the contents of a classic profile from its bytes, for dump and get.
 //
 // WalkProfile follows the application chain from the header and each key chain, in chain
-// order, with the format's chain walker (format/classic_walk.h), and hands each application
+// order, once each, with the stops of the format's chain walker (format/classic_walk.h), and
+// hands each application
 // and key to the visitor as views into the file's bytes (valid while the bytes are). It
 // trusts nothing it reads: every record, name and value must lie inside the header's
 // fileEnd and the bytes at hand and outside the 20-byte header; a chain that comes back to a
 // record it passed (named at the link that leads back), a name whose stored length is 0 or
 // whose last byte is not NUL, ends the walk with a one-line reason and the offset at fault.
 // The visitor may have seen the records before the fault, each once. The walk ends on any
-// input and holds no record of where it has been. It is not the structural check: free
+// input: it keeps a pair of bits per file offset (WalkScratch) to know the records it has
+// passed, so any record met again ends it. It is not the structural check: free
 // space, overlaps and capacities are the checker's business (store_check.h) and do not stop
 // a walk.
 //

@@ -105,6 +105,86 @@ TEST(ReadProfileContents, StopsAtDamageAndNamesTheOffset) {
   }
 }
 
+// Relinked chains (each link to a record of its kind, or the end): a chain coming back to a
+// record of its own, a key chain running into an earlier application's, an application's
+// first key taken from another. The walk must hand over exactly what a walk that remembers
+// every record does, and stop at the first link to a record met before, naming it.
+TEST(ReadProfileContents, AnyRecordMetAgainEndsTheWalkAtTheLinkThatLeadsThere) {
+  ProfileContents sample;
+  for (int a = 0; a < 4; ++a) {
+    ProfileApp app{"A" + std::to_string(a), {}};
+    for (int k = 0; k < 5; ++k) app.keys.push_back({"k" + std::to_string(k), "v\0"s});
+    sample.push_back(app);
+  }
+  const ProfileImage base = BuildImage(sample);
+  std::vector<uint32_t> apps = base.layout.apps, keys;
+  for (const auto& chain : base.layout.keys) keys.insert(keys.end(), chain.begin(), chain.end());
+  std::mt19937 rng(17);
+  auto any = [&](const std::vector<uint32_t>& from) {
+    return rng() % 6 == 0 ? 0u : from[rng() % from.size()];
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = base.bytes;
+    for (int i = 1 + rng() % 3; i > 0; --i) {
+      switch (rng() % 3) {
+        case 0:  // an application's next
+          SetU32(&bytes, apps[rng() % apps.size()], any(apps));
+          break;
+        case 1:  // a key's next
+          SetU32(&bytes, keys[rng() % keys.size()], any(keys));
+          break;
+        default:  // an application's first key
+          SetU32(&bytes, apps[rng() % apps.size()] + 4, any(keys));
+      }
+    }
+    // The model: every record remembered, the first one met again a loop at its link.
+    std::string want, why;
+    uint32_t wantOffset = 0;
+    std::vector<uint32_t> seen;
+    auto metBefore = [&](uint32_t at, uint32_t field, const char* what) {
+      if (std::find(seen.begin(), seen.end(), at) == seen.end()) {
+        seen.push_back(at);
+        return false;
+      }
+      why = std::string(what) + " chain loops back to " + std::to_string(at);
+      wantOffset = field;
+      return true;
+    };
+    auto nameAt = [&](uint32_t record, uint32_t lengthField, uint32_t nameField) {
+      return bytes.substr(GetU32(bytes, record + nameField),
+                          GetU16(bytes, record + lengthField) - 1u);
+    };
+    uint32_t field = 4;
+    for (uint32_t app = GetU32(bytes, 4); app != 0 && why.empty(); app = GetU32(bytes, app)) {
+      if (metBefore(app, field, "application")) break;
+      want += "[" + nameAt(app, 14, 16) + "]";
+      uint32_t keyField = app + 4;
+      for (uint32_t key = GetU32(bytes, app + 4); key != 0; key = GetU32(bytes, key)) {
+        if (metBefore(key, keyField, "key")) break;
+        want += nameAt(key, 10, 12) + ";";
+        keyField = key;
+      }
+      field = app;
+    }
+    std::string got;
+    ProfileVisitor v;
+    v.context = &got;
+    v.app = [](void* g, std::string_view name) {
+      *static_cast<std::string*>(g) += "[" + std::string(name) + "]";
+    };
+    v.key = [](void* g, std::string_view name, std::string_view) {
+      *static_cast<std::string*>(g) += std::string(name) + ";";
+    };
+    const WalkResult walk = WalkProfile(bytes, v);
+    ASSERT_EQ(got, want) << "round " << round;
+    ASSERT_EQ(walk.ok, why.empty()) << "round " << round << ": " << walk.reason;
+    if (!why.empty()) {
+      ASSERT_EQ(walk.reason, why) << "round " << round;
+      ASSERT_EQ(walk.offset, wantOffset) << "round " << round;
+    }
+  }
+}
+
 TEST(ReadProfileContents, EndsOnAnyBytes) {
   // Random damage to a real layout: every run must end, ok or not.
   const ProfileImage base = BuildImage(kSample);
