@@ -38,11 +38,6 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
     file->reason = "larger than 4 GiB";
     return;
   }
-  if (error == HOST_OK) {
-    // Left uninitialised: a byte is written by its read before anything looks at it.
-    file->window.reset(new (std::nothrow) char[FILE_WINDOW_SIZE]);
-    if (file->window == nullptr) error = HOST_NOT_ENOUGH_MEMORY;
-  }
   if (error != HOST_OK) {
     file->error = error;
     file->reason = "read failed: " + HostErrorName(error);
@@ -51,6 +46,16 @@ void OpenFileBlocks(const char* path, FileBlocks* file) {
 
 bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size) {
   if (file->error != HOST_OK) return false;
+  // Made at the first load, so that a file looked at in place (mapped) never has one.
+  // Left uninitialised: a byte is written by its read before anything looks at it.
+  if (file->window == nullptr) {
+    file->window.reset(new (std::nothrow) char[FILE_WINDOW_SIZE]);
+    if (file->window == nullptr) {
+      file->error = HOST_NOT_ENOUGH_MEMORY;
+      file->reason = "read failed: " + HostErrorName(file->error);
+      return false;
+    }
+  }
   // Going on front to back (into or just past the window): read further ahead each time.
   const uint64_t end = file->start + file->held;
   const bool onward = offset >= file->start && offset <= end + FILE_MAX_RANGE;

@@ -25,7 +25,7 @@ inline constexpr uint32_t FILE_WINDOW_SIZE = 256 * 1024 + FILE_MAX_RANGE;
 struct FileBlocks {
   HostFile handle = HOST_NO_FILE;
   uint64_t size = 0;
-  std::unique_ptr<char[]> window;    // FILE_WINDOW_SIZE bytes
+  std::unique_ptr<char[]> window;    // FILE_WINDOW_SIZE bytes, from the first load on
   uint64_t start = 0;                // file offset of window[0]
   uint32_t held = 0;                 // bytes of the file in the window
   uint32_t ahead = FILE_FIRST_READ;  // bytes the next read fetches
