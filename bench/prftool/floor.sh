@@ -9,9 +9,12 @@
 #     (10,000 keys);
 #   prftool --version beside /bin/true (start-up).
 # Output goes to /dev/null. The order rotates from round to round; each figure is the median
-# of the rounds (ROUNDS, default 21).
+# of the rounds (ROUNDS, default 21). Each run is timed around the shell's own start of it;
+# with TIMER=spawn, by spawn_rounds.c instead (built here too), without a shell in between,
+# which leaves the shell's millisecond out of every figure. With BEFORE_BIN set, a closing
+# table gives each target's ratio before (the anchor) and after (the build under test).
 #
-#   bench/prftool/floor.sh BUILD_DIR [ROUNDS]
+#   [TIMER=spawn] [BEFORE_BIN=DIR] bench/prftool/floor.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=${1:?usage: floor.sh BUILD_DIR [ROUNDS]}
 rounds=${2:-21}
@@ -21,6 +24,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/floor-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "${CC:-cc}" -O2 -o "$work/dump_floor" "$here/dump_floor.c"
+timer=${TIMER:-shell}
+[ "$timer" = spawn ] && "${CC:-cc}" -O2 -o "$work/spawn_rounds" "$here/spawn_rounds.c"
 for apps in 100 1000; do
   awk -v apps="$apps" 'BEGIN { srand(3)
     for (a = 0; a < apps; a++) for (k = 0; k < 100; k++) {
@@ -52,17 +57,24 @@ if [ -n "$before" ]; then
 fi
 declare -A times
 now() { date +%s%N; }
-for ((i = 0; i < rounds; i++)); do
-  n=${#order[@]}
-  for ((j = 0; j < n; j++)); do
-    what=${order[$(((i + j) % n))]}
-    t0=$(now)
-    # shellcheck disable=SC2086
-    ${cmd[$what]} >/dev/null
-    t1=$(now)
-    times[$what]+="$(((t1 - t0) / 1000)) "
+if [ "$timer" = spawn ]; then
+  list=()
+  for what in "${order[@]}"; do list+=("${cmd[$what]}"); done
+  mapfile -t medians < <("$work/spawn_rounds" "$rounds" "${list[@]}")
+  for ((j = 0; j < ${#order[@]}; j++)); do times[${order[$j]}]=${medians[$j]}; done
+else
+  for ((i = 0; i < rounds; i++)); do
+    n=${#order[@]}
+    for ((j = 0; j < n; j++)); do
+      what=${order[$(((i + j) % n))]}
+      t0=$(now)
+      # shellcheck disable=SC2086
+      ${cmd[$what]} >/dev/null
+      t1=$(now)
+      times[$what]+="$(((t1 - t0) / 1000)) "
+    done
   done
-done
+fi
 median() { printf '%s\n' $1 | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() {  # ratio WHAT AGAINST
   [ -n "${times[$1]:-}" ] || return 0
@@ -78,3 +90,14 @@ for who in "" old_; do
   ratio "${who}version" true
 done
 ratio floor_100k cat_100k
+# Before and after, target by target.
+if [ -n "$before" ]; then
+  rate() { awk -v m="$(median "${times[$1]}")" -v b="$(median "${times[$2]}")" 'BEGIN { printf "%.2f", m / b }'; }
+  printf '\n%-28s %6s %7s %7s   (timer: %s, %d rounds)\n' target goal before after "$timer" "$rounds"
+  row() { printf '%-28s %6s %7s %7s\n' "$1" "$2" "$(rate "old_$3" "$4")" "$(rate "$3" "$4")"; }
+  row "dump / floor, 10,000 keys" 1.30 dump_10k floor_10k
+  row "dump / floor, 100,000 keys" 1.30 dump_100k floor_100k
+  row "get / cat, 100,000 keys" 1.00 get_100k cat_100k
+  row "get / true, 10,000 keys" 1.50 get_10k true
+  row "--version / true" 1.10 version true
+fi
