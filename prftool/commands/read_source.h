@@ -1,9 +1,12 @@
 // INTERNAL to prftool's commands: how dump and get reach the bytes of FILE. Neither opens
 // the file for writing nor creates it. FILE "-" (standard input), and a file a rollback
 // journal waits beside, are read whole, as the journal's recovery leaves them
-// (file_bytes.h); any other file is read through a window as the walks go (file_blocks.h),
-// so that get reads only the path to its key. A failure is reported on io.err (one line
-// naming the file) and leaves nothing open.
+// (file_bytes.h); any other file is mapped (host_file_map.h: get touches only the pages on
+// the path to its key, dump has them all read in at once), or, when it cannot be mapped,
+// read through a window as the walks go (file_blocks.h), so that get reads only the path to
+// its key. A mapped file found cut short under the mapping is a failed read: SourceCutShort
+// says so, and nothing read from the mapping may be trusted or printed once it does. A
+// failure is reported on io.err (one line naming the file) and leaves nothing open.
 #pragma once
 
 #include <string>
