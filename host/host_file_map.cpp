@@ -25,6 +25,8 @@ constinit std::mutex guardLock;  // held to claim and free slots and to install 
 constinit bool installed = false;
 constinit struct sigaction earlier = {};
 
+// Known before the first mapping is guarded (MapFile asks first), so the handler never
+// makes it.
 uintptr_t PageSize() {
   static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   return size;
@@ -60,7 +62,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     return;
   }
   ::sigaction(SIGBUS, &earlier, nullptr);
-  ::raise(SIGBUS);  // delivered once the handler returns (a touch's is made again first)
+  ::raise(SIGBUS);  // delivered at once: the handler does not hold the signal back
 }
 
 // REQUIRES: guardLock held.
