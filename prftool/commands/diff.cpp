@@ -3,8 +3,9 @@
 // whether the files are byte-identical. --app NAME (repeatable) keeps the changes of those
 // applications only, --no-delete drops every removal (a batch that only adds and changes);
 // the status is then that of what is left. The text form ends with the program list's
-// changes decoded (program_diff.h). Exit 0 when the contents (and with --bytes the
-// bytes) are equal, 1 when they differ, 2 on trouble, as diff and cmp do.
+// changes decoded (program_diff.h), the JSON form holds them as "programs". Exit 0 when the
+// contents (and with --bytes the bytes) are equal, 1 when they differ, 2 on trouble, as diff and
+// cmp do.
 #include <algorithm>
 #include <ostream>
 
@@ -66,10 +67,13 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   ByteComparison compared;
   if (args.bytes) compared = CompareProfileBytes(bytesA, bytesB);
   const ByteComparison* shown = args.bytes ? &compared : nullptr;
-  *io.out << (args.json ? FormatDiffJson(changes, shown) : FormatDiffText(changes, shown));
-  // The program list's records, decoded, after the raw lines (text form only).
-  if (!args.json && !changes.empty()) {
-    *io.out << FormatProgramListDiff(ReadProgramListView(a), ReadProgramListView(b));
+  // The program list's records, decoded: after the raw lines, or the JSON's "programs".
+  std::vector<ProgramChange> programs;
+  if (!changes.empty()) programs = DiffProgramLists(ReadProgramListView(a), ReadProgramListView(b));
+  if (args.json) {
+    *io.out << FormatDiffJson(changes, shown, &programs);
+  } else {
+    *io.out << FormatDiffText(changes, shown) << FormatProgramChangesText(programs);
   }
   return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }

@@ -89,7 +89,8 @@ std::string FormatDiffText(const std::vector<ContentChange>& changes, const Byte
   return out;
 }
 
-std::string FormatDiffJson(const std::vector<ContentChange>& changes, const ByteComparison* bytes) {
+std::string FormatDiffJson(const std::vector<ContentChange>& changes, const ByteComparison* bytes,
+                           const std::vector<ProgramChange>* programs) {
   JsonWriter w;
   JsonBeginObject(&w);
   JsonKey(&w, "format");
@@ -117,6 +118,10 @@ std::string FormatDiffJson(const std::vector<ContentChange>& changes, const Byte
     JsonEndObject(&w);
   }
   JsonEndArray(&w);
+  if (programs != nullptr) {
+    JsonKey(&w, "programs");
+    AppendProgramChangesJson(&w, *programs);
+  }
   if (bytes != nullptr) {
     JsonKey(&w, "bytes");
     JsonBeginObject(&w);

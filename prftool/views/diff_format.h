@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "access/profile_diff.h"
+#include "prftool/views/program_diff.h"
 
 struct ByteComparison {
   bool identical = true;
@@ -48,4 +49,5 @@ ByteComparison CompareProfileBytes(std::string_view a, std::string_view b);
 std::string FormatDiffText(const std::vector<ContentChange>& changes,
                            const ByteComparison* bytes = nullptr);
 std::string FormatDiffJson(const std::vector<ContentChange>& changes,
-                           const ByteComparison* bytes = nullptr);
+                           const ByteComparison* bytes = nullptr,
+                           const std::vector<ProgramChange>* programs = nullptr);

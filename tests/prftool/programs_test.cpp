@@ -6,6 +6,7 @@
 #include <string>
 
 #include "json_parse.h"
+#include "prftool/views/diff_format.h"
 #include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
 
@@ -153,6 +154,47 @@ TEST(Programs, DiffSaysWhatChangedInTheList) {
   EXPECT_EQ(lines.back(), "+ program \"Tools\" / \"Clock\": \"G.COM\"");
   EXPECT_EQ(FormatProgramListDiff(ReadProgramListView(b), ReadProgramListView(b)), "");
   EXPECT_EQ(FormatProgramListDiff(ReadProgramListView({}), ReadProgramListView({})), "");
+}
+
+// diff --json holds the same changes as "programs": one object a change, in the text form's
+// order, a title that is not UTF-8 given as hex.
+TEST(Programs, DiffJsonHoldsTheListChanges) {
+  ProfileContents b = Fixture();
+  b[0].keys[0].value += Entry(0, 2, 5, 0, "Sp\xe9le");
+  b[1].keys[0].value = Entry(1, 1, 3, 0, "Editor") + Entry(4, 1, 4, 1, "Clock");
+  b[1].keys[1].value = Pib190();
+  b[1].keys.push_back({"PibEntry004", Pib190()});
+  const ProgramListView va = ReadProgramListView(Fixture()), vb = ReadProgramListView(b);
+  const std::vector<ProgramChange> changes = DiffProgramLists(va, vb);
+  EXPECT_EQ(FormatProgramChangesText(changes), FormatProgramListDiff(va, vb));
+  JsonValue doc;
+  std::string error;
+  ASSERT_TRUE(
+      ParseJson(FormatDiffJson(DiffContents(Fixture(), b), nullptr, &changes), &doc, &error))
+      << error;
+  const JsonValue& programs = doc.at("programs");
+  ASSERT_TRUE(programs.is_array() && programs.size() == changes.size()) << programs;
+  EXPECT_EQ(programs[0].at("change"), "add-group");
+  EXPECT_EQ(programs[0].at("groupHex"), "5370e96c65");
+  EXPECT_FALSE(programs[0].contains("title"));
+  EXPECT_EQ(programs[1].at("change"), "change-program");
+  EXPECT_EQ(programs[1].at("group"), "Tools");
+  EXPECT_EQ(programs[1].at("title"), "Editor");
+  EXPECT_EQ(programs[1].at("field"), "program");
+  EXPECT_EQ(programs[1].at("old"), "E.EXE");
+  EXPECT_EQ(programs[1].at("new"), "G.COM");
+  const JsonValue& last = programs[programs.size() - 1];
+  EXPECT_EQ(last.at("change"), "add-program");
+  EXPECT_EQ(last.at("title"), "Clock");
+  EXPECT_EQ(last.at("program"), "G.COM");
+  EXPECT_EQ(programs[programs.size() - 2].at("change"), "remove-program");
+  EXPECT_EQ(programs[programs.size() - 2].at("title"), "Broken");
+  // Without program changes the member is an empty array; without the list, no member.
+  const std::vector<ProgramChange> none;
+  ASSERT_TRUE(ParseJson(FormatDiffJson({}, nullptr, &none), &doc, &error)) << error;
+  EXPECT_TRUE(doc.at("programs").is_array() && doc.at("programs").empty()) << doc;
+  ASSERT_TRUE(ParseJson(FormatDiffJson({}), &doc, &error)) << error;
+  EXPECT_FALSE(doc.contains("programs"));
 }
 
 }  // namespace
