@@ -124,7 +124,7 @@ _profkit_prftool() {
       repair) options+=(-o --dry-run) ;;
       export) options+=(--ops --rc --group --json "${fleet[@]}") ;;
       diff) options+=(--json --ops --bytes --app --no-delete "${fleet[@]}") ;;
-      convert) options+=(--json "${fleet[@]}" --dry-run) ;;
+      convert) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
       lift) options+=(--json --jobs --dry-run) ;;
       merge) options+=(-o --in-place --dry-run) ;;
     esac

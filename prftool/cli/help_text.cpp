@@ -404,6 +404,7 @@ const char kHelpHelp[] =
 
 const char kConvertHelp[] =
     "usage: prftool convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--json]\n"
+    "       prftool convert FILE...|-r DIR [--backup[=SUFFIX]]\n"
     "\n"
     "Convert each profile FILE from the newer record-tagged format to the classic format\n"
     "in place, as prfdown does (the same bytes, the same side files: the converted copy\n"
@@ -413,7 +414,9 @@ const char kConvertHelp[] =
     "files changes nothing) or \"FILE: failed: REASON\" (a damaged file or one that is no\n"
     "profile), then the summary (\"995 converted, 4 already classic, 1 failed\").\n"
     "--dry-run converts copies in a scratch directory: the lines and the summary are those\n"
-    "of the real run, nothing is written beside FILE.\n"
+    "of the real run, nothing is written beside FILE. --backup[=SUFFIX] keeps each file\n"
+    "in the newer format as it was under FILE+SUFFIX (\".bak\"), written and synced\n"
+    "before the conversion replaces it; an already classic file is left alone.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
     "Exit status: 0 every file converted or already classic; 1 some file failed; 2 a bad\n"

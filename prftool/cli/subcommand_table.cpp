@@ -109,8 +109,9 @@ const Subcommand kSubcommands[] = {
      "  merge BASE OURS THEIRS -o OUT|--in-place [--dry-run]  THEIRS's changes from BASE\n"
      "                                 taken into OURS, conflicts listed\n",
      kMergeHelp, RunMerge},
-    {"convert", 0, SIZE_MAX, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun}),
-     "  convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--json]\n"
+    {"convert", 0, SIZE_MAX,
+     Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup}),
+     "  convert FILE...|-r DIR [--name GLOB] [--jobs N] [--dry-run] [--backup] [--json]\n"
      "                                 newer-format profiles to the classic format\n",
      kConvertHelp, RunConvert},
     {"lift", 3, SIZE_MAX, Options({O::kJson, O::kJobs, O::kDryRun}),

@@ -15,6 +15,7 @@
 
 #include "common/nls.h"
 #include "format/classic_records.h"
+#include "format/newer_records.h"
 #include "prfdown/down_names.h"
 #include "prfdown/down_run.h"
 #include "prftool/fleet/fleet_files.h"
@@ -275,6 +276,20 @@ FleetResult ConvertOne(const CommandArgs& args, const std::string& path) {
       RemoveScratch(scratch);
       failed.message = "cannot copy it for a dry run";
       return failed;
+    }
+  }
+  // --backup: a newer-format file is kept as it is under the suffix, written and synced,
+  // before the conversion replaces it; a classic or foreign file is not changed, so not kept.
+  if (args.backup && !args.dryRun) {
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (bytes && HasNewerMagic(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size())) {
+      FleetResult failed;
+      if (!WriteBackup(path, args.backupSuffix, &failed.message)) {
+        failed.outcome = "failed";
+        failed.status = kExitTrouble;
+        failed.ok = false;
+        return failed;
+      }
     }
   }
   DownOutcome down = RunDown(nls, target);

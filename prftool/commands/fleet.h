@@ -24,7 +24,8 @@
 // (the lines of `prftool diff`), with the same outcome, summary and status as the real run.
 // --backup[=SUFFIX] keeps a file that is about to change as FILE+SUFFIX (".bak"): the run
 // first finds on a copy whether it changes, and only then writes and syncs the backup and
-// runs on the file.
+// runs on the file. convert keeps a file in the newer format (the only one it changes) so
+// before converting it; the classic copy then takes FILE's name.
 #pragma once
 
 #include <string>

@@ -231,6 +231,40 @@ TEST(Fleet, BackupKeepsTheFileAsItWasOnlyWhenItChanges) {
   EXPECT_EQ(ReadFile(a + ".old"), changed);
 }
 
+// convert --backup: each newer-format file is kept as it was under the suffix and converted
+// to the same bytes as without the backup; a classic file gets none, a dry run writes none,
+// and a second run over the tree leaves the backups alone (they are no files to convert).
+TEST(Fleet, ConvertBackupKeepsTheNewerOriginal) {
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    Tree plain, backed;
+    EXPECT_EQ(
+        RunTool({"convert", "-r", plain.Path("c1"), "-r", plain.Path("c3"), "--jobs", jobs}).status,
+        1);  // the damaged classic copy fails
+    const auto before = Snapshot(backed.dir.path);
+    const ToolRun dry = RunTool(
+        {"convert", "-r", backed.Path("c1"), "--jobs", jobs, "--dry-run", "--backup=.orig"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(Snapshot(backed.dir.path), before);
+    for (int run = 0; run < 2; ++run) {
+      const ToolRun r = RunTool({"convert", "-r", backed.Path("c1"), "-r", backed.Path("c3"),
+                                 "--jobs", jobs, "--backup=.orig"});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out.find(".orig"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(run == 0 ? "2 converted" : "3 already classic"), std::string::npos)
+          << r.out;
+    }
+    for (const char* name : {"c1/ZEL/ZELINI.20", "c1/ZEL/ZELSYINI.20"}) {
+      EXPECT_EQ(ReadFile(backed.Path(name) + ".orig"), before.at(name)) << name;
+      EXPECT_EQ(ReadFile(backed.Path(name)), ReadFile(plain.Path(name))) << name;
+    }
+    for (const char* name : {"c3/ZEL/ZELINI.20", "c3/ZEL/ZELSYINI.20"}) {
+      EXPECT_FALSE(fs::exists(backed.Path(name) + ".orig")) << name;
+      EXPECT_EQ(ReadFile(backed.Path(name)), before.at(name)) << name;
+    }
+  }
+}
+
 TEST(Fleet, LiftMovesClientsAndRefusesAHalfClient) {
   for (const std::string jobs : {"1", "8"}) {
     SCOPED_TRACE("--jobs " + jobs);
