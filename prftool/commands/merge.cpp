@@ -4,6 +4,9 @@
 // (a failure leaves the file as it was). Output: one line per conflict,
 //   conflict [APP] KEY: ours VALUE, theirs VALUE, base VALUE      (VALUE as dump writes it,
 //                                                                  "(none)" where absent)
+//   conflict [APP] program "TITLE": ours WHAT, theirs WHAT      (a program of the list, or
+//                                                                  a group; WHAT added,
+//                                                                  changed or deleted)
 // then "N changes taken from THEIRS, M conflicts (OURS's value kept)". --dry-run writes
 // nothing and prints the edits as diff lines after the conflicts. Exit 0 without conflicts,
 // 1 with, 2 on trouble (a profile that cannot be read, OUT existing).
@@ -17,6 +20,7 @@
 #include "access/export_ops.h"
 #include "access/file_bytes.h"
 #include "access/profile_diff.h"
+#include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
 #include "prftool/profile_merge.h"
@@ -66,6 +70,14 @@ int RunMerge(const CommandArgs& args, const ToolIo& io) {
   }
   const MergeResult merge = MergeContents(base, ours, theirs);
   for (const MergeConflict& c : merge.conflicts) {
+    if (!c.kind.empty()) {
+      std::string app;
+      AppendDumpTextApp(&app, c.app);
+      while (app.ends_with('\n')) app.pop_back();
+      *io.out << "conflict " << app << " " << c.kind << " " << CQuoted(c.key) << ": ours "
+              << c.oursWord << ", theirs " << c.theirsWord << '\n';
+      continue;
+    }
     *io.out << "conflict " << Heading(c.app, c.key) << ": ours " << Shown(c.ours) << ", theirs "
             << Shown(c.theirs) << ", base " << Shown(c.base) << '\n';
   }

@@ -361,6 +361,66 @@ TEST(DiffFilters, AppAndNoDeleteLimitTheBatch) {
   }
 }
 
+// The program list is merged by title: a program added on each side under one entry number
+// keeps both (THEIRS's renumbered, its description with it), and a program changed on both
+// sides differently is one conflict line naming it.
+TEST(Merge, ProgramListsByTitle) {
+  const auto hex = [](const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+      out += kDigits[static_cast<unsigned char>(c) >> 4];
+      out += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+  };
+  const auto entry = [](int number, const std::string& title) {
+    std::string e = {static_cast<char>(number), '\0', '\1', '\0', '\3', '\0'};
+    e += title;
+    e.resize(67, '\0');
+    return e;
+  };
+  TempDir dir;
+  const auto make = [&](const std::string& path,
+                        const std::vector<std::pair<std::string, std::string>>& programs) {
+    ASSERT_EQ(
+        RunTool({"set", path, "VX_ProgramList000", "ProgramEntry", "--hex", hex(entry(0, "Tools"))})
+            .status,
+        0);
+    std::string list;
+    for (size_t i = 0; i < programs.size(); ++i) {
+      list += entry(static_cast<int>(i + 1), programs[i].first);
+    }
+    ASSERT_EQ(
+        RunTool({"set", path, "VX_ProgramList001", "ProgramEntry", "--hex", hex(list)}).status, 0);
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const std::string key = "PibEntry00" + std::to_string(i + 1);
+      ASSERT_EQ(
+          RunTool({"set", path, "VX_ProgramList001", key, "--hex", hex(programs[i].second)}).status,
+          0);
+    }
+  };
+  const std::string base = dir.File("old.ini"), ours = dir.File("client.ini"),
+                    theirs = dir.File("new.ini"), out = dir.File("merged.ini");
+  make(base, {{"Editor", "e"}});
+  make(ours, {{"Editor", "e2"}, {"Mail", "m"}});
+  make(theirs, {{"Editor", "e3"}, {"Chess", "g"}});
+  const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "conflict [VX_ProgramList001] program \"Editor\": ours changed, theirs "
+            "changed\n1 change taken from " +
+                theirs + ", 1 conflict (ours kept)\n");
+  EXPECT_EQ(RunTool({"get", out, "VX_ProgramList001", "ProgramEntry", "--hex"}).out,
+            hex(entry(1, "Editor") + entry(3, "Chess") + entry(2, "Mail")) + "\n");
+  EXPECT_EQ(RunTool({"get", out, "VX_ProgramList001", "PibEntry003", "--hex"}).out,
+            hex("g") + "\n");
+  EXPECT_EQ(RunTool({"get", out, "VX_ProgramList001", "PibEntry002", "--hex"}).out,
+            hex("m") + "\n");
+  EXPECT_EQ(RunTool({"get", out, "VX_ProgramList001", "PibEntry001", "--hex"}).out,
+            hex("e2") + "\n");
+}
+
 TEST(Merge, TakesTheImagesChangesAndListsConflicts) {
   TempDir dir;
   const std::string base = dir.File("old.ini"), ours = dir.File("client.ini"),
