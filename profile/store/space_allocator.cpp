@@ -166,6 +166,122 @@ bool ShortenFile(HostFile file, SpaceHeader& h, uint32_t limit, uint16_t size) {
   return true;
 }
 
+// The first block given back: its descriptor goes at the end of the file and starts the list.
+bool StartFreeList(HostFile file, SpaceHeader& h, uint32_t offset, uint16_t size) {
+  if (AddWouldOverflow(h.fileEnd, kDesc)) return false;
+  const uint32_t slot = h.fileEnd;
+  h.fileEnd += kDesc;
+  h.firstFree = slot;
+  h.freeBytes += size;
+  if (!WriteSpaceHeader(file, h)) return false;
+  return WriteFreeDescriptor(file, slot, FreeDescriptor{0, offset, size, 0});
+}
+
+// Where a released block [offset, end) meets the free list: D at `at`, and the descriptor
+// before it (prev 0: D is the first).
+struct MeetingPlace {
+  uint32_t prev = 0;
+  FreeDescriptor prevDesc;
+  uint32_t at = 0;
+  FreeDescriptor d;
+};
+
+// Finds the descriptor the released block meets: one whose block ends at offset, one
+// sitting in front of its block right behind the released region, or the first one
+// above it. Empty descriptors never stop the walk; without a stop, the last one is D.
+bool FindMeetingPlace(HostFile file, ChainGuard& guard, const SpaceHeader& h, uint32_t offset,
+                      uint32_t end, MeetingPlace& m) {
+  m.at = h.firstFree;
+  for (;;) {
+    if (!ReadListed(file, guard, m.at, m.d)) return false;
+    const FreeDescriptor& d = m.d;
+    if (d.isEmpty == 0 && (BlockEnd(d) == offset || (end == m.at && SitsInFront(m.at, d)) ||
+                           d.blockStart >= offset)) {
+      return true;
+    }
+    if (d.nextFree == 0) return true;
+    m.prev = m.at;
+    m.prevDesc = d;
+    m.at = d.nextFree;
+  }
+}
+
+// The released block touches D's block: merged with it, and with the next non-empty block
+// when the two now touch.
+bool MergeWithBlock(HostFile file, ChainGuard& guard, SpaceHeader& h, MeetingPlace& m,
+                    uint32_t offset, uint32_t end, uint16_t size) {
+  FreeDescriptor& d = m.d;
+  if (end == d.blockStart) d.blockStart = offset;
+  d.blockSize += size;
+  uint32_t next = d.nextFree;
+  FreeDescriptor n;
+  bool haveNext = false;
+  while (next != 0) {
+    if (!ReadListed(file, guard, next, n)) return false;
+    if (n.isEmpty == 0) {
+      haveNext = true;
+      break;
+    }
+    next = n.nextFree;
+  }
+  if (haveNext && n.blockStart == BlockEnd(d)) {
+    d.blockSize += n.blockSize;
+    MakeEmpty(n);
+    if (!WriteFreeDescriptor(file, next, n)) return false;
+  }
+  if (!WriteFreeDescriptor(file, m.at, d)) return false;
+  h.freeBytes += size;
+  return WriteSpaceHeader(file, h);
+}
+
+// D sits right behind the released region: it moves to the region's start, and the 13
+// bytes it stood on join the block.
+bool MoveDescriptorBack(HostFile file, SpaceHeader& h, MeetingPlace& m, uint32_t offset,
+                        uint16_t size) {
+  if (m.prev != 0) {
+    m.prevDesc.nextFree = offset;
+    if (!WriteFreeDescriptor(file, m.prev, m.prevDesc)) return false;
+  } else {
+    h.firstFree = offset;
+  }
+  m.d.blockStart = offset + kDesc;
+  m.d.blockSize += size;
+  if (!WriteFreeDescriptor(file, offset, m.d)) return false;
+  h.freeBytes += size;
+  return WriteSpaceHeader(file, h);
+}
+
+// D's block lies above the released one: a descriptor of its own, linked in front of D.
+bool LinkInFront(HostFile file, SpaceHeader& h, const MeetingPlace& m, uint32_t offset,
+                 uint16_t size) {
+  const uint32_t slot = TakeDescriptorSlot(file, h, m.prev != 0 ? m.prev : m.at);
+  if (slot == 0) return false;
+  if (m.prev != 0) {
+    FreeDescriptor p;
+    if (!ReadFreeDescriptor(file, m.prev, p)) return false;
+    p.nextFree = slot;
+    if (!WriteFreeDescriptor(file, m.prev, p)) return false;
+  } else {
+    h.firstFree = slot;
+  }
+  h.freeBytes += size;
+  if (!WriteSpaceHeader(file, h)) return false;
+  return WriteFreeDescriptor(file, slot, FreeDescriptor{m.at, offset, size, 0});
+}
+
+// Above every free block: a descriptor of its own behind the last one, at `last`.
+bool LinkBehindLast(HostFile file, SpaceHeader& h, uint32_t last, uint32_t offset, uint16_t size) {
+  const uint32_t slot = TakeDescriptorSlot(file, h, last);
+  if (slot == 0) return false;
+  FreeDescriptor lastDesc;
+  if (!ReadFreeDescriptor(file, last, lastDesc)) return false;
+  lastDesc.nextFree = slot;
+  if (!WriteFreeDescriptor(file, last, lastDesc)) return false;
+  h.freeBytes += size;
+  if (!WriteSpaceHeader(file, h)) return false;
+  return WriteFreeDescriptor(file, slot, FreeDescriptor{0, offset, size, 0});
+}
+
 }  // namespace
 
 bool FreeSpace(HostFile file, uint32_t offset, uint16_t size) {
@@ -178,104 +294,20 @@ bool FreeSpace(HostFile file, uint32_t offset, uint16_t size) {
   const uint32_t end = offset + size;  // cannot wrap: end <= fileEnd
 
   if (end == h.fileEnd) return ShortenFile(file, h, limit, size);
+  if (h.firstFree == 0) return StartFreeList(file, h, offset, size);
 
-  if (h.firstFree == 0) {
-    if (AddWouldOverflow(h.fileEnd, kDesc)) return false;
-    const uint32_t slot = h.fileEnd;
-    h.fileEnd += kDesc;
-    h.firstFree = slot;
-    h.freeBytes += size;
-    if (!WriteSpaceHeader(file, h)) return false;
-    return WriteFreeDescriptor(file, slot, FreeDescriptor{0, offset, size, 0});
-  }
-
-  // Find the descriptor the released block meets: one whose block ends at offset, one
-  // sitting in front of its block right behind the released region, or the first one
-  // above it. Empty descriptors never stop the walk; without a stop, the last one is D.
   ChainGuard guard = MakeChainGuard(limit, kDesc);
-  uint32_t prev = 0;
-  FreeDescriptor prevDesc;
-  uint32_t at = h.firstFree;
-  FreeDescriptor d;
-  for (;;) {
-    if (!ReadListed(file, guard, at, d)) return false;
-    if (d.isEmpty == 0 &&
-        (BlockEnd(d) == offset || (end == at && SitsInFront(at, d)) || d.blockStart >= offset)) {
-      break;
-    }
-    if (d.nextFree == 0) break;
-    prev = at;
-    prevDesc = d;
-    at = d.nextFree;
-  }
-
+  MeetingPlace m;
+  if (!FindMeetingPlace(file, guard, h, offset, end, m)) return false;
+  const FreeDescriptor& d = m.d;
   if (d.isEmpty == 0 && (BlockEnd(d) == offset || end == d.blockStart)) {
-    // Merge with D, and with the next non-empty block when the two now touch.
-    if (end == d.blockStart) d.blockStart = offset;
-    d.blockSize += size;
-    uint32_t next = d.nextFree;
-    FreeDescriptor n;
-    bool haveNext = false;
-    while (next != 0) {
-      if (!ReadListed(file, guard, next, n)) return false;
-      if (n.isEmpty == 0) {
-        haveNext = true;
-        break;
-      }
-      next = n.nextFree;
-    }
-    if (haveNext && n.blockStart == BlockEnd(d)) {
-      d.blockSize += n.blockSize;
-      MakeEmpty(n);
-      if (!WriteFreeDescriptor(file, next, n)) return false;
-    }
-    if (!WriteFreeDescriptor(file, at, d)) return false;
-    h.freeBytes += size;
-    return WriteSpaceHeader(file, h);
+    return MergeWithBlock(file, guard, h, m, offset, end, size);
   }
-
-  if (d.isEmpty == 0 && end == at && SitsInFront(at, d)) {
-    // Move D to the start of the released region; the 13 bytes it stood on join the block.
-    if (prev != 0) {
-      prevDesc.nextFree = offset;
-      if (!WriteFreeDescriptor(file, prev, prevDesc)) return false;
-    } else {
-      h.firstFree = offset;
-    }
-    d.blockStart = offset + kDesc;
-    d.blockSize += size;
-    if (!WriteFreeDescriptor(file, offset, d)) return false;
-    h.freeBytes += size;
-    return WriteSpaceHeader(file, h);
+  if (d.isEmpty == 0 && end == m.at && SitsInFront(m.at, d)) {
+    return MoveDescriptorBack(file, h, m, offset, size);
   }
-
-  if (d.isEmpty == 0 && d.blockStart >= offset) {
-    // A descriptor of its own, linked in front of D.
-    const uint32_t slot = TakeDescriptorSlot(file, h, prev != 0 ? prev : at);
-    if (slot == 0) return false;
-    if (prev != 0) {
-      FreeDescriptor p;
-      if (!ReadFreeDescriptor(file, prev, p)) return false;
-      p.nextFree = slot;
-      if (!WriteFreeDescriptor(file, prev, p)) return false;
-    } else {
-      h.firstFree = slot;
-    }
-    h.freeBytes += size;
-    if (!WriteSpaceHeader(file, h)) return false;
-    return WriteFreeDescriptor(file, slot, FreeDescriptor{at, offset, size, 0});
-  }
-
-  // Above every free block: a descriptor of its own behind the last one.
-  const uint32_t slot = TakeDescriptorSlot(file, h, at);
-  if (slot == 0) return false;
-  FreeDescriptor last;
-  if (!ReadFreeDescriptor(file, at, last)) return false;
-  last.nextFree = slot;
-  if (!WriteFreeDescriptor(file, at, last)) return false;
-  h.freeBytes += size;
-  if (!WriteSpaceHeader(file, h)) return false;
-  return WriteFreeDescriptor(file, slot, FreeDescriptor{0, offset, size, 0});
+  if (d.isEmpty == 0 && d.blockStart >= offset) return LinkInFront(file, h, m, offset, size);
+  return LinkBehindLast(file, h, m.at, offset, size);
 }
 
 uint32_t AllocAndWrite(HostFile file, const void* bytes, uint16_t size) {
