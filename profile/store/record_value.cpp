@@ -65,12 +65,119 @@ bool IndexedKeySlot(HostFile file, uint32_t appOffset, uint32_t firstKey, const 
   return false;
 }
 
+// Both names present and shorter than 0xFFFF bytes, and a value present unless it is empty.
+bool ValidWriteArguments(const char* appName, const char* keyName, const void* value,
+                         uint16_t length) {
+  return appName != nullptr && keyName != nullptr && (value != nullptr || length == 0) &&
+         std::strlen(appName) < 0xFFFFu && std::strlen(keyName) < 0xFFFFu;
+}
+
+// A new key record at the end of the chain, behind the record `last` at lastAt (written
+// back with its link to it).
+bool AppendKeyRecord(HostFile file, uint32_t lastAt, KeyRecord& last, uint32_t* keyOffset) {
+  *keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
+  if (*keyOffset == 0) return false;
+  last.nextKey = *keyOffset;
+  return WriteKeyRecord(file, lastAt, last);
+}
+
+// The first key record of an application without keys (its record written back).
+bool StartKeyChain(HostFile file, AppRecord& app, uint32_t appOffset, uint32_t* keyOffset) {
+  *keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
+  if (*keyOffset == 0) return false;
+  app.firstKey = *keyOffset;
+  return WriteAppRecord(file, appOffset, app);
+}
+
+// The key's record along the chain from firstKey (*isNew false, *key read), else a new one
+// appended at its end (*isNew true).
+bool WalkToKeyRecord(HostFile file, uint32_t appOffset, uint32_t firstKey, const char* keyName,
+                     uint32_t fileEnd, KeyRecord* key, uint32_t* keyOffset, bool* isNew) {
+  const StoreState& st = Store();
+  ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
+  uint32_t at = firstKey;
+  // A walk just made for this key (a size query before the write) says where it ends.
+  uint32_t found = 0;
+  uint32_t last = 0;
+  bool recalled = RecallKeyWalk(file, appOffset, keyName, &found, &last);
+  if (recalled) at = found != 0 ? found : last;
+  for (;;) {
+    if (recalled) {
+      if (!ReadKeyRecord(file, at, *key)) return false;
+    } else if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, *key)) {
+      return false;
+    }
+    if (recalled ? found != 0
+                 : NameMatches(file, keyName, key->nameLength, key->nameOffset, fileEnd)) {
+      *keyOffset = at;
+      *isNew = false;
+      return true;
+    }
+    if (st.statusWord != PRF_OK) return false;
+    // New keys always go to the end of the chain.
+    if (key->nextKey == 0) return AppendKeyRecord(file, at, *key, keyOffset);
+    recalled = false;  // from here on the chain is walked and checked link by link
+    at = key->nextKey;
+  }
+}
+
+// The record the key is written to: its own when the application holds it (*isNew false,
+// *key read), else a new one at the end of the chain (*isNew true), found through the index
+// when it can answer, else by walking the chain.
+bool PlaceKeyRecord(HostFile file, AppRecord& app, uint32_t appOffset, const char* keyName,
+                    uint32_t fileEnd, KeyRecord* key, uint32_t* keyOffset, bool* isNew) {
+  *isNew = true;
+  uint32_t slot = 0;
+  bool exists = false;
+  if (app.firstKey != 0 &&
+      IndexedKeySlot(file, appOffset, app.firstKey, keyName, fileEnd, key, &slot, &exists)) {
+    if (!exists) return AppendKeyRecord(file, slot, *key, keyOffset);
+    *keyOffset = slot;
+    *isNew = false;
+    return true;
+  }
+  if (app.firstKey == 0) return StartKeyChain(file, app, appOffset, keyOffset);
+  return WalkToKeyRecord(file, appOffset, app.firstKey, keyName, fileEnd, key, keyOffset, isNew);
+}
+
+// A block for a value of length bytes: a new one when the key's is too small (the old one
+// given back), else the key's own, which must be one the file holds.
+bool SizeValueBlock(HostFile file, KeyRecord& key, uint16_t length, uint32_t fileEnd) {
+  if (length > key.dataCapacity) {
+    if (!ReleaseKeyData(file, key)) return false;
+    key.dataOffset = AllocSpace(file, length);
+    if (key.dataOffset == 0) return false;
+    key.dataCapacity = length;
+  } else if (length != 0) {
+    // Rewritten in place: only an existing key of an existing application gets here, so
+    // fileEnd is the one FindApp read and nothing has been given back since.
+    if (!CheckBlock(key.dataOffset, length, fileEnd)) return false;
+  }
+  return true;
+}
+
+// A new key went to the end of its chain: the chain's index gains it. A chain started here
+// is indexed whole.
+void IndexNewKey(ChainIndex& ix, const AppRecord& app, uint32_t appOffset, const char* keyName,
+                 uint32_t keyOffset) {
+  auto kx = ix.keys.find(appOffset);
+  if (kx == ix.keys.end() && app.firstKey == keyOffset) {
+    kx = ix.keys.emplace(appOffset, KeyChainIndex{}).first;
+  }
+  if (kx != ix.keys.end()) {
+    std::string_view name;
+    if (IndexableName(keyName, &name)) kx->second.names.try_emplace(std::string(name), keyOffset);
+    kx->second.tail = keyOffset;
+  }
+}
+
+// What WriteKeyData does inside its unit: the application found or added, the key's record
+// placed, its name written when it is new, then its value and its record.
 bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, const void* value,
                        uint16_t length) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
-  if (appName == nullptr || keyName == nullptr || (value == nullptr && length != 0) ||
-      std::strlen(appName) >= 0xFFFFu || std::strlen(keyName) >= 0xFFFFu) {
+  if (!ValidWriteArguments(appName, keyName, value, length)) {
     st.statusWord = PRF_INVALID_PARAMETER;
     return false;
   }
@@ -87,59 +194,9 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
   KeyRecord key;
   uint32_t keyOffset = 0;
   bool isNew = true;
-  uint32_t slot = 0;
-  bool exists = false;
-  if (app.firstKey != 0 &&
-      IndexedKeySlot(file, appOffset, app.firstKey, keyName, fileEnd, &key, &slot, &exists)) {
-    if (exists) {
-      keyOffset = slot;
-      isNew = false;
-    } else {
-      // New keys always go to the end of the chain.
-      keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
-      if (keyOffset == 0) return false;
-      key.nextKey = keyOffset;
-      if (!WriteKeyRecord(file, slot, key)) return false;
-    }
-  } else if (app.firstKey == 0) {
-    keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
-    if (keyOffset == 0) return false;
-    app.firstKey = keyOffset;
-    if (!WriteAppRecord(file, appOffset, app)) return false;
-  } else {
-    ChainGuard guard = MakeChainGuard(fileEnd, KEY_RECORD_SIZE);
-    uint32_t at = app.firstKey;
-    // A walk just made for this key (a size query before the write) says where it ends.
-    uint32_t found = 0;
-    uint32_t last = 0;
-    bool recalled = RecallKeyWalk(file, appOffset, keyName, &found, &last);
-    if (recalled) at = found != 0 ? found : last;
-    for (;;) {
-      if (recalled) {
-        if (!ReadKeyRecord(file, at, key)) return false;
-      } else if (!ChainStep(guard, at) || !ReadKeyRecord(file, at, key)) {
-        return false;
-      }
-      if (recalled ? found != 0
-                   : NameMatches(file, keyName, key.nameLength, key.nameOffset, fileEnd)) {
-        keyOffset = at;
-        isNew = false;
-        break;
-      }
-      if (st.statusWord != PRF_OK) return false;
-      if (key.nextKey == 0) {
-        // New keys always go to the end of the chain.
-        keyOffset = AllocSpace(file, KEY_RECORD_SIZE);
-        if (keyOffset == 0) return false;
-        key.nextKey = keyOffset;
-        if (!WriteKeyRecord(file, at, key)) return false;
-        break;
-      }
-      recalled = false;  // from here on the chain is walked and checked link by link
-      at = key.nextKey;
-    }
+  if (!PlaceKeyRecord(file, app, appOffset, keyName, fileEnd, &key, &keyOffset, &isNew)) {
+    return false;
   }
-
   if (isNew) {
     key = KeyRecord{};
     key.nameCapacity = keyNameLength;
@@ -147,34 +204,12 @@ bool WriteKeyDataSteps(HostFile file, const char* appName, const char* keyName, 
     key.nameOffset = AllocAndWrite(file, keyName, keyNameLength);
     if (key.nameOffset == 0) return false;
   }
-
-  if (length > key.dataCapacity) {
-    if (!ReleaseKeyData(file, key)) return false;
-    key.dataOffset = AllocSpace(file, length);
-    if (key.dataOffset == 0) return false;
-    key.dataCapacity = length;
-  } else if (length != 0) {
-    // Rewritten in place: the block named by the file must be one the file holds. Only an
-    // existing key of an existing application gets here, so fileEnd is the one FindApp
-    // read and nothing has been given back since.
-    if (!CheckBlock(key.dataOffset, length, fileEnd)) return false;
-  }
-
+  if (!SizeValueBlock(file, key, length, fileEnd)) return false;
   if (!StoreWrite(file, key.dataOffset, value, length)) return false;
   key.dataLength = length;
   if (!WriteKeyRecord(file, keyOffset, key)) return false;
   if (ChainIndex* ix = LiveChainIndex(file); ix != nullptr && isNew) {
-    // The key went to the end of its chain: the chain's index, when there is one, gains it.
-    // A chain started here is indexed whole.
-    auto kx = ix->keys.find(appOffset);
-    if (kx == ix->keys.end() && app.firstKey == keyOffset) {
-      kx = ix->keys.emplace(appOffset, KeyChainIndex{}).first;
-    }
-    if (kx != ix->keys.end()) {
-      std::string_view name;
-      if (IndexableName(keyName, &name)) kx->second.names.try_emplace(std::string(name), keyOffset);
-      kx->second.tail = keyOffset;
-    }
+    IndexNewKey(*ix, app, appOffset, keyName, keyOffset);
   }
   return true;
 }
