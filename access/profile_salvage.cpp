@@ -419,100 +419,150 @@ struct Salvager {
   // that is one of the chains in question; writers place an application's records
   // together, a chain's next record after the one before it. Failing that, a shared record
   // that is exactly one of them's first key is that one's; else it is nobody's.
-  void DecideSharedKeys() {
-    // Chains that run into one another are walked once each here, so many applications led
-    // into one long chain cost their number times its length: past a budget in proportion to
-    // the file, nothing is decided and the chains keep what their order gives them.
+  // What DecideSharedKeys works from: the chains that reach each key record, those that
+  // reach it through sound records only (the next link of a record that cannot be trusted
+  // is no better than the record), which records are sound, and the records whose owner is
+  // known, in file order.
+  struct SharedChains {
+    std::unordered_map<uint32_t, std::vector<int>> reachedBy;
+    std::unordered_map<uint32_t, std::vector<int>> reachedSoundly;
+    std::unordered_map<uint32_t, bool> soundRecord;
+    std::vector<RecordMark> evidence;
+  };
+
+  // Calls step(i, at) for each key record of apps[i]'s chain in its order, to its end, to a
+  // link outside the file or back into it, or until step returns false.
+  template <typename Step>
+  void ForEachChainRecord(size_t i, Step step) const {
+    std::unordered_set<uint32_t> own;
+    for (uint32_t at = apps[i].firstKey;
+         at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
+         at = DecodeKeyRecord(At(at)).nextKey) {
+      if (!step(at)) return;
+    }
+  }
+
+  // Fills c.reachedBy. Chains that run into one another are walked once each here, so many
+  // applications led into one long chain cost their number times its length: false past a
+  // budget in proportion to the file.
+  bool ChainsReaching(SharedChains& c) const {
     const uint64_t budget = 16 * (uint64_t{limit} / KEY_RECORD_SIZE) + 4096;
     uint64_t steps = 0;
-    std::unordered_map<uint32_t, std::vector<int>> reachedBy;
-    // The chains that reach a record through sound records only: the next link of a
-    // record that cannot be trusted is no better than the record.
-    std::unordered_map<uint32_t, std::vector<int>> reachedSoundly;
+    bool withinBudget = true;
+    for (size_t i = 0; i < apps.size() && withinBudget; ++i) {
+      ForEachChainRecord(i, [&](uint32_t at) {
+        if (++steps > budget) return withinBudget = false;
+        c.reachedBy[at].push_back(static_cast<int>(i));
+        return true;
+      });
+    }
+    return withinBudget;
+  }
+
+  bool SoundKeyRecord(SharedChains& c, uint32_t at) const {
+    const auto [it, added] = c.soundRecord.try_emplace(at, false);
+    if (added) {
+      KeyRecord k;
+      ProfileKey key;
+      bool nameKnown = false;
+      it->second = KeyProblem(at, &k, &key, &nameKnown).empty();
+    }
+    return it->second;
+  }
+
+  void ChainsReachingSoundly(SharedChains& c) const {
     for (size_t i = 0; i < apps.size(); ++i) {
-      std::unordered_set<uint32_t> own;
-      for (uint32_t at = apps[i].firstKey;
-           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
-           at = DecodeKeyRecord(At(at)).nextKey) {
-        if (++steps > budget) return;
-        reachedBy[at].push_back(static_cast<int>(i));
-      }
+      ForEachChainRecord(i, [&](uint32_t at) {
+        c.reachedSoundly[at].push_back(static_cast<int>(i));
+        return SoundKeyRecord(c, at);
+      });
     }
-    if (std::none_of(reachedBy.begin(), reachedBy.end(),
-                     [](const auto& r) { return r.second.size() > 1; })) {
-      return;
-    }
-    std::unordered_map<uint32_t, bool> soundRecord;
-    const auto sound = [&](uint32_t at) {
-      const auto [it, added] = soundRecord.try_emplace(at, false);
-      if (added) {
-        KeyRecord k;
-        ProfileKey key;
-        bool nameKnown = false;
-        it->second = KeyProblem(at, &k, &key, &nameKnown).empty();
-      }
-      return it->second;
-    };
-    for (size_t i = 0; i < apps.size(); ++i) {
-      std::unordered_set<uint32_t> own;
-      for (uint32_t at = apps[i].firstKey;
-           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
-           at = DecodeKeyRecord(At(at)).nextKey) {
-        reachedSoundly[at].push_back(static_cast<int>(i));
-        if (!sound(at)) break;
-      }
-    }
-    std::vector<RecordMark> evidence = marks;  // the application records
+  }
+
+  // The application records and the sound key records one chain only reaches, sorted by
+  // offset, into c.evidence; false when no record is reached by two chains.
+  bool GatherEvidence(SharedChains& c) const {
+    c.evidence = marks;  // the application records
     bool anyShared = false;
-    for (const auto& [at, by] : reachedBy) {
+    for (const auto& [at, by] : c.reachedBy) {
       if (by.size() == 1) {
         // Only a sound key record tells whose its neighbours are: a link that went astray
         // may land on anything, an application record above all.
-        if (appSeen.count(at) == 0 && sound(at)) {
-          evidence.push_back({at, by.front()});
+        if (appSeen.count(at) == 0 && SoundKeyRecord(c, at)) {
+          c.evidence.push_back({at, by.front()});
         }
       } else {
         anyShared = true;
       }
     }
-    if (!anyShared) return;
-    std::sort(evidence.begin(), evidence.end(),
+    if (!anyShared) return false;
+    std::sort(c.evidence.begin(), c.evidence.end(),
               [](const RecordMark& a, const RecordMark& b) { return a.at < b.at; });
-    const auto decide = [&](uint32_t at) {
-      const std::vector<int>& by = reachedBy[at];
-      if (const auto s = reachedSoundly.find(at);
-          s != reachedSoundly.end() && s->second.size() == 1) {
-        return s->second.front();
-      }
-      auto it = std::lower_bound(evidence.begin(), evidence.end(), at,
-                                 [](const RecordMark& m, uint32_t o) { return m.at < o; });
-      if (it != evidence.begin() &&
-          std::find(by.begin(), by.end(), std::prev(it)->app) != by.end()) {
-        return std::prev(it)->app;
-      }
-      int owner = -1;
-      for (const int a : by) {
-        if (apps[static_cast<size_t>(a)].firstKey != at) continue;
-        if (owner != -1) return -1;
-        owner = a;
-      }
-      return owner;
-    };
-    // Each chain in its order: where chains meet the owner is decided; the records after
-    // that, reached by the same chains, go with it.
+    return true;
+  }
+
+  // The owner of the shared record at `at`: the one chain reaching it soundly, else the
+  // owner of the nearest record before it when that is one of its chains, else the one
+  // chain it is the first key of; -1 when none of these tells.
+  int DecideOwner(SharedChains& c, uint32_t at) const {
+    const std::vector<int>& by = c.reachedBy[at];
+    if (const auto s = c.reachedSoundly.find(at);
+        s != c.reachedSoundly.end() && s->second.size() == 1) {
+      return s->second.front();
+    }
+    auto it = std::lower_bound(c.evidence.begin(), c.evidence.end(), at,
+                               [](const RecordMark& m, uint32_t o) { return m.at < o; });
+    if (it != c.evidence.begin() &&
+        std::find(by.begin(), by.end(), std::prev(it)->app) != by.end()) {
+      return std::prev(it)->app;
+    }
+    int owner = -1;
+    for (const int a : by) {
+      if (apps[static_cast<size_t>(a)].firstKey != at) continue;
+      if (owner != -1) return -1;
+      owner = a;
+    }
+    return owner;
+  }
+
+  // Each chain in its order: where chains meet the owner is decided; the records after
+  // that, reached by the same chains, go with it.
+  void AssignSharedOwners(SharedChains& c) {
     for (size_t i = 0; i < apps.size(); ++i) {
       uint32_t previous = 0;
-      std::unordered_set<uint32_t> own;
-      for (uint32_t at = apps[i].firstKey;
-           at != 0 && Inside(at, KEY_RECORD_SIZE) && own.insert(at).second;
-           previous = at, at = DecodeKeyRecord(At(at)).nextKey) {
-        if (reachedBy[at].size() < 2 || sharedOwner.count(at) != 0) continue;
-        const auto before = sharedOwner.find(previous);
-        sharedOwner[at] = before != sharedOwner.end() && reachedBy[previous] == reachedBy[at]
-                              ? before->second
-                              : decide(at);
-      }
+      ForEachChainRecord(i, [&](uint32_t at) {
+        if (c.reachedBy[at].size() >= 2 && sharedOwner.count(at) == 0) {
+          const auto before = sharedOwner.find(previous);
+          sharedOwner[at] = before != sharedOwner.end() && c.reachedBy[previous] == c.reachedBy[at]
+                                ? before->second
+                                : DecideOwner(c, at);
+        }
+        previous = at;
+        return true;
+      });
     }
+  }
+
+  // Where the key chains of several applications run into one another (a damaged link led
+  // one of them into another's chain), decides whose the records from there on are, before
+  // any chain is walked, so that the order of the applications does not decide it. The
+  // evidence is the layout: the record that lies nearest before the shared one in the file
+  // and is reached by one chain only (or is an application record) tells its owner, when
+  // that is one of the chains in question; writers place an application's records
+  // together, a chain's next record after the one before it. Failing that, a shared record
+  // that is exactly one of them's first key is that one's; else it is nobody's. Past the
+  // budget of ChainsReaching nothing is decided and the chains keep what their order gives
+  // them.
+  void DecideSharedKeys() {
+    SharedChains c;
+    if (!ChainsReaching(c)) return;
+    if (std::none_of(c.reachedBy.begin(), c.reachedBy.end(),
+                     [](const auto& r) { return r.second.size() > 1; })) {
+      return;
+    }
+    ChainsReachingSoundly(c);
+    if (!GatherEvidence(c)) return;
+    AssignSharedOwners(c);
   }
 
   // An application record no walk reached, its fields as the store writes them (reserved
