@@ -84,39 +84,50 @@ std::string WriteSalvage(const std::string& out, const ProfileContents& contents
   return {};
 }
 
-}  // namespace
-
-int RunRepair(const CommandArgs& args, const ToolIo& io) {
-  const std::string& path = args.positional[0];
-  const std::string& out = args.output;
+// -o OUT given, and OUT (unless it is standard output) not there yet; else said on io and
+// false.
+bool NewOutputOrReport(const std::string& out, bool toStdout, const ToolIo& io) {
   if (out.empty()) {
     ReportError(io, "", "repair: -o OUT is required (see: prftool help repair)");
-    return kExitTrouble;
+    return false;
   }
-  // -o -: the profile goes to standard output, and what was recovered and lost to standard
-  // error; it is written to a scratch file first, since the engine writes files.
-  // --dry-run: the same, into a scratch file whose contents are then shown as a diff from
-  // nothing, and removed; OUT is not written.
-  const bool toStdout = out == "-";
-  const bool scratchOut = toStdout || args.dryRun;
-  std::ostream* report = toStdout && !args.dryRun ? io.err : io.out;
   uint32_t attributes = 0;
   if (!toStdout && HostQueryAttributes(out.c_str(), &attributes) == HOST_OK) {
     ReportError(io, out, "exists; repair writes a new profile");
-    return kExitTrouble;
+    return false;
   }
-  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
-  if (!UsableOrReport(file, path, io)) return kExitTrouble;
-  SalvageResult salvage = SalvageProfile(file.bytes);
-  if (!salvage.readable) {
-    ReportError(io, path,
-                "not a profile: " + std::to_string(file.bytes.size()) +
-                    " bytes, shorter than the 20-byte header");
-    return kExitTrouble;
-  }
+  return true;
+}
 
-  // What the engine cannot hold is lost too: an application without keys, a name past the
-  // limits every edit is held to.
+// The loss of a key the engine cannot hold, with the reason CheckEditOp gave.
+SalvageLoss UnstorableKey(const ProfileApp& app, const ProfileKey& key, uint32_t appRecord,
+                          const std::string& reason) {
+  SalvageLoss loss;
+  loss.kind = LossKind::kKey;
+  loss.appKnown = loss.keyKnown = true;
+  loss.offset = appRecord;
+  loss.app = app.name;
+  loss.key = key.name;
+  loss.reason = reason;
+  return loss;
+}
+
+// The loss of an application left without a key the engine can hold.
+SalvageLoss AppWithoutKeys(const ProfileApp& app, uint32_t appRecord) {
+  SalvageLoss loss;
+  loss.kind = LossKind::kApplication;
+  loss.offset = appRecord;
+  loss.appKnown = true;
+  loss.app = app.name;
+  loss.reason = app.keys.empty() ? "holds no keys, and a profile holds no empty application"
+                                 : "none of its keys can be stored";
+  return loss;
+}
+
+// What the engine cannot hold is lost too: an application without keys, a name past the
+// limits every edit is held to. Moves the rest out of salvage.contents; the losses join
+// salvage.lost.
+ProfileContents KeepWhatCanBeStored(SalvageResult& salvage) {
   ProfileContents writable;
   for (size_t a = 0; a < salvage.contents.size(); ++a) {
     ProfileApp& app = salvage.contents[a];
@@ -127,59 +138,57 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
       op.app = app.name;
       op.key = key.name;
       if (const std::string reason = CheckEditOp(op); !reason.empty()) {
-        SalvageLoss loss;
-        loss.kind = LossKind::kKey;
-        loss.appKnown = loss.keyKnown = true;
-        loss.offset = salvage.appRecords[a];
-        loss.app = app.name;
-        loss.key = key.name;
-        loss.reason = reason;
-        salvage.lost.push_back(loss);
+        salvage.lost.push_back(UnstorableKey(app, key, salvage.appRecords[a], reason));
         continue;
       }
       kept.keys.push_back(std::move(key));
     }
     if (kept.keys.empty()) {
-      SalvageLoss loss;
-      loss.kind = LossKind::kApplication;
-      loss.offset = salvage.appRecords[a];
-      loss.appKnown = true;
-      loss.app = app.name;
-      loss.reason = app.keys.empty() ? "holds no keys, and a profile holds no empty application"
-                                     : "none of its keys can be stored";
-      salvage.lost.push_back(loss);
+      salvage.lost.push_back(AppWithoutKeys(app, salvage.appRecords[a]));
       continue;
     }
     writable.push_back(std::move(kept));
   }
+  return writable;
+}
 
+struct LossCounts {
+  size_t apps = 0;
   size_t keys = 0;
-  for (const ProfileApp& app : writable) keys += app.keys.size();
-  size_t lostApps = 0;
-  size_t lostKeys = 0;
-  size_t lostLinks = 0;
-  for (const SalvageLoss& loss : salvage.lost) {
+  size_t links = 0;
+};
+
+// One line per loss on report; the losses of each kind counted.
+LossCounts PrintLosses(const std::vector<SalvageLoss>& lost, std::ostream* report) {
+  LossCounts n;
+  for (const SalvageLoss& loss : lost) {
     *report << LossLine(loss) << '\n';
-    (loss.kind == LossKind::kApplication ? lostApps
-     : loss.kind == LossKind::kKey       ? lostKeys
-                                         : lostLinks) += 1;
+    (loss.kind == LossKind::kApplication ? n.apps
+     : loss.kind == LossKind::kKey       ? n.keys
+                                         : n.links) += 1;
   }
-  const bool lost = !salvage.lost.empty();
-  // A damaged file that yields no key has nothing worth a profile (a file of zeros, say).
-  if (keys == 0 && (lost || salvage.damaged)) {
-    *report << "nothing usable found: " << Counted(lostApps, "application", "applications") << ", "
-            << Counted(lostKeys, "key", "keys") << " and "
-            << Counted(lostLinks, "broken link", "broken links") << " lost\n";
-    ReportError(io, path, "nothing could be salvaged; " + out + " not written");
-    return kExitTrouble;
-  }
+  return n;
+}
+
+// "A applications, K keys and L broken links"
+std::string CountsText(const LossCounts& n) {
+  return Counted(n.apps, "application", "applications") + ", " + Counted(n.keys, "key", "keys") +
+         " and " + Counted(n.links, "broken link", "broken links");
+}
+
+// Writes what was kept to OUT, or through a scratch file to standard output or (--dry-run)
+// as a diff from nothing; false, said on io, when it could not be written (a file the
+// write left is removed).
+bool WriteWhereAsked(const CommandArgs& args, const ToolIo& io, const ProfileContents& writable,
+                     bool toStdout, bool scratchOut) {
+  const std::string& out = args.output;
   std::string written = out;
   ScratchDir scratch;
   if (scratchOut) {
     std::string reason;
     if (!MakeScratch(&scratch, &reason)) {
       ReportError(io, "", "repair: " + reason);
-      return kExitTrouble;
+      return false;
     }
     written = scratch.path + "/repaired";
   }
@@ -198,20 +207,62 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   }
   if (!failure.empty()) {
     ReportError(io, toStdout ? "standard output" : out, "not written: " + failure);
-    return kExitTrouble;
+    return false;
   }
+  return true;
+}
+
+// The summary line of a repair that wrote its profile to where.
+void PrintRecovered(std::ostream* report, const ProfileContents& writable, size_t keys,
+                    const std::string& where, const SalvageResult& salvage, const LossCounts& n) {
   *report << "recovered " << Counted(writable.size(), "application", "applications") << ", "
-          << Counted(keys, "key", "keys") << " into " << (toStdout ? "standard output" : out);
+          << Counted(keys, "key", "keys") << " into " << where;
   if (salvage.foundByLayout != 0) {
     *report << " (" << salvage.foundByLayout << " found by their layout after broken links)";
   }
   *report << "; ";
-  if (lost) {
-    *report << "lost " << Counted(lostApps, "application", "applications") << ", "
-            << Counted(lostKeys, "key", "keys") << " and "
-            << Counted(lostLinks, "broken link", "broken links") << '\n';
+  if (!salvage.lost.empty()) {
+    *report << "lost " << CountsText(n) << '\n';
   } else {
     *report << "nothing lost\n";
   }
+}
+
+}  // namespace
+
+int RunRepair(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  const std::string& out = args.output;
+  // -o -: the profile goes to standard output, and what was recovered and lost to standard
+  // error; it is written to a scratch file first, since the engine writes files.
+  // --dry-run: the same, into a scratch file whose contents are then shown as a diff from
+  // nothing, and removed; OUT is not written.
+  const bool toStdout = out == "-";
+  const bool scratchOut = toStdout || args.dryRun;
+  std::ostream* report = toStdout && !args.dryRun ? io.err : io.out;
+  if (!NewOutputOrReport(out, toStdout, io)) return kExitTrouble;
+  const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
+  if (!UsableOrReport(file, path, io)) return kExitTrouble;
+  SalvageResult salvage = SalvageProfile(file.bytes);
+  if (!salvage.readable) {
+    ReportError(io, path,
+                "not a profile: " + std::to_string(file.bytes.size()) +
+                    " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+
+  const ProfileContents writable = KeepWhatCanBeStored(salvage);
+  size_t keys = 0;
+  for (const ProfileApp& app : writable) keys += app.keys.size();
+  const LossCounts n = PrintLosses(salvage.lost, report);
+  const bool lost = !salvage.lost.empty();
+  // A damaged file that yields no key has nothing worth a profile (a file of zeros, say).
+  if (keys == 0 && (lost || salvage.damaged)) {
+    *report << "nothing usable found: " << CountsText(n) << " lost\n";
+    ReportError(io, path, "nothing could be salvaged; " + out + " not written");
+    return kExitTrouble;
+  }
+  if (!WriteWhereAsked(args, io, writable, toStdout, scratchOut)) return kExitTrouble;
+  PrintRecovered(report, writable, keys, toStdout ? "standard output" : out, salvage, n);
   return lost ? kExitFailed : kExitOk;
 }
