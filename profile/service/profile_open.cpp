@@ -51,12 +51,6 @@ bool HoldsNewerFormat(HostFile file) {
   return HostReadAt(file, 0, magic, sizeof magic, &got) == HOST_OK && HasNewerMagic(magic, got);
 }
 
-// Closes a file the handler opened but will not keep; one it created is removed again.
-void Abandon(HostFile file, bool created, const char* name) {
-  HostClose(file);
-  if (created) HostDelete(name);
-}
-
 // The phrase for a host open that failed at step call (HostOpenResult::failedCall).
 const char* OpenStepFailure(const char* call) {
   if (call == nullptr) return "cannot be opened";
@@ -66,11 +60,13 @@ const char* OpenStepFailure(const char* call) {
   return "cannot be opened (open)";
 }
 
-// Refuses the open: handle 0, PRF_OPEN_FAILED, and why for the diagnostics.
-void Refuse(const char* why, HostError error = HOST_OK) {
+// Refuses the open: handle 0, PRF_OPEN_FAILED, and why for the diagnostics. Returns false,
+// for the step that refused.
+bool Refuse(const char* why, HostError error = HOST_OK) {
   Store().statusWord = PRF_OPEN_FAILED;
   Store().openFailure = why;
   Store().openFailureError = error;
+  return false;
 }
 
 // A new profile appears whole or not at all: its header is written and synced before the
@@ -110,10 +106,172 @@ bool TakeEmptyFileAsNew(HostFile file, const JournalRecovery& recovery) {
   if (e != HOST_OK) {
     // Back to the empty file it was; what a later open makes of it is the same again.
     HostSetSize(file, 0);
-    Refuse("the empty file's header cannot be written", e);
+    return Refuse("the empty file's header cannot be written", e);
+  }
+  return true;
+}
+
+// What an open has taken so far, given back when it leaves without keeping it: the entry
+// taken from the table (with its image, and the handle cell set to 0 again), the file it
+// opened, and a file it created or took as new, removed again.
+struct OpenUndo {
+  const char* name = nullptr;
+  OpenProfileArgs* args = nullptr;
+  HostFile file = HOST_NO_FILE;
+  bool created = false;
+  uint16_t slot = 0;
+  bool kept = false;
+
+  OpenUndo(const char* fileName, OpenProfileArgs* openArgs) : name(fileName), args(openArgs) {}
+  OpenUndo(const OpenUndo&) = delete;
+  OpenUndo& operator=(const OpenUndo&) = delete;
+  ~OpenUndo() {
+    if (kept) return;
+    if (slot != 0) {
+      OpenProfileEntry& entry = ProfileEntry(slot);
+      ReleaseProfileSlot(slot);
+      ReleaseFileImage(entry.image);
+      args->handleCell.Set(0);
+      entry.fileHandle = HOST_NO_FILE;
+    }
+    if (file != HOST_NO_FILE) HostClose(file);
+    if (created) HostDelete(name);
+  }
+};
+
+// A name already open gets the same handle and one more reference (true); false when the
+// name is not open.
+bool ShareOpenProfile(Engine& engine, const char* name, OpenProfileArgs* args) {
+  uint16_t h = FindProfileByName(name);
+  if (h == 0) return false;
+  // A count at its top cannot take another reference; wrapped to 0 it would free an entry
+  // whose file is still open.
+  if (AddProfileRef(h) == 0) {
+    h = 0;
+    engine.store.statusWord = PRF_OPEN_FAILED;
+  }
+  args->handleCell.Set(h);
+  return true;
+}
+
+// Opens the file as options ask, creating a missing one unless the open is a reader's, and
+// read-only when the host refuses read/write access (options.access then says so). The
+// file goes to undo.
+bool OpenOrCreateFile(const char* name, bool toRead, HostOpenOptions& options, OpenUndo& undo) {
+  HostOpenResult opened = HostOpen(name, options);
+  if (opened.error == HOST_FILE_NOT_FOUND && !toRead) {
+    const char* step = nullptr;
+    const HostError made = CreateProfileFile(name, &step);
+    if (made != HOST_OK && made != HOST_FILE_EXISTS) return Refuse(CreateStepFailure(step), made);
+    undo.created = made == HOST_OK;
+    opened = HostOpen(name, options);
+  }
+  if (RetryReadOnly(opened.error)) {
+    options.access = HostAccess::kReadOnly;
+    opened = HostOpen(name, options);
+  }
+  if (opened.error != HOST_OK) return Refuse(OpenStepFailure(opened.failedCall), opened.error);
+  undo.file = opened.handle;
+  return true;
+}
+
+// The open file is a regular one (a pipe or a device may have taken the name meanwhile).
+bool CheckRegularFile(HostFile file) {
+  bool regular = false;
+  if (const HostError e = HostFileIsRegular(file, &regular); e != HOST_OK || !regular) {
+    return e != HOST_OK ? Refuse("its status cannot be queried (fstat)", e)
+                        : Refuse("not a regular file");
+  }
+  return true;
+}
+
+// Under the write lock: a unit cut short by a crash is rolled back into the file, and an
+// empty file a writer opened is taken as new.
+bool RecoverUnderLock(Engine& engine, const char* name, bool toRead, OpenUndo& undo) {
+  const JournalRecovery recovery = RecoverProfile(name, undo.file);
+  if (recovery.error != HOST_OK) {
+    // The journal stays for a later open; nothing may write the file meanwhile. A file
+    // this call created holds nothing yet: it goes again.
+    return Refuse("its journal cannot be recovered", recovery.error);
+  }
+  if (!undo.created && !toRead && TakeEmptyFileAsNew(undo.file, recovery)) undo.created = true;
+  if (engine.store.openFailure != nullptr) {
+    engine.store.statusWord = PRF_OPEN_FAILED;
     return false;
   }
   return true;
+}
+
+// Recovered under the exclusive lock: the reader goes on with read access and the shared
+// lock (an editor that took the file meanwhile makes it "in use").
+bool ReopenToRead(const char* name, HostOpenOptions& options, OpenUndo& undo) {
+  HostClose(undo.file);
+  undo.file = HOST_NO_FILE;
+  options.access = HostAccess::kReadOnly;
+  const HostOpenResult opened = HostOpen(name, options);
+  if (opened.error != HOST_OK) return Refuse(OpenStepFailure(opened.failedCall), opened.error);
+  undo.file = opened.handle;
+  return true;
+}
+
+// A unit cut short by a crash is rolled back before anything reads the file: under the
+// write lock when the open holds it, else read into pending, to be laid over the image.
+bool DealWithJournal(Engine& engine, const char* name, bool toRead, HostOpenOptions& options,
+                     OpenUndo& undo, JournalContents& pending) {
+  bool writable = options.access == HostAccess::kReadWrite;
+  if (writable && !RecoverUnderLock(engine, name, toRead, undo)) return false;
+  if (writable && toRead) {
+    if (!ReopenToRead(name, options, undo)) return false;
+    writable = false;
+  }
+  if (!writable) pending = ReadJournal(name, undo.file);
+  return true;
+}
+
+// A file the store can hold as a profile: within 32-bit offsets, and one this call did not
+// create long enough for the header and not in the newer format.
+bool FitsAsProfile(HostFile file, bool created) {
+  uint64_t size = 0;
+  if (HostFileSize(file, &size) == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
+    // Offsets are 32 bits: the bytes past 4 GiB could never be reached, nor the file held.
+    return Refuse("larger than 4 GiB, more than a profile's 32-bit offsets can address");
+  }
+  if (!created && (TooShortForHeader(file) || HoldsNewerFormat(file))) return Refuse(nullptr);
+  return true;
+}
+
+// Takes an entry of the table for the file (the handle cell names it) and loads the whole
+// file into its image.
+bool TakeEntryAndLoad(Engine& engine, const char* name, OpenUndo& undo) {
+  const uint16_t h = AllocProfileSlot();
+  if (h == 0) return Refuse("the table of open profiles is full");
+  undo.slot = h;
+  undo.args->handleCell.Set(h);
+  OpenProfileEntry& entry = ProfileEntry(h);
+  SelectCurrentEntry(&entry);
+  InitProfileSlot(h, name, undo.file);
+
+  entry.image.journalPath = JournalPathFor(name);
+  if (LoadFileImage(undo.file, entry.image) != PRF_OK) {
+    engine.store.statusWord = PRF_NO_MEMORY;
+    engine.store.openFailure = "not enough memory to hold the profile";
+    return false;
+  }
+  // A fileEnd inside the header: the first block the store obtained would be placed over
+  // the header itself. Refused and left as it is (a file this call created is removed).
+  if (entry.image.knownFileLength < PROFILE_HEADER_SIZE) return Refuse(nullptr);
+  return true;
+}
+
+// Read-only: the view recovery will give; nothing is written through this handle.
+void LayJournalOver(const JournalContents& pending, FileImage& image) {
+  if (pending.state != JournalState::kValid) return;
+  image.data.resize(image.imageLength);
+  OverlayJournal(pending, &image.data);
+  image.imageLength = static_cast<uint32_t>(image.data.size());
+  image.diskLength = image.imageLength;
+  image.broken = true;
+  NewImageGeneration(image);
 }
 
 }  // namespace
@@ -126,26 +284,20 @@ void OpenProfileHandler(Engine& engine, void* argumentBlock) {
   engine.store.openCreated = false;
   const char* name = args->fileName;
 
-  uint16_t h = FindProfileByName(name);
-  if (h != 0) {
-    // A count at its top cannot take another reference; wrapped to 0 it would free an
-    // entry whose file is still open.
-    if (AddProfileRef(h) == 0) {
-      h = 0;
-      engine.store.statusWord = PRF_OPEN_FAILED;
-    }
-    args->handleCell.Set(h);
-    return;
-  }
+  if (ShareOpenProfile(engine, name, args)) return;
   args->handleCell.Set(0);
 
   // A pipe or a device holds no profile, and opening or reading one can block for ever or
   // never end: refused before it is opened (and checked again on the open file below).
-  if (HostIsSpecialFile(name)) return Refuse("not a regular file");
+  if (HostIsSpecialFile(name)) {
+    Refuse("not a regular file");
+    return;
+  }
 
   // A reader opens with read access and the shared lock, which other readers share; only
   // a journal waiting beside the file makes it try the exclusive lock first, to recover.
   const bool toRead = args->toRead;
+  OpenUndo undo(name, args);
   HostOpenOptions options;
   uint32_t attributes = 0;
   const bool journalWaits =
@@ -154,111 +306,18 @@ void OpenProfileHandler(Engine& engine, void* argumentBlock) {
   options.action = HostOpenAction::kOpenExisting;
   options.denyWrite = true;
   options.writeThrough = true;
-  HostOpenResult opened = HostOpen(name, options);
-  bool created = false;
-  if (opened.error == HOST_FILE_NOT_FOUND && !toRead) {
-    const char* step = nullptr;
-    const HostError made = CreateProfileFile(name, &step);
-    if (made != HOST_OK && made != HOST_FILE_EXISTS) return Refuse(CreateStepFailure(step), made);
-    created = made == HOST_OK;
-    opened = HostOpen(name, options);
-  }
-  if (RetryReadOnly(opened.error)) {
-    options.access = HostAccess::kReadOnly;
-    opened = HostOpen(name, options);
-  }
-  if (opened.error != HOST_OK) {
-    if (created) HostDelete(name);
-    return Refuse(OpenStepFailure(opened.failedCall), opened.error);
-  }
-  bool regular = false;
-  if (const HostError e = HostFileIsRegular(opened.handle, &regular); e != HOST_OK || !regular) {
-    Abandon(opened.handle, created, name);
-    return e != HOST_OK ? Refuse("its status cannot be queried (fstat)", e)
-                        : Refuse("not a regular file");
-  }
-  // A unit cut short by a crash is rolled back before anything reads the file: under the
-  // write lock when the open holds it, else laid over the image below.
-  bool writable = options.access == HostAccess::kReadWrite;
+  if (!OpenOrCreateFile(name, toRead, options, undo) || !CheckRegularFile(undo.file)) return;
   JournalContents pending;
-  if (writable) {
-    const JournalRecovery recovery = RecoverProfile(name, opened.handle);
-    if (recovery.error != HOST_OK) {
-      // The journal stays for a later open; nothing may write the file meanwhile. A file
-      // this call created holds nothing yet: it goes again.
-      Abandon(opened.handle, created, name);
-      return Refuse("its journal cannot be recovered", recovery.error);
-    }
-    if (!created && !toRead && TakeEmptyFileAsNew(opened.handle, recovery)) created = true;
-    if (engine.store.openFailure != nullptr) {
-      HostClose(opened.handle);
-      engine.store.statusWord = PRF_OPEN_FAILED;
-      return;
-    }
-  }
-  if (writable && toRead) {
-    // Recovered under the exclusive lock: the reader goes on with read access and the
-    // shared lock (an editor that took the file meanwhile makes it "in use").
-    HostClose(opened.handle);
-    options.access = HostAccess::kReadOnly;
-    opened = HostOpen(name, options);
-    if (opened.error != HOST_OK) return Refuse(OpenStepFailure(opened.failedCall), opened.error);
-    writable = false;
-  }
-  if (!writable) pending = ReadJournal(name, opened.handle);
-  uint64_t size = 0;
-  if (HostFileSize(opened.handle, &size) == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
-    // Offsets are 32 bits: the bytes past 4 GiB could never be reached, nor the file held.
-    HostClose(opened.handle);
-    return Refuse("larger than 4 GiB, more than a profile's 32-bit offsets can address");
-  }
-  if (!created && (TooShortForHeader(opened.handle) || HoldsNewerFormat(opened.handle))) {
-    HostClose(opened.handle);
-    return Refuse(nullptr);
-  }
+  if (!DealWithJournal(engine, name, toRead, options, undo, pending)) return;
+  if (!FitsAsProfile(undo.file, undo.created)) return;
   const uint16_t drive = DriveOf(name);
+  if (!TakeEntryAndLoad(engine, name, undo)) return;
 
-  h = AllocProfileSlot();
-  if (h == 0) {
-    Abandon(opened.handle, created, name);
-    return Refuse("the table of open profiles is full");
-  }
-  args->handleCell.Set(h);
-  OpenProfileEntry& entry = ProfileEntry(h);
-  SelectCurrentEntry(&entry);
-  InitProfileSlot(h, name, opened.handle);
-
-  entry.image.journalPath = JournalPathFor(name);
-  if (LoadFileImage(opened.handle, entry.image) != PRF_OK) {
-    ReleaseProfileSlot(h);
-    args->handleCell.Set(0);
-    Abandon(opened.handle, created, name);
-    entry.fileHandle = HOST_NO_FILE;
-    engine.store.statusWord = PRF_NO_MEMORY;
-    engine.store.openFailure = "not enough memory to hold the profile";
-    return;
-  }
-  if (entry.image.knownFileLength < PROFILE_HEADER_SIZE) {
-    // A fileEnd inside the header: the first block the store obtained would be placed over
-    // the header itself. Refused and left as it is (a file this call created is removed).
-    ReleaseProfileSlot(h);
-    ReleaseFileImage(entry.image);
-    args->handleCell.Set(0);
-    entry.fileHandle = HOST_NO_FILE;
-    Abandon(opened.handle, created, name);
-    return Refuse(nullptr);
-  }
-  if (pending.state == JournalState::kValid) {
-    // Read-only: the view recovery will give; nothing is written through this handle.
-    entry.image.data.resize(entry.image.imageLength);
-    OverlayJournal(pending, &entry.image.data);
-    entry.image.imageLength = static_cast<uint32_t>(entry.image.data.size());
-    entry.image.diskLength = entry.image.imageLength;
-    entry.image.broken = true;
-    NewImageGeneration(entry.image);
-  }
+  OpenProfileEntry& entry = ProfileEntry(undo.slot);
+  LayJournalOver(pending, entry.image);
   entry.drive = drive;
-  engine.store.openCreated = created;
+  engine.store.openCreated = undo.created;
+  undo.kept = true;
 }
 
 void CloseProfileHandler(Engine& engine, void* argumentBlock) {
