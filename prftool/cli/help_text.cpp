@@ -98,8 +98,12 @@ const char kCheckHelp[] =
     "\"incomplete\", \"foreign\" or \"unreadable\"}.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "A file that is no classic profile (no signature 0xFFFFFFFF at offset 0 and further\n"
+    "problems, or a newer-format profile, which prfdown converts) is said to be one in a\n"
+    "line on standard error, without a list of problems.\n"
+    "\n"
     "Exit status: 0 sound; 1 problems found; 2 a bad command line, or FILE missing,\n"
-    "unreadable or shorter than the 20-byte header.\n";
+    "unreadable, shorter than the 20-byte header or no classic profile.\n";
 
 const char kGetHelp[] =
     "usage: prftool get FILE APP KEY [--hex]\n"

@@ -46,7 +46,8 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   }
   if (!lookup.found) {
     ReportError(io, InputName(path),
-                "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
+                lookup.appFound ? "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app)
+                                : "no application " + CQuoted(op.app));
     return kExitFailed;
   }
   std::string_view value = source.map.bytes != nullptr ? std::string_view(held) : lookup.value;

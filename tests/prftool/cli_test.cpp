@@ -530,6 +530,9 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
   options.denyWrite = true;
   const HostOpenResult lock = HostOpen(held.c_str(), options);
   ASSERT_EQ(lock.error, HOST_OK);
+  // The holder is this test (its name as the system keeps it, 15 bytes).
+  const std::string inUse = "in use by another program (prftool_cli_tes, process " +
+                            std::to_string(::getpid()) + "); try again once it is done";
   const std::string nodir = dir.File("nodir/p.ini");
   const std::string shortFile = dir.File("short.ini");
   WriteFile(shortFile, "\xff\xff\xff\xff");
@@ -537,8 +540,8 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"set", held, "A", "k", "w"}, held + ": cannot be opened: in use by another program"},
-      {{"delete", held, "A"}, held + ": cannot be opened: in use by another program"},
+      {{"set", held, "A", "k", "w"}, held + ": cannot be opened: " + inUse},
+      {{"delete", held, "A"}, held + ": cannot be opened: " + inUse},
       {{"set", dir.path.string(), "A", "k", "w"}, dir.path.string() + ": is a directory"},
       {{"set", nodir, "A", "k", "w"}, nodir + ": cannot be created"},
       {{"set", shortFile, "A", "k", "w"},
@@ -579,7 +582,6 @@ TEST(Cli, ANewerFormatFileIsNamedAndLeftAlone) {
        std::vector<std::vector<std::string>>{{"dump", path},
                                              {"dump", path, "--json"},
                                              {"get", path, "A", "k"},
-                                             {"check", path},
                                              {"set", path, "A", "k", "v"},
                                              {"delete", path, "A"},
                                              {"apply", path, "-"}}) {
