@@ -4,6 +4,7 @@
 // exit status of tool_io.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ struct CommandArgs {
   std::vector<std::string> apps;  // diff --app: only these applications
   bool noDelete = false;          // diff --no-delete: no removed application or key
   bool inPlace = false;           // merge --in-place: OURS is edited
+  // --encoding CP: names and values shown as UTF-8 of the code page, typed ones stored in
+  // it (text_encoding.h); 0 without it, bytes as stored.
+  uint16_t codePage = 0;
+  bool hasEncoding = false;
+  std::string encoding;  // the word after --encoding, which the command line turns into codePage
+  bool escaped = false;  // --escaped: APP and KEY may hold the escapes list and dump print
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);

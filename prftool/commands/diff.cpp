@@ -14,6 +14,7 @@
 #include "access/profile_diff.h"
 #include "prftool/commands/commands.h"
 #include "prftool/read_contents.h"
+#include "prftool/text_encoding.h"
 #include "prftool/views/diff_format.h"
 #include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
@@ -59,7 +60,7 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
       }
       ops.push_back(std::move(op));
     }
-    *io.out << FormatBatch(ops);
+    *io.out << ShowInCodePage(FormatBatch(ops), args.codePage);
     if (leftOut) return kExitTrouble;
     return changes.empty() ? kExitOk : kExitFailed;
   }
@@ -71,9 +72,9 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   std::vector<ProgramChange> programs;
   if (!changes.empty()) programs = DiffProgramLists(ReadProgramListView(a), ReadProgramListView(b));
   if (args.json) {
-    *io.out << FormatDiffJson(changes, shown, &programs);
+    *io.out << FormatDiffJson(changes, shown, &programs, args.codePage);
   } else {
-    *io.out << FormatDiffText(changes, shown) << FormatProgramChangesText(programs);
+    *io.out << FormatDiffText(changes, shown, args.codePage) << FormatProgramChangesText(programs);
   }
   return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }

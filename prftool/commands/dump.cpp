@@ -10,6 +10,7 @@
 #include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
+#include "prftool/commands/typed_args.h"
 #include "prftool/views/dump_format.h"
 #include "profile/service/profile_service.h"
 
@@ -52,19 +53,20 @@ struct DumpRun {
   std::string text;
   DumpJson json;
   std::string* pending = nullptr;
+  uint16_t codePage = 0;  // --encoding: names and text values shown in this page
 
   void PutApp(std::string_view name) {
     if (asJson) {
       DumpJsonApp(&json, name);
     } else {
-      AppendDumpTextApp(&text, name);
+      AppendDumpTextApp(&text, name, codePage);
     }
   }
   void PutKey(std::string_view name, std::string_view value) {
     if (asJson) {
       DumpJsonKey(&json, name, value);
     } else {
-      AppendDumpTextKey(&text, name, value);
+      AppendDumpTextKey(&text, name, value, codePage);
     }
   }
   // What is printed goes out in pieces, except for a narrower dump, which may still turn
@@ -103,8 +105,13 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   // of that name), as the engine finds them, in the same form.
   const bool narrow = args.positional.size() > 1;
   const bool oneKey = args.positional.size() > 2;
-  const std::string_view wantApp = narrow ? args.positional[1] : std::string_view();
-  const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
+  std::string wantApp, wantKey;
+  if ((narrow &&
+       !TypedBytes(args, io, "dump", "APP", args.positional[1], TypedKind::kName, &wantApp)) ||
+      (oneKey &&
+       !TypedBytes(args, io, "dump", "KEY", args.positional[2], TypedKind::kName, &wantKey))) {
+    return kExitTrouble;
+  }
   ReadSource source;
   if (!OpenSource(path, io, HostMapUse::kWhole, &source)) return kExitTrouble;
   bool anyApp = false;
@@ -140,8 +147,10 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
               .keyFound = false,
               .text = {},
               .json = {},
-              .pending = nullptr};
+              .pending = nullptr,
+              .codePage = args.codePage};
   if (args.json) {
+    run.json.codePage = args.codePage;
     BeginDumpJson(&run.json);
     run.pending = &run.json.w.out;
   } else {
@@ -163,12 +172,13 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   if (narrow && run.state == AppState::kBefore) {
-    ReportError(io, InputName(path), "no application " + CQuoted(wantApp));
+    ReportError(io, InputName(path), "no application " + QuotedName(args, wantApp));
     return kExitFailed;
   }
   if (oneKey && !run.keyFound) {
-    ReportError(io, InputName(path),
-                "no key " + CQuoted(wantKey) + " in application " + CQuoted(wantApp));
+    ReportError(
+        io, InputName(path),
+        "no key " + QuotedName(args, wantKey) + " in application " + QuotedName(args, wantApp));
     return kExitFailed;
   }
   if (args.json) EndDumpJson(&run.json);
