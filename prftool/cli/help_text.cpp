@@ -108,6 +108,8 @@ const char kCheckHelp[] =
     "\"incomplete\", \"foreign\" or \"unreadable\"}.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "A FILE missing whose backup a cut-short conversion left (FILE with .@@@ for its\n"
+    "extension) is reported with what the next prfdown run does about it.\n"
     "A file that is no classic profile (no signature 0xFFFFFFFF at offset 0 and further\n"
     "problems, or a newer-format profile, which prfdown converts) is said to be one in a\n"
     "line on standard error, without a list of problems.\n"

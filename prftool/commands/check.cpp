@@ -15,8 +15,9 @@
 // A file without the classic signature whose check finds more than that, and a file in the
 // newer format, are no classic profile: one line on standard error says so, with no
 // problems listed and no repair suggested.
-// A profile missing under its name whose backup a conversion cut short left whole is put
-// back first (prfdown/backup_restore.h), with one line on standard error saying so.
+// check never writes. A profile missing under its name whose backup a conversion cut short
+// left (prfdown/backup_restore.h) is reported in one line on standard error, saying what
+// the next prfdown run will do, and not checked.
 #include <sys/stat.h>
 
 #include <ostream>
@@ -124,13 +125,17 @@ void WriteCheckJson(const CheckReport& report, const JournalNote& j, std::ostrea
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
   const std::string path = InputName(args.positional[0]);
+  // check never writes: a profile that a cut-short conversion left only as its backup is
+  // reported with what the next prfdown run does about it, and left where it is.
   if (args.positional[0] != "-") {
     NlsInfo nls;
     InitNls(0, 0, &nls);
-    const RestoreResult restored = RestoreMissingFromBackup(nls, path, false);
-    if (restored.outcome == RestoreOutcome::kRestored ||
-        restored.outcome == RestoreOutcome::kFailed) {
-      ReportError(io, path, restored.reason);
+    const RestoreResult waiting = FindMissingBackup(nls, path);
+    if (waiting.outcome != RestoreOutcome::kNone) {
+      const bool said =
+          waiting.outcome == RestoreOutcome::kWaiting || waiting.outcome == RestoreOutcome::kFailed;
+      ReportError(io, path, (said ? "" : "missing; ") + waiting.reason);
+      return kExitTrouble;
     }
   }
   const FileBytes file = ReadProfileInput(args.positional[0], *io.in, JournalMode::kView);
