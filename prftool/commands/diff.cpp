@@ -34,8 +34,15 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   }
   ProfileContents a, b;
   std::string bytesA, bytesB;
-  if (!ReadContentsOrReport(pathA, io, &a, &bytesA) ||
-      !ReadContentsOrReport(pathB, io, &b, &bytesB)) {
+  bool newerA = false, newerB = false;
+  if (!ReadContentsOrReport(pathA, io, &a, &bytesA, &newerA) ||
+      !ReadContentsOrReport(pathB, io, &b, &bytesB, &newerB)) {
+    return kExitTrouble;
+  }
+  // The bytes compared are a classic file's; a newer-format file has none of its own.
+  if (args.bytes && (newerA || newerB)) {
+    ReportError(io, InputName(newerA ? pathA : pathB),
+                "--bytes compares classic files, and this one is in the newer format");
     return kExitTrouble;
   }
   std::vector<ContentChange> changes = DiffContents(a, b);
