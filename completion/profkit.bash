@@ -86,7 +86,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint convert lift merge help)
+  local subcommands=(dump info check get set delete apply repair compact programs map export diff list load lint convert lift merge help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -116,9 +116,9 @@ _profkit_prftool() {
     local options=(--help)
     local fleet=(-r --name --jobs) copy=(--dry-run --backup)
     case $sub in
-      dump) options+=(--json "${fleet[@]}" --encoding --escaped) ;;
+      dump) options+=(--json "${fleet[@]}" --encoding --escaped --salvage) ;;
       check) options+=(--json "${fleet[@]}") ;;
-      programs) options+=(--json) ;;
+      info | programs) options+=(--json) ;;
       list) options+=(-0 --encoding --escaped) ;;
       lint) options+=(--update) ;;
       map) options+=(--json --svg) ;;
@@ -155,7 +155,7 @@ _profkit_prftool() {
     check | programs | export | lint)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
       ;;
-    map)
+    map | info)
       _profkit_files "$cur"
       ;;
     list)

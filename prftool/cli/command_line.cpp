@@ -89,6 +89,9 @@ void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
     case ToolOption::kEscaped:
       parsed->escaped = true;
       break;
+    case ToolOption::kSalvage:
+      parsed->salvage = true;
+      break;
     case ToolOption::kCount:
       break;
   }

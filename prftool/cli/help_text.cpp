@@ -45,6 +45,7 @@ const char kOverviewTail[] =
 const char kDumpHelp[] =
     "usage: prftool dump FILE [APP [KEY]] [--json] [--encoding CP] [--escaped]\n"
     "       prftool dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]\n"
+    "       prftool dump FILE --salvage [--json] [--encoding CP]\n"
     "\n"
     "Print every application and key of FILE (\"-\": the profile on standard input) in\n"
     "chain order with its value. With APP, only the first application of that name, as the\n"
@@ -69,6 +70,12 @@ const char kDumpHelp[] =
     "without that NUL is valid UTF-8.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--salvage prints, in the same forms, what prftool repair would recover from a damaged\n"
+    "FILE into a new profile, and writes nothing: the applications and keys salvage finds,\n"
+    "less what the engine cannot store. On a damaged file one line on standard error counts\n"
+    "them and the losses (prftool repair names each); exit status 2 when nothing usable is\n"
+    "found.\n"
+    "\n"
     "--encoding CP (dump, get, list, diff, export --ops; and set, delete, apply, load) reads\n"
     "the stored bytes as code page CP (437, 850 or 1252; host: the host's page, ZEL_CODEPAGE,\n"
     "default 850): a name or text value shows its characters as UTF-8, a byte the page maps\n"
@@ -83,6 +90,26 @@ const char kDumpHelp[] =
     "command line, or FILE missing, unreadable, or damaged so that its chains cannot be\n"
     "followed or reach no application while the file holds more than an empty profile\n"
     "(prftool check says more).\n";
+
+const char kInfoHelp[] =
+    "usage: prftool info FILE... [--json]\n"
+    "\n"
+    "Say what each FILE is (\"-\": the file on standard input), one block of lines each:\n"
+    "its format (classic, newer, not a profile, empty, missing or unreadable), its size,\n"
+    "whether it is sound or its first problem, its stamp (application VX_INFO, key\n"
+    "Version, which PROFGEN writes), its counts of applications and keys, the free bytes of\n"
+    "a classic file, and what waits beside it: a rollback journal (an edit cut short) or\n"
+    "the backup FILE.@@@ of a conversion cut short, with what the next open or prfdown run\n"
+    "does about it. A newer-format file is looked at as prfdown would convert it. info\n"
+    "never writes: it neither rolls back a journal nor puts back a backup.\n"
+    "--json writes one document: {\"format\": \"prftool-info\", \"version\": 1, \"files\":\n"
+    "[{\"path\", \"format\", \"reason\", \"size\", \"sound\", \"problems\",\n"
+    "\"firstProblem\": null or {\"offset\", \"reason\"}, \"stamp\": null or {\"length\",\n"
+    "\"hex\", \"nul\", \"text\"}, \"applications\", \"keys\", \"freeBytes\", \"journal\",\n"
+    "\"backup\"}]}, journal and backup null or their text.\n"
+    "\n"
+    "Exit status: 0 every FILE is a sound profile; 1 one is damaged, empty or no profile; 2\n"
+    "a bad command line, or a FILE missing or unreadable.\n";
 
 const char kCheckHelp[] =
     "usage: prftool check FILE [--json]\n"

@@ -31,6 +31,7 @@ constexpr ToolOptionSpec kOptions[] = {
     {O::kInPlace, "--in-place", ""},
     {O::kEncoding, "--encoding", "a code page"},
     {O::kEscaped, "--escaped", ""},
+    {O::kSalvage, "--salvage", ""},
 };
 static_assert(std::size(kOptions) == static_cast<size_t>(O::kCount));
 static_assert([] {
@@ -41,11 +42,17 @@ static_assert([] {
 }());
 
 const Subcommand kSubcommands[] = {
-    {"dump", 1, 3, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kEncoding, O::kEscaped}),
+    {"dump", 1, 3,
+     Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kEncoding, O::kEscaped, O::kSalvage}),
      "  dump FILE [APP [KEY]] [--json] [--encoding CP] [--escaped]\n"
      "                                 every application and key, in chain order\n"
+     "  dump FILE --salvage [--json]   what repair would recover, writing nothing\n"
      "  dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]  the same for a tree\n",
      kDumpHelp, RunDump, false, Subcommand::Fleet::kTrees, 0, FleetKind::kRead},
+    {"info", 1, SIZE_MAX, Options({O::kJson}),
+     "  info FILE... [--json]          what each file is: format, size, sound, stamp,\n"
+     "                                 contents, and what waits beside it\n",
+     kInfoHelp, RunInfo},
     {"check", 1, 1, Options({O::kJson, O::kTree, O::kName, O::kJobs}),
      "  check FILE [--json]            verify the file's structure\n"
      "  check FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  the same for many files\n",

@@ -38,6 +38,7 @@ enum class ToolOption : uint8_t {
   kInPlace,   // --in-place
   kEncoding,  // --encoding CP
   kEscaped,   // --escaped
+  kSalvage,   // --salvage
   kCount
 };
 

@@ -43,6 +43,7 @@ struct CommandArgs {
   bool hasEncoding = false;
   std::string encoding;  // the word after --encoding, which the command line turns into codePage
   bool escaped = false;  // --escaped: APP and KEY may hold the escapes list and dump print
+  bool salvage = false;  // dump --salvage: what repair would recover
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -63,6 +64,7 @@ int RunLint(const CommandArgs& args, const ToolIo& io);
 int RunConvert(const CommandArgs& args, const ToolIo& io);
 int RunLift(const CommandArgs& args, const ToolIo& io);
 int RunMerge(const CommandArgs& args, const ToolIo& io);
+int RunInfo(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

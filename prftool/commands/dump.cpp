@@ -11,6 +11,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
 #include "prftool/commands/typed_args.h"
+#include "prftool/read_contents.h"
+#include "prftool/salvage_view.h"
 #include "prftool/views/dump_format.h"
 #include "profile/service/profile_service.h"
 
@@ -99,7 +101,63 @@ struct DumpRun {
 
 }  // namespace
 
+namespace {
+
+// dump --salvage: the contents repair would write into a new profile, in dump's forms, and
+// on standard error one line counting them and what is lost. Nothing is written.
+int RunSalvageDump(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  if (args.positional.size() > 1) {
+    ReportError(io, "", "dump: --salvage takes FILE alone (see: prftool help dump)");
+    return kExitTrouble;
+  }
+  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kView);
+  if (!UsableOrReport(file, InputName(path), io)) return kExitTrouble;
+  const SalvageResult salvage = SalvageProfile(file.bytes);
+  if (!salvage.readable) {
+    ReportError(io, InputName(path),
+                "not a profile: " + std::to_string(file.bytes.size()) +
+                    " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+  const SalvageView view = ViewSalvage(salvage);
+  std::string out;
+  if (args.json) {
+    DumpJson dump;
+    dump.codePage = args.codePage;
+    BeginDumpJson(&dump);
+    for (const ProfileApp& app : view.contents) {
+      DumpJsonApp(&dump, app.name);
+      for (const ProfileKey& key : app.keys) DumpJsonKey(&dump, key.name, key.value);
+    }
+    EndDumpJson(&dump);
+    out = std::move(dump.w.out);
+  } else {
+    for (const ProfileApp& app : view.contents) {
+      AppendDumpTextApp(&out, app.name, args.codePage);
+      for (const ProfileKey& key : app.keys) {
+        AppendDumpTextKey(&out, key.name, key.value, args.codePage);
+      }
+    }
+  }
+  Flush(io, &out, true);
+  const auto counted = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (salvage.damaged || view.losses != 0) {
+    ReportError(io, InputName(path),
+                std::string("damaged; repair would recover ") +
+                    counted(view.contents.size(), "application", "applications") + " and " +
+                    counted(view.keys, "key", "keys") + " (shown), with " +
+                    counted(view.losses, "loss", "losses") + " (prftool repair says which)");
+  }
+  return view.keys == 0 && view.losses != 0 ? kExitTrouble : kExitOk;
+}
+
+}  // namespace
+
 int RunDump(const CommandArgs& args, const ToolIo& io) {
+  if (args.salvage) return RunSalvageDump(args, io);
   const std::string& path = args.positional[0];
   // dump FILE APP [KEY]: only the first application of that name (and in it the first key
   // of that name), as the engine finds them, in the same form.

@@ -82,7 +82,7 @@ expect() {
 expect 'delete|diff|dump' prftool d
 expect '--app|--bytes|--encoding|--help|--jobs|--json|--name|--no-delete|--ops' prftool diff --
 expect '--encoding|--group|--help|--jobs|--json|--name|--ops|--rc' prftool export --
-expect '--encoding|--escaped|--help|--jobs|--json|--name' prftool dump --
+expect '--encoding|--escaped|--help|--jobs|--json|--name|--salvage' prftool dump --
 expect '--encoding|--escaped|--help|--hex|--jobs|--json|--name' prftool get desk.ini Desktop Wallpaper --
 expect '--jobs|--json' prftool check --j
 expect '--help|--update' prftool lint x.rc --
@@ -92,6 +92,8 @@ expect '--encoding|--escaped|--help|-0' prftool list desk.ini -
 expect '1252|437|850|host' prftool dump desk.ini --encoding ''
 expect '1252' prftool get desk.ini --encoding 1
 expect 'desk.ini' prftool dump de
+expect 'desk.ini' prftool info notes.txt de
+expect '--help|--json' prftool info desk.ini --
 expect 'client|desk.ini|notes.txt|sub' prftool check ''
 expect 'dump' prftool help du
 expect 'Desktop|Screen\ Colors|Screen_Fonts' "$STUB" get desk.ini ''
