@@ -45,8 +45,16 @@ std::string ParseLine(std::string_view line, EditOp* op) {
     if (fields[0] == s.word) shape = &s;
   }
   if (shape == nullptr) {
+    // "set A B C": an operation followed by blanks where the tabs belong.
+    const std::string_view first = std::string_view(fields[0]).substr(0, fields[0].find(' '));
+    bool known = first.size() != fields[0].size();
+    if (known) {
+      known = false;
+      for (const OpShape& s : kShapes) known = known || first == s.word;
+    }
     return "unknown operation \"" + CEscape(fields[0], {.quote = true}) +
-           "\" (expected set, data, delkey or delapp)";
+           (known ? "\": the fields of a line are separated by tabs, not blanks"
+                  : "\" (expected set, data, delkey or delapp)");
   }
   if (fields.size() - 1 != shape->fields) {
     return std::string(shape->word) + " takes " + std::to_string(shape->fields) +

@@ -5,6 +5,7 @@
 #include "format/classic_records.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
+#include "host/host_lock_holder.h"
 #include "profile/service/profile_service.h"
 
 namespace {
@@ -67,7 +68,9 @@ std::string OpenFailure(const std::string& path) {
                  ? "cannot be created"
                  : "cannot be created: " + HostErrorName(opened.error);
     }
-    return "cannot be opened: " + HostErrorName(opened.error);
+    return "cannot be opened: " + (opened.error == HOST_SHARING_VIOLATION
+                                       ? HostInUseReason(path.c_str())
+                                       : HostErrorName(opened.error));
   }
   uint64_t size = 0;
   const HostError sized = HostFileSize(opened.handle, &size);
@@ -173,7 +176,7 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     // A reader's shared lock would let the engine open the file read-only, and only the
     // first write would fail: an editor needs the file alone.
     if (probe.error == HOST_SHARING_VIOLATION) {
-      return Fail("cannot be opened: " + HostErrorName(probe.error));
+      return Fail("cannot be opened: " + HostInUseReason(path.c_str()));
     }
   }
   ClearErrorHookRecord();

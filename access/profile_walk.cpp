@@ -307,6 +307,7 @@ ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view a
       if (w.readFailed) return damaged();
       passOver(problem);
     } else if (name == app) {
+      lookup.appFound = true;
       LoopGuard keys;
       uint32_t keyLink = record.firstKey;
       uint32_t keyField = link + APP_FIRST_KEY;

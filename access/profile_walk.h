@@ -73,6 +73,7 @@ bool FindValue(const ProfileContents& contents, std::string_view app, std::strin
 struct ValueLookup {
   WalkResult path;          // !ok: a link on the path is damaged; nothing else is set
   bool readFailed = false;  // with !path.ok: the file could not be read (path.reason says)
+  bool appFound = false;    // the application is there (whether or not it holds the key)
   bool found = false;       // the key is there; value views its bytes in the file
   std::string_view value;
   WalkResult passedOver;  // !ok: the first name on the path that could not be read

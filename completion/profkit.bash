@@ -86,7 +86,7 @@ _profkit_prftool() {
   local cur="${COMP_WORDS[COMP_CWORD]}"
   local prog
   prog="$(_profkit_dequote "${COMP_WORDS[0]}")"
-  local subcommands=(dump check get set delete apply repair compact programs map export diff list load lint convert lift merge help)
+  local subcommands=(dump info check get set delete apply repair compact programs map export diff list load lint convert lift merge help)
   if [[ $COMP_CWORD -eq 1 ]]; then
     _profkit_words "$cur" "${subcommands[@]}" --help
     return
@@ -94,11 +94,16 @@ _profkit_prftool() {
   local sub="${COMP_WORDS[1]}"
   # The positional arguments before the cursor (options are taken anywhere before "--").
   local positional=() ended=0 i w
+  # After --encoding, its code page.
+  if [[ $COMP_CWORD -ge 3 && ${COMP_WORDS[COMP_CWORD - 1]} == --encoding ]]; then
+    _profkit_words "$cur" 437 850 1252 host
+    return
+  fi
   for ((i = 2; i < COMP_CWORD; i++)); do
     w="${COMP_WORDS[i]}"
     if [[ $ended -eq 0 && $w == "--" ]]; then
       ended=1
-    elif [[ $ended -eq 0 && ($w == -r || $w == --name || $w == --jobs || $w == --app) ]]; then
+    elif [[ $ended -eq 0 && ($w == -r || $w == --name || $w == --jobs || $w == --app || $w == --encoding) ]]; then
       i=$((i + 1)) # the option's value is no positional argument
     elif [[ $ended -eq 0 && ($w == --* || ($sub == list && $w == -0)) ]]; then
       :
@@ -111,19 +116,21 @@ _profkit_prftool() {
     local options=(--help)
     local fleet=(-r --name --jobs) copy=(--dry-run --backup)
     case $sub in
-      dump | check) options+=(--json "${fleet[@]}") ;;
-      programs) options+=(--json) ;;
-      list) options+=(-0) ;;
+      dump) options+=(--json "${fleet[@]}" --encoding --escaped --salvage) ;;
+      check) options+=(--json "${fleet[@]}") ;;
+      info | programs) options+=(--json) ;;
+      list) options+=(-0 --encoding --escaped) ;;
       lint) options+=(--update) ;;
       map) options+=(--json --svg) ;;
-      get) options+=(--hex --json "${fleet[@]}") ;;
-      set) options+=(--hex --json "${fleet[@]}" "${copy[@]}" --no-create) ;;
-      delete | compact) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
-      apply) options+=(--atomic --json "${fleet[@]}" "${copy[@]}" --no-create) ;;
-      load) options+=("${copy[@]}" --no-create) ;;
+      get) options+=(--hex --json "${fleet[@]}" --encoding --escaped) ;;
+      set) options+=(--hex --json "${fleet[@]}" "${copy[@]}" --no-create --encoding --escaped) ;;
+      delete) options+=(--json "${fleet[@]}" "${copy[@]}" --encoding --escaped) ;;
+      compact) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
+      apply) options+=(--atomic --json "${fleet[@]}" "${copy[@]}" --no-create --encoding) ;;
+      load) options+=("${copy[@]}" --no-create --encoding) ;;
       repair) options+=(-o --dry-run) ;;
-      export) options+=(--ops --rc --group --json "${fleet[@]}") ;;
-      diff) options+=(--json --ops --bytes --app --no-delete "${fleet[@]}") ;;
+      export) options+=(--ops --rc --group --json "${fleet[@]}" --encoding) ;;
+      diff) options+=(--json --ops --bytes --app --no-delete "${fleet[@]}" --encoding) ;;
       convert) options+=(--json "${fleet[@]}" "${copy[@]}") ;;
       lift) options+=(--json --jobs --dry-run) ;;
       merge) options+=(-o --in-place --dry-run) ;;
@@ -148,7 +155,7 @@ _profkit_prftool() {
     check | programs | export | lint)
       [[ $n -eq 0 ]] && _profkit_files "$cur"
       ;;
-    map)
+    map | info)
       _profkit_files "$cur"
       ;;
     list)

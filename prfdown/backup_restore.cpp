@@ -39,8 +39,10 @@ bool IsWholeNewerProfile(const NlsInfo& nls, HostFile backup, HostError* error) 
 
 }  // namespace
 
-RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& path,
-                                       bool keepHandle) {
+namespace {
+
+// RestoreMissingFromBackup, or with put false its checks alone, read-only.
+RestoreResult Examine(const NlsInfo& nls, const std::string& path, bool put, bool keepHandle) {
   RestoreResult r;
   if (HostQueryAttributes(path.c_str(), nullptr) != HOST_FILE_NOT_FOUND) return r;
   r.backupName = DeriveSideName(nls, path, DOWN_BACKUP_SUFFIX);
@@ -50,7 +52,8 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
   if (HostQueryEntry(backup, &kind) != HOST_OK || kind != HostEntryKind::kRegular) return r;
   HostOpenOptions mode;
   mode.noFollow = true;
-  mode.access = HostAccess::kReadWrite;
+  // Read-only with deny-write still meets the lock of a conversion under way.
+  mode.access = put ? HostAccess::kReadWrite : HostAccess::kReadOnly;
   mode.action = HostOpenAction::kOpenExisting;
   mode.denyWrite = true;
   const HostOpenResult opened = HostOpen(backup, mode);
@@ -75,6 +78,13 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
     return Outcome(r, RestoreOutcome::kNotComplete, HOST_OK,
                    "its backup " + r.backupName +
                        " is not a whole profile in the newer format and is left as it is");
+  }
+  if (!put) {
+    return Outcome(r, RestoreOutcome::kWaiting, HOST_OK,
+                   "missing; its backup " + r.backupName +
+                       ", left by an interrupted conversion, holds the whole profile in the "
+                       "newer format: the next prfdown run on this name puts it back and "
+                       "converts it");
   }
   error = HostRename(backup, path.c_str());
   if (error != HOST_OK) {
@@ -102,4 +112,15 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
     r.handle = HOST_NO_FILE;
   }
   return r;
+}
+
+}  // namespace
+
+RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& path,
+                                       bool keepHandle) {
+  return Examine(nls, path, true, keepHandle);
+}
+
+RestoreResult FindMissingBackup(const NlsInfo& nls, const std::string& path) {
+  return Examine(nls, path, false, false);
 }

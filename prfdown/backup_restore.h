@@ -27,6 +27,7 @@ enum class RestoreOutcome {
   kHeld,         // a running conversion holds the backup
   kNotComplete,  // the backup is not a whole profile in the newer format: left alone
   kFailed,       // opening, reading, renaming or syncing failed (error, reason)
+  kWaiting,      // FindMissingBackup: the backup would be put back (reason says so)
 };
 
 struct RestoreResult {
@@ -39,3 +40,9 @@ struct RestoreResult {
 
 RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& path,
                                        bool keepHandle);
+
+// The same checks without writing anything, for a reader that only reports: the backup is
+// opened read-only (with deny-write, which meets a running conversion's lock), and where
+// RestoreMissingFromBackup would put it back the outcome is kWaiting, with a reason that
+// says the next prfdown run will. Never renames, never keeps a handle.
+RestoreResult FindMissingBackup(const NlsInfo& nls, const std::string& path);

@@ -108,8 +108,12 @@ NotNewerProbe ProbeNotNewerFile(HostFile input, uint64_t size) {
   const uint8_t* bytes = block.data();
   const uint32_t fileEnd = DecodeProfileHeader(bytes).fileEnd;
   if (fileEnd != size) {
+    const std::string missing = fileEnd > size
+                                    ? "; truncated, " + std::to_string(fileEnd - size) +
+                                          (fileEnd - size == 1 ? " byte missing" : " bytes missing")
+                                    : "";
     return Damaged("fileEnd " + std::to_string(fileEnd) + " differs from the file length " +
-                   std::to_string(size));
+                   std::to_string(size) + missing);
   }
   HostProfileData data;
   if (DecodeClassicProfile(bytes, static_cast<size_t>(size), &data) != HostProfileStatus::kOk) {

@@ -119,6 +119,7 @@ DownOutcome OpenInput(const NlsInfo& nls, const std::string& path, Handles& h,
   const RestoreResult restored = RestoreMissingFromBackup(nls, path, true);
   switch (restored.outcome) {
     case RestoreOutcome::kNone:
+    case RestoreOutcome::kWaiting:  // FindMissingBackup's alone
       break;
     case RestoreOutcome::kRestored:
       *notice = "prfdown: " + path + ": " + restored.reason;

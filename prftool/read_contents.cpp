@@ -7,6 +7,7 @@
 #include "access/file_bytes.h"
 #include "access/profile_walk.h"
 #include "prftool/commands/commands.h"
+#include "prftool/newer_read.h"
 
 bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io) {
   if (file.error != HOST_OK) {
@@ -21,10 +22,15 @@ bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo
 }
 
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
-                          std::string* bytes) {
-  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
+                          std::string* bytes, bool* newer) {
+  FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
   const std::string name = InputName(path);
-  if (!UsableOrReport(file, name, io)) return false;
+  if (file.error != HOST_OK) {
+    ReportError(io, name, file.reason);
+    return false;
+  }
+  if (newer != nullptr) *newer = !NewerFormatReason(file.bytes).empty();
+  if (!ReadNewerAsClassic(path, io, &file.bytes)) return false;
   const WalkResult walk = ReadProfileContents(file.bytes, contents);
   if (!walk.ok) {
     ReportError(io, name,

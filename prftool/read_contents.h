@@ -1,7 +1,7 @@
 // Reading a profile's contents for the commands that compare or copy them (export, diff,
 // list): the file read as recovery leaves it, or standard input for the path "-"
-// (file_bytes.h, ReadProfileInput with JournalMode::kRecover), the newer format refused,
-// the chains walked (profile_walk.h). The file is never created and never written apart
+// (file_bytes.h, ReadProfileInput with JournalMode::kRecover), the newer format converted
+// in memory, the chains walked (profile_walk.h). The file is never created and never written apart
 // from a journal's recovery. And the text input of the commands that take one (apply, load).
 #pragma once
 
@@ -20,8 +20,10 @@
 // false.
 bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io);
 
+// A file in the newer format is read as prfdown would convert it, in memory, with one line
+// on io.err saying so (commands/read_source.h); *newer, when given, tells whether it was.
 bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileContents* contents,
-                          std::string* bytes = nullptr);
+                          std::string* bytes = nullptr, bool* newer = nullptr);
 
 // The text input of apply and load: the file their second argument names, read with read
 // (ReadStreamBytes or ReadFileBytes, file_bytes.h), or standard input when that argument is

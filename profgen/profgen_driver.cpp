@@ -6,6 +6,7 @@
 #include "host/host_env.h"
 #include "host/host_error_name.h"
 #include "host/host_file.h"
+#include "host/host_lock_holder.h"
 #include "host/host_program_info.h"
 #include "profgen/diagnostics.h"
 #include "profgen/engine_reason.h"
@@ -82,6 +83,18 @@ std::string UnusableReason(const char* path) {
   if (opened.error != HOST_OK) {
     return std::string(path) + ": cannot open the profile: " + HostErrorName(opened.error);
   }
+  // Another program holds it open for writing: say who, when that can be seen, and that the
+  // run can simply be made again.
+  HostOpenOptions probe;
+  probe.access = HostAccess::kReadWrite;
+  probe.action = HostOpenAction::kOpenExisting;
+  probe.denyWrite = true;
+  const HostOpenResult writable = HostOpen(path, probe);
+  if (writable.error == HOST_SHARING_VIOLATION) {
+    HostClose(opened.handle);
+    return std::string(path) + ": cannot open the profile: " + HostInUseReason(path);
+  }
+  if (writable.error == HOST_OK) HostClose(writable.handle);
   uint64_t size = 0;
   const bool sized = HostFileSize(opened.handle, &size) == HOST_OK;
   HostClose(opened.handle);

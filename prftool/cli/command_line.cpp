@@ -6,6 +6,7 @@
 #include "host/host_program_info.h"
 #include "prftool/cli/subcommand_table.h"
 #include "prftool/commands/commands.h"
+#include "prftool/text_encoding.h"
 
 namespace {
 
@@ -80,6 +81,16 @@ void Take(ToolOption o, const std::string& value, CommandArgs* parsed) {
       break;
     case ToolOption::kInPlace:
       parsed->inPlace = true;
+      break;
+    case ToolOption::kEncoding:
+      parsed->encoding = value;
+      parsed->hasEncoding = true;
+      break;
+    case ToolOption::kEscaped:
+      parsed->escaped = true;
+      break;
+    case ToolOption::kSalvage:
+      parsed->salvage = true;
       break;
     case ToolOption::kCount:
       break;
@@ -179,6 +190,12 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
     }
   }
   const size_t n = parsed.positional.size();
+  if (parsed.hasEncoding) {
+    std::string reason;
+    if (!ParseEncoding(parsed.encoding, &parsed.codePage, &reason)) {
+      return UsageError(io, name, name + ": " + reason);
+    }
+  }
   if (parsed.hasName && parsed.trees.empty()) {
     return UsageError(io, name, name + ": --name needs -r DIR");
   }

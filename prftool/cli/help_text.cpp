@@ -11,8 +11,11 @@ const char kOverviewHead[] =
 const char kOverviewTail[] =
     "  --version                      the version and the format written (alone)\n"
     "\n"
-    "FILE \"-\" for dump, check, get, export and list (and one of diff's A and B) reads\n"
-    "the profile from standard input.\n"
+    "FILE \"-\" for dump, info, check, get, export and list (and one of diff's A and B)\n"
+    "reads the profile from standard input.\n"
+    "A profile in the newer format is read by dump, get, list, diff and export as prfdown\n"
+    "would convert it, in memory, with one line on standard error saying so; the file is\n"
+    "never changed, and the edits refuse it (prfdown converts it).\n"
     "Errors are one line on standard error naming the file and the reason.\n"
     "Exit status: 0 success; 1 the file has problems (check), the value is not there\n"
     "(get, delete, list), an edit failed (set, delete, apply), something was left out\n"
@@ -40,8 +43,9 @@ const char kOverviewTail[] =
   "(set, apply, load) refuses a missing FILE instead of creating it.\n"
 
 const char kDumpHelp[] =
-    "usage: prftool dump FILE [APP [KEY]] [--json]\n"
+    "usage: prftool dump FILE [APP [KEY]] [--json] [--encoding CP] [--escaped]\n"
     "       prftool dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]\n"
+    "       prftool dump FILE --salvage [--json] [--encoding CP]\n"
     "\n"
     "Print every application and key of FILE (\"-\": the profile on standard input) in\n"
     "chain order with its value. With APP, only the first application of that name, as the\n"
@@ -66,10 +70,46 @@ const char kDumpHelp[] =
     "without that NUL is valid UTF-8.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--salvage prints, in the same forms, what prftool repair would recover from a damaged\n"
+    "FILE into a new profile, and writes nothing: the applications and keys salvage finds,\n"
+    "less what the engine cannot store. On a damaged file one line on standard error counts\n"
+    "them and the losses (prftool repair names each); exit status 2 when nothing usable is\n"
+    "found.\n"
+    "\n"
+    "--encoding CP (dump, get, list, diff, export --ops; and set, delete, apply, load) reads\n"
+    "the stored bytes as code page CP (437, 850 or 1252; host: the host's page, ZEL_CODEPAGE,\n"
+    "default 850): a name or text value shows its characters as UTF-8, a byte the page maps\n"
+    "to nothing stays \\xHH (in a name; it makes a value hex), and in JSON name and text\n"
+    "hold the page's characters. Names and texts typed as UTF-8 are stored as the page's\n"
+    "bytes; a character the page lacks is refused, naming it. Without --encoding bytes go as\n"
+    "they are stored, whatever ZEL_CODEPAGE says. --escaped (dump, get, set, delete, list)\n"
+    "takes the escapes dump and list print (\\\\ \\t \\n \\r \\0 \\\" \\xHH) in APP and KEY, so\n"
+    "a name as printed can be typed back; without it APP and KEY are taken literally.\n"
+    "\n"
     "Exit status: 0 printed; 1 no such application or key (nothing is printed); 2 a bad\n"
     "command line, or FILE missing, unreadable, or damaged so that its chains cannot be\n"
     "followed or reach no application while the file holds more than an empty profile\n"
     "(prftool check says more).\n";
+
+const char kInfoHelp[] =
+    "usage: prftool info FILE... [--json]\n"
+    "\n"
+    "Say what each FILE is (\"-\": the file on standard input), one block of lines each:\n"
+    "its format (classic, newer, not a profile, empty, missing or unreadable), its size,\n"
+    "whether it is sound or its first problem, its stamp (application VX_INFO, key\n"
+    "Version, which PROFGEN writes), its counts of applications and keys, the free bytes of\n"
+    "a classic file, and what waits beside it: a rollback journal (an edit cut short) or\n"
+    "the backup of a conversion cut short (FILE with .@@@ for its extension), with what\n"
+    "the next open or prfdown run does about it. A newer-format file is looked at as prfdown would convert it. info\n"
+    "never writes: it neither rolls back a journal nor puts back a backup.\n"
+    "--json writes one document: {\"format\": \"prftool-info\", \"version\": 1, \"files\":\n"
+    "[{\"path\", \"format\", \"reason\", \"size\", \"sound\", \"problems\",\n"
+    "\"firstProblem\": null or {\"offset\", \"reason\"}, \"stamp\": null or {\"length\",\n"
+    "\"hex\", \"nul\", \"text\"}, \"applications\", \"keys\", \"freeBytes\", \"journal\",\n"
+    "\"backup\"}]}, journal and backup null or their text.\n"
+    "\n"
+    "Exit status: 0 every FILE is a sound profile; 1 one is damaged, empty or no profile; 2\n"
+    "a bad command line, or a FILE missing or unreadable.\n";
 
 const char kCheckHelp[] =
     "usage: prftool check FILE [--json]\n"
@@ -98,11 +138,17 @@ const char kCheckHelp[] =
     "\"incomplete\", \"foreign\" or \"unreadable\"}.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "A FILE missing whose backup a cut-short conversion left (FILE with .@@@ for its\n"
+    "extension) is reported with what the next prfdown run does about it.\n"
+    "A file that is no classic profile (no signature 0xFFFFFFFF at offset 0 and further\n"
+    "problems, or a newer-format profile, which prfdown converts) is said to be one in a\n"
+    "line on standard error, without a list of problems.\n"
+    "\n"
     "Exit status: 0 sound; 1 problems found; 2 a bad command line, or FILE missing,\n"
-    "unreadable or shorter than the 20-byte header.\n";
+    "unreadable, shorter than the 20-byte header or no classic profile.\n";
 
 const char kGetHelp[] =
-    "usage: prftool get FILE APP KEY [--hex]\n"
+    "usage: prftool get FILE APP KEY [--hex] [--encoding CP] [--escaped]\n"
     "       prftool get FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY [--hex]\n"
     "\n"
     "Write the value of KEY in application APP of FILE (\"-\": the profile on standard\n"
@@ -115,12 +161,14 @@ const char kGetHelp[] =
     "error saying that the file has problems.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--encoding CP and --escaped: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 printed; 1 no such application or key; 2 a bad command line, or FILE\n"
     "missing, unreadable or damaged on the path to the key.\n";
 
 const char kSetHelp[] =
-    "usage: prftool set FILE APP KEY TEXT\n"
-    "       prftool set FILE APP KEY --hex HEX\n"
+    "usage: prftool set FILE APP KEY TEXT [--encoding CP] [--escaped]\n"
+    "       prftool set FILE APP KEY --hex HEX [--encoding CP] [--escaped]\n"
     "       prftool set FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY TEXT\n"
     "       prftool set FILE APP KEY TEXT [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
@@ -132,12 +180,14 @@ const char kSetHelp[] =
     "leaves FILE exactly as it was.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--encoding CP and --escaped: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 stored; 1 the engine refused or failed the write (for example no\n"
     "space); 2 a bad command line or value, or FILE cannot be opened, may not be written\n"
     "(permission denied) or is damaged.\n";
 
 const char kDeleteHelp[] =
-    "usage: prftool delete FILE APP [KEY]\n"
+    "usage: prftool delete FILE APP [KEY] [--encoding CP] [--escaped]\n"
     "       prftool delete -r DIR [--name GLOB] [--jobs N] [--json] APP [KEY]\n"
     "       prftool delete FILE APP [KEY] [--dry-run] [--backup[=SUFFIX]]\n"
     "\n"
@@ -146,12 +196,14 @@ const char kDeleteHelp[] =
     "that fails leaves FILE exactly as it was.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--encoding CP and --escaped: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 deleted; 1 no such application or key, or the engine failed; 2 a bad\n"
     "command line, or FILE missing, unopenable, not writable (permission denied) or\n"
     "damaged.\n";
 
 const char kApplyHelp[] =
-    "usage: prftool apply [--atomic] FILE [OPS]\n"
+    "usage: prftool apply [--atomic] [--encoding CP] FILE [OPS]\n"
     "       prftool apply -r DIR [--name GLOB] [--jobs N] [--json] [OPS]\n"
     "       prftool apply FILE [OPS] [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
@@ -173,6 +225,8 @@ const char kApplyHelp[] =
     "fails is reported as \"line N: reason\", nothing of the batch is applied and FILE is\n"
     "as it was. The batch reaches the file with one journal sync and one file sync.\n"
     "\n" PRFTOOL_FLEET_NOTE
+    "\n"
+    "--encoding CP: see prftool help dump.\n"
     "\n"
     "Exit status: 0 all succeeded; 1 at least one failed; 2 a bad line, OPS unreadable, or\n"
     "FILE cannot be opened or is damaged.\n";
@@ -271,7 +325,7 @@ const char kMapHelp[] =
     "cannot be written.\n";
 
 const char kExportHelp[] =
-    "usage: prftool export FILE --ops\n"
+    "usage: prftool export FILE --ops [--encoding CP]\n"
     "       prftool export FILE --rc [--group TITLE]\n"
     "       prftool export FILE...|-r DIR [--name GLOB] [--jobs N] [--json] --ops|--rc\n"
     "\n"
@@ -299,12 +353,15 @@ const char kExportHelp[] =
     "exit status 2.\n"
     "\n" PRFTOOL_FLEET_NOTE
     "\n"
+    "--encoding CP: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 written; 1 something was left out; 2 a bad command line (neither or\n"
     "both of --ops and --rc), or FILE missing, unreadable or damaged.\n";
 
 const char kDiffHelp[] =
     "usage: prftool diff A B [--json | --ops] [--bytes] [--app NAME]... [--no-delete]\n"
     "       prftool diff FILE...|-r DIR [--name GLOB] [--jobs N] REF [--json|--ops]\n"
+    "       prftool diff A B [--encoding CP]\n"
     "\n"
     "Compare the contents of the profiles A and B (not their bytes): names are matched\n"
     "byte for byte and only the first application or key of a name counts, as in the\n"
@@ -340,12 +397,14 @@ const char kDiffHelp[] =
     "\"add-program\" | \"remove-program\" | \"change-program\", \"group\", \"title\",\n"
     "\"program\", \"field\", \"old\", \"new\"}].\n"
     "\n"
+    "--encoding CP: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 equal (with --bytes: and byte-identical); 1 different; 2 a bad command\n"
     "line, A or B missing, unreadable or damaged, or (--ops) a change that no edit can\n"
     "make.\n";
 
 const char kListHelp[] =
-    "usage: prftool list FILE [APP] [-0]\n"
+    "usage: prftool list FILE [APP] [-0] [--encoding CP] [--escaped]\n"
     "\n"
     "Print the names of FILE's applications, or of the keys of application APP, one a\n"
     "line in chain order, each name once. Names are C-escaped as in an apply batch\n"
@@ -354,11 +413,13 @@ const char kListHelp[] =
     "holds a NUL itself, which the engine can never address, is left out and named on\n"
     "standard error.\n"
     "\n"
+    "--encoding CP and --escaped: see prftool help dump.\n"
+    "\n"
     "Exit status: 0 printed; 1 no application APP, or (-0) a name left out; 2 a bad\n"
     "command line, or FILE missing, unreadable or damaged.\n";
 
 const char kLoadHelp[] =
-    "usage: prftool load FILE [JSON]\n"
+    "usage: prftool load FILE [JSON] [--encoding CP]\n"
     "       prftool load FILE [JSON] [--dry-run] [--backup[=SUFFIX]] [--no-create]\n"
     "\n"
     "Read a document written by dump --json from the file JSON, or from standard input\n"
@@ -371,6 +432,8 @@ const char kLoadHelp[] =
     "content the engine cannot store (a name repeated in its chain, a name or value\n"
     "beyond the limits, an application without keys) writes nothing.\n"
     "\n" PRFTOOL_COPY_NOTE
+    "\n"
+    "--encoding CP: see prftool help dump.\n"
     "\n"
     "Exit status: 0 stored; 1 the engine failed the write (nothing of it is in FILE); 2 a\n"
     "bad command line or document, JSON unreadable, or FILE cannot be opened or is\n"

@@ -11,6 +11,7 @@ extern const char kCheckHelp[];
 extern const char kConvertHelp[];
 extern const char kLiftHelp[];
 extern const char kMergeHelp[];
+extern const char kInfoHelp[];
 extern const char kGetHelp[];
 extern const char kSetHelp[];
 extern const char kDeleteHelp[];

@@ -29,6 +29,9 @@ constexpr ToolOptionSpec kOptions[] = {
     {O::kApp, "--app", "a NAME"},
     {O::kNoDelete, "--no-delete", ""},
     {O::kInPlace, "--in-place", ""},
+    {O::kEncoding, "--encoding", "a code page"},
+    {O::kEscaped, "--escaped", ""},
+    {O::kSalvage, "--salvage", ""},
 };
 static_assert(std::size(kOptions) == static_cast<size_t>(O::kCount));
 static_assert([] {
@@ -39,35 +42,47 @@ static_assert([] {
 }());
 
 const Subcommand kSubcommands[] = {
-    {"dump", 1, 3, Options({O::kJson, O::kTree, O::kName, O::kJobs}),
-     "  dump FILE [APP [KEY]] [--json] every application and key, in chain order\n"
+    {"dump", 1, 3,
+     Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kEncoding, O::kEscaped, O::kSalvage}),
+     "  dump FILE [APP [KEY]] [--json] [--encoding CP] [--escaped]\n"
+     "                                 every application and key, in chain order\n"
+     "  dump FILE --salvage [--json]   what repair would recover, writing nothing\n"
      "  dump -r DIR [--name GLOB] [--jobs N] [APP [KEY]] [--json]  the same for a tree\n",
      kDumpHelp, RunDump, false, Subcommand::Fleet::kTrees, 0, FleetKind::kRead},
+    {"info", 1, SIZE_MAX, Options({O::kJson}),
+     "  info FILE... [--json]          what each file is: format, size, sound, stamp,\n"
+     "                                 contents, and what waits beside it\n",
+     kInfoHelp, RunInfo},
     {"check", 1, 1, Options({O::kJson, O::kTree, O::kName, O::kJobs}),
      "  check FILE [--json]            verify the file's structure\n"
      "  check FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  the same for many files\n",
      kCheckHelp, RunCheck, false, Subcommand::Fleet::kNamed, 0, FleetKind::kCheck},
-    {"get", 3, 3, Options({O::kHex, O::kJson, O::kTree, O::kName, O::kJobs}),
-     "  get FILE APP KEY [--hex]       print one value\n"
+    {"get", 3, 3,
+     Options({O::kHex, O::kJson, O::kTree, O::kName, O::kJobs, O::kEncoding, O::kEscaped}),
+     "  get FILE APP KEY [--hex] [--encoding CP] [--escaped]  print one value\n"
      "  get FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY  from many files\n",
      kGetHelp, RunGet, false, Subcommand::Fleet::kNamed, 2, FleetKind::kRead},
     {"set", 4, 4,
-     Options(
-         {O::kHex, O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup, O::kNoCreate}),
-     "  set FILE APP KEY TEXT          store TEXT with its NUL\n"
+     Options({O::kHex, O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup, O::kNoCreate,
+              O::kEncoding, O::kEscaped}),
+     "  set FILE APP KEY TEXT [--encoding CP] [--escaped]  store TEXT with its NUL\n"
      "  set FILE APP KEY --hex HEX     store raw bytes\n"
      "  set FILE...|-r DIR [--name GLOB] [--jobs N] [--json] APP KEY TEXT  in many files\n"
      "  set FILE APP KEY TEXT [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
      kSetHelp, RunSet, false, Subcommand::Fleet::kNamed, 3, FleetKind::kWrite},
-    {"delete", 2, 3, Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup}),
-     "  delete FILE APP [KEY]          delete a key, or an application with its keys\n"
+    {"delete", 2, 3,
+     Options({O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup, O::kEncoding,
+              O::kEscaped}),
+     "  delete FILE APP [KEY] [--encoding CP] [--escaped]  delete a key, or an application\n"
+     "                                 with its keys\n"
      "  delete -r DIR [--name GLOB] [--jobs N] [--json] APP [KEY]  in many files\n"
      "  delete FILE APP [KEY] [--dry-run] [--backup]  a dry run, a backup\n",
      kDeleteHelp, RunDelete, false, Subcommand::Fleet::kTrees, 0, FleetKind::kWrite},
     {"apply", 1, 2,
      Options({O::kAtomic, O::kJson, O::kTree, O::kName, O::kJobs, O::kDryRun, O::kBackup,
-              O::kNoCreate}),
-     "  apply [--atomic] FILE [OPS]    run a batch of edits from OPS or standard input\n"
+              O::kNoCreate, O::kEncoding}),
+     "  apply [--atomic] [--encoding CP] FILE [OPS]  run a batch of edits from OPS or\n"
+     "                                 standard input\n"
      "  apply -r DIR [--name GLOB] [--jobs N] [--json] [OPS]  one batch on many files\n"
      "  apply FILE [OPS] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
      kApplyHelp, RunApply, false, Subcommand::Fleet::kTrees, 0, FleetKind::kWrite},
@@ -84,25 +99,30 @@ const Subcommand kSubcommands[] = {
      RunPrograms},
     {"map", 1, 1, Options({O::kJson, O::kSvg}),
      "  map FILE [--json|--svg OUT]    where every byte of FILE belongs\n", kMapHelp, RunMap},
-    {"export", 1, 1, Options({O::kOps, O::kRc, O::kGroup, O::kJson, O::kTree, O::kName, O::kJobs}),
-     "  export FILE --ops|--rc [--group TITLE]  an apply batch that rebuilds FILE's\n"
-     "                                 contents, or an RC script of its key entries\n"
+    {"export", 1, 1,
+     Options({O::kOps, O::kRc, O::kGroup, O::kJson, O::kTree, O::kName, O::kJobs, O::kEncoding}),
+     "  export FILE --ops [--encoding CP] | --rc [--group TITLE]  an apply batch that\n"
+     "                                 rebuilds FILE's contents, or an RC script of its\n"
+     "                                 key entries\n"
      "  export FILE...|-r DIR [--name GLOB] [--jobs N] [--json]  many files\n",
      kExportHelp, RunExport, false, Subcommand::Fleet::kNamed, 0, FleetKind::kRead},
     {"diff", 2, 2,
-     Options({O::kJson, O::kOps, O::kBytes, O::kTree, O::kName, O::kJobs, O::kApp, O::kNoDelete}),
-     "  diff A B [--json|--ops] [--bytes]  compare the contents of two profiles\n"
+     Options({O::kJson, O::kOps, O::kBytes, O::kTree, O::kName, O::kJobs, O::kApp, O::kNoDelete,
+              O::kEncoding}),
+     "  diff A B [--json|--ops] [--bytes] [--encoding CP]  compare the contents of two\n"
+     "                                 profiles\n"
      "  diff FILE...|-r DIR [--name GLOB] [--jobs N] REF  each file against REF\n"
      "  diff A B [--app NAME]... [--no-delete]  only those applications, no deletes\n",
      kDiffHelp, RunDiff, false, Subcommand::Fleet::kNamed, 1, FleetKind::kDiff},
-    {"list", 1, 2, Options({O::kNul}),
-     "  list FILE [APP] [-0]           application names, or the key names of APP\n", kListHelp,
-     RunList},
+    {"list", 1, 2, Options({O::kNul, O::kEncoding, O::kEscaped}),
+     "  list FILE [APP] [-0] [--encoding CP] [--escaped]  application names, or the key\n"
+     "                                 names of APP\n",
+     kListHelp, RunList},
     {"lint", 1, 1, Options({O::kUpdate}),
      "  lint SCRIPT [--update]         PROFGEN's errors and warnings for a script\n", kLintHelp,
      RunLint},
-    {"load", 1, 2, Options({O::kDryRun, O::kBackup, O::kNoCreate}),
-     "  load FILE [JSON]               write the contents of a dump --json document\n"
+    {"load", 1, 2, Options({O::kDryRun, O::kBackup, O::kNoCreate, O::kEncoding}),
+     "  load FILE [JSON] [--encoding CP]  write the contents of a dump --json document\n"
      "  load FILE [JSON] [--dry-run] [--backup] [--no-create]  a dry run, a backup\n",
      kLoadHelp, RunLoad, false, Subcommand::Fleet::kNone, 0, FleetKind::kWrite},
     {"merge", 3, 3, Options({O::kOutput, O::kInPlace, O::kDryRun}),

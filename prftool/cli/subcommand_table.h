@@ -36,6 +36,9 @@ enum class ToolOption : uint8_t {
   kApp,       // --app NAME (repeatable)
   kNoDelete,  // --no-delete
   kInPlace,   // --in-place
+  kEncoding,  // --encoding CP
+  kEscaped,   // --escaped
+  kSalvage,   // --salvage
   kCount
 };
 

@@ -9,6 +9,7 @@
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
 #include "prftool/commands/fleet.h"
+#include "prftool/text_encoding.h"
 
 namespace {
 
@@ -18,7 +19,18 @@ namespace {
 // cannot be had whole; nothing is applied then.
 bool ReadBatchOrReport(const CommandArgs& args, const ToolIo& io, std::vector<EditOp>* ops) {
   BatchParser parser;
-  const auto take = [&parser](std::string_view piece) { return FeedBatch(&parser, piece); };
+  // With --encoding the batch is UTF-8: its characters become escapes of the page's bytes
+  // before the parser sees them.
+  TypedBatch typed;
+  typed.codePage = args.codePage;
+  std::string escaped, encodingError;
+  const auto take = [&](std::string_view piece) {
+    escaped.clear();
+    // On a character the page lacks, the lines before it still go to the parser, so that
+    // a malformed line before it is the one reported.
+    const bool typedOk = FeedTypedBatch(&typed, piece, &escaped, &encodingError);
+    return FeedBatch(&parser, escaped) && typedOk;
+  };
   std::string source = "standard input";
   if (args.positional.size() == 2 && args.positional[1] != "-") {
     source = args.positional[1];
@@ -41,6 +53,15 @@ bool ReadBatchOrReport(const CommandArgs& args, const ToolIo& io, std::vector<Ed
       ReportError(io, source, "read failed");
       return false;
     }
+  }
+  // The text may end inside a character, or after the backslash of an unfinished escape,
+  // which the parser then reports.
+  if (encodingError.empty() && parser.error.empty() && EndTypedBatch(typed, &encodingError)) {
+    FeedBatch(&parser, typed.carry);
+  }
+  if (!encodingError.empty() && parser.error.empty()) {
+    ReportError(io, source, encodingError + "; nothing applied");
+    return false;
   }
   if (!EndBatch(&parser)) {
     ReportError(io, source, parser.error + "; nothing applied");

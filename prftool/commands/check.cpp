@@ -12,8 +12,12 @@
 //    "freeBytes", "unownedBytes", "unownedRanges"}
 // with kind the record the offset lies in (header, application, key, descriptor) and
 // journal null or {"state", and for a valid one "bytes", "ranges", "originalLength"}.
-// A profile missing under its name whose backup a conversion cut short left whole is put
-// back first (prfdown/backup_restore.h), with one line on standard error saying so.
+// A file without the classic signature whose check finds more than that, and a file in the
+// newer format, are no classic profile: one line on standard error says so, with no
+// problems listed and no repair suggested.
+// check never writes. A profile missing under its name whose backup a conversion cut short
+// left (prfdown/backup_restore.h) is reported in one line on standard error, saying what
+// the next prfdown run will do, and not checked.
 #include <sys/stat.h>
 
 #include <ostream>
@@ -26,6 +30,10 @@
 #include "profile/service/profile_service.h"
 
 namespace {
+
+bool HasClassicSignature(std::string_view bytes) {
+  return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\xff\xff\xff\xff", 4);
+}
 
 // "1 key", "2 keys", "0 keys".
 std::string Counted(uint64_t n, const char* one, const char* many) {
@@ -117,13 +125,17 @@ void WriteCheckJson(const CheckReport& report, const JournalNote& j, std::ostrea
 
 int RunCheck(const CommandArgs& args, const ToolIo& io) {
   const std::string path = InputName(args.positional[0]);
+  // check never writes: a profile that a cut-short conversion left only as its backup is
+  // reported with what the next prfdown run does about it, and left where it is.
   if (args.positional[0] != "-") {
     NlsInfo nls;
     InitNls(0, 0, &nls);
-    const RestoreResult restored = RestoreMissingFromBackup(nls, path, false);
-    if (restored.outcome == RestoreOutcome::kRestored ||
-        restored.outcome == RestoreOutcome::kFailed) {
-      ReportError(io, path, restored.reason);
+    const RestoreResult waiting = FindMissingBackup(nls, path);
+    if (waiting.outcome != RestoreOutcome::kNone) {
+      const bool said =
+          waiting.outcome == RestoreOutcome::kWaiting || waiting.outcome == RestoreOutcome::kFailed;
+      ReportError(io, path, (said ? "" : "missing; ") + waiting.reason);
+      return kExitTrouble;
     }
   }
   const FileBytes file = ReadProfileInput(args.positional[0], *io.in, JournalMode::kView);
@@ -131,8 +143,10 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, path, file.reason);
     return kExitTrouble;
   }
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    ReportError(io, path, newer);
+  if (!NewerFormatReason(file.bytes).empty()) {
+    ReportError(io, path,
+                "not a classic profile but one in the newer record-tagged format: convert it with "
+                "prfdown");
     return kExitTrouble;
   }
   const CheckReport report =
@@ -141,6 +155,13 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, path,
                 "not a profile: " + std::to_string(file.bytes.size()) +
                     " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+  // Without the signature every writer puts at offset 0, and with problems besides, the
+  // file is something else: a list of its header's "problems" and a repair would mislead.
+  // A sound file whose signature alone was changed is a damaged profile that repair mends.
+  if (!HasClassicSignature(file.bytes) && report.problems.size() > 1) {
+    ReportError(io, path, "not a classic profile: no signature 0xFFFFFFFF at offset 0");
     return kExitTrouble;
   }
   // A journal waiting beside the file: what it would restore, and that the check below is of

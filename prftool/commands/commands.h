@@ -4,6 +4,7 @@
 // exit status of tool_io.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ struct CommandArgs {
   std::vector<std::string> apps;  // diff --app: only these applications
   bool noDelete = false;          // diff --no-delete: no removed application or key
   bool inPlace = false;           // merge --in-place: OURS is edited
+  // --encoding CP: names and values shown as UTF-8 of the code page, typed ones stored in
+  // it (text_encoding.h); 0 without it, bytes as stored.
+  uint16_t codePage = 0;
+  bool hasEncoding = false;
+  std::string encoding;  // the word after --encoding, which the command line turns into codePage
+  bool escaped = false;  // --escaped: APP and KEY may hold the escapes list and dump print
+  bool salvage = false;  // dump --salvage: what repair would recover
 };
 
 int RunDump(const CommandArgs& args, const ToolIo& io);
@@ -56,6 +64,7 @@ int RunLint(const CommandArgs& args, const ToolIo& io);
 int RunConvert(const CommandArgs& args, const ToolIo& io);
 int RunLift(const CommandArgs& args, const ToolIo& io);
 int RunMerge(const CommandArgs& args, const ToolIo& io);
+int RunInfo(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);

@@ -2,13 +2,18 @@
 // the engine (edit_run.h); FILE must exist.
 #include "prftool/commands/commands.h"
 #include "prftool/commands/edit_run.h"
+#include "prftool/commands/typed_args.h"
 
 int RunDelete(const CommandArgs& args, const ToolIo& io) {
   EditOp op;
-  op.app = args.positional[1];
+  if (!TypedBytes(args, io, "delete", "APP", args.positional[1], TypedKind::kName, &op.app)) {
+    return kExitTrouble;
+  }
   if (args.positional.size() == 3) {
     op.kind = EditKind::kDeleteKey;
-    op.key = args.positional[2];
+    if (!TypedBytes(args, io, "delete", "KEY", args.positional[2], TypedKind::kName, &op.key)) {
+      return kExitTrouble;
+    }
   } else {
     op.kind = EditKind::kDeleteApp;
   }

@@ -14,6 +14,7 @@
 #include "access/profile_diff.h"
 #include "prftool/commands/commands.h"
 #include "prftool/read_contents.h"
+#include "prftool/text_encoding.h"
 #include "prftool/views/diff_format.h"
 #include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
@@ -33,8 +34,15 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   }
   ProfileContents a, b;
   std::string bytesA, bytesB;
-  if (!ReadContentsOrReport(pathA, io, &a, &bytesA) ||
-      !ReadContentsOrReport(pathB, io, &b, &bytesB)) {
+  bool newerA = false, newerB = false;
+  if (!ReadContentsOrReport(pathA, io, &a, &bytesA, &newerA) ||
+      !ReadContentsOrReport(pathB, io, &b, &bytesB, &newerB)) {
+    return kExitTrouble;
+  }
+  // The bytes compared are a classic file's; a newer-format file has none of its own.
+  if (args.bytes && (newerA || newerB)) {
+    ReportError(io, InputName(newerA ? pathA : pathB),
+                "--bytes compares classic files, and this one is in the newer format");
     return kExitTrouble;
   }
   std::vector<ContentChange> changes = DiffContents(a, b);
@@ -59,7 +67,7 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
       }
       ops.push_back(std::move(op));
     }
-    *io.out << FormatBatch(ops);
+    *io.out << ShowInCodePage(FormatBatch(ops), args.codePage);
     if (leftOut) return kExitTrouble;
     return changes.empty() ? kExitOk : kExitFailed;
   }
@@ -71,9 +79,9 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   std::vector<ProgramChange> programs;
   if (!changes.empty()) programs = DiffProgramLists(ReadProgramListView(a), ReadProgramListView(b));
   if (args.json) {
-    *io.out << FormatDiffJson(changes, shown, &programs);
+    *io.out << FormatDiffJson(changes, shown, &programs, args.codePage);
   } else {
-    *io.out << FormatDiffText(changes, shown) << FormatProgramChangesText(programs);
+    *io.out << FormatDiffText(changes, shown, args.codePage) << FormatProgramChangesText(programs);
   }
   return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }

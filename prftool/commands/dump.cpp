@@ -10,6 +10,9 @@
 #include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
+#include "prftool/commands/typed_args.h"
+#include "prftool/read_contents.h"
+#include "prftool/salvage_view.h"
 #include "prftool/views/dump_format.h"
 #include "profile/service/profile_service.h"
 
@@ -52,19 +55,20 @@ struct DumpRun {
   std::string text;
   DumpJson json;
   std::string* pending = nullptr;
+  uint16_t codePage = 0;  // --encoding: names and text values shown in this page
 
   void PutApp(std::string_view name) {
     if (asJson) {
       DumpJsonApp(&json, name);
     } else {
-      AppendDumpTextApp(&text, name);
+      AppendDumpTextApp(&text, name, codePage);
     }
   }
   void PutKey(std::string_view name, std::string_view value) {
     if (asJson) {
       DumpJsonKey(&json, name, value);
     } else {
-      AppendDumpTextKey(&text, name, value);
+      AppendDumpTextKey(&text, name, value, codePage);
     }
   }
   // What is printed goes out in pieces, except for a narrower dump, which may still turn
@@ -97,14 +101,75 @@ struct DumpRun {
 
 }  // namespace
 
+namespace {
+
+// dump --salvage: the contents repair would write into a new profile, in dump's forms, and
+// on standard error one line counting them and what is lost. Nothing is written.
+int RunSalvageDump(const CommandArgs& args, const ToolIo& io) {
+  const std::string& path = args.positional[0];
+  if (args.positional.size() > 1) {
+    ReportError(io, "", "dump: --salvage takes FILE alone (see: prftool help dump)");
+    return kExitTrouble;
+  }
+  const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kView);
+  if (!UsableOrReport(file, InputName(path), io)) return kExitTrouble;
+  const SalvageResult salvage = SalvageProfile(file.bytes);
+  if (!salvage.readable) {
+    ReportError(io, InputName(path),
+                "not a profile: " + std::to_string(file.bytes.size()) +
+                    " bytes, shorter than the 20-byte header");
+    return kExitTrouble;
+  }
+  const SalvageView view = ViewSalvage(salvage);
+  std::string out;
+  if (args.json) {
+    DumpJson dump;
+    dump.codePage = args.codePage;
+    BeginDumpJson(&dump);
+    for (const ProfileApp& app : view.contents) {
+      DumpJsonApp(&dump, app.name);
+      for (const ProfileKey& key : app.keys) DumpJsonKey(&dump, key.name, key.value);
+    }
+    EndDumpJson(&dump);
+    out = std::move(dump.w.out);
+  } else {
+    for (const ProfileApp& app : view.contents) {
+      AppendDumpTextApp(&out, app.name, args.codePage);
+      for (const ProfileKey& key : app.keys) {
+        AppendDumpTextKey(&out, key.name, key.value, args.codePage);
+      }
+    }
+  }
+  Flush(io, &out, true);
+  const auto counted = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (salvage.damaged || view.losses != 0) {
+    ReportError(io, InputName(path),
+                std::string("damaged; repair would recover ") +
+                    counted(view.contents.size(), "application", "applications") + " and " +
+                    counted(view.keys, "key", "keys") + " (shown), with " +
+                    counted(view.losses, "loss", "losses") + " (prftool repair says which)");
+  }
+  return view.keys == 0 && view.losses != 0 ? kExitTrouble : kExitOk;
+}
+
+}  // namespace
+
 int RunDump(const CommandArgs& args, const ToolIo& io) {
+  if (args.salvage) return RunSalvageDump(args, io);
   const std::string& path = args.positional[0];
   // dump FILE APP [KEY]: only the first application of that name (and in it the first key
   // of that name), as the engine finds them, in the same form.
   const bool narrow = args.positional.size() > 1;
   const bool oneKey = args.positional.size() > 2;
-  const std::string_view wantApp = narrow ? args.positional[1] : std::string_view();
-  const std::string_view wantKey = oneKey ? args.positional[2] : std::string_view();
+  std::string wantApp, wantKey;
+  if ((narrow &&
+       !TypedBytes(args, io, "dump", "APP", args.positional[1], TypedKind::kName, &wantApp)) ||
+      (oneKey &&
+       !TypedBytes(args, io, "dump", "KEY", args.positional[2], TypedKind::kName, &wantKey))) {
+    return kExitTrouble;
+  }
   ReadSource source;
   if (!OpenSource(path, io, HostMapUse::kWhole, &source)) return kExitTrouble;
   bool anyApp = false;
@@ -140,8 +205,10 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
               .keyFound = false,
               .text = {},
               .json = {},
-              .pending = nullptr};
+              .pending = nullptr,
+              .codePage = args.codePage};
   if (args.json) {
+    run.json.codePage = args.codePage;
     BeginDumpJson(&run.json);
     run.pending = &run.json.w.out;
   } else {
@@ -163,12 +230,13 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   if (narrow && run.state == AppState::kBefore) {
-    ReportError(io, InputName(path), "no application " + CQuoted(wantApp));
+    ReportError(io, InputName(path), "no application " + QuotedName(args, wantApp));
     return kExitFailed;
   }
   if (oneKey && !run.keyFound) {
-    ReportError(io, InputName(path),
-                "no key " + CQuoted(wantKey) + " in application " + CQuoted(wantApp));
+    ReportError(
+        io, InputName(path),
+        "no key " + QuotedName(args, wantKey) + " in application " + QuotedName(args, wantApp));
     return kExitFailed;
   }
   if (args.json) EndDumpJson(&run.json);

@@ -11,10 +11,16 @@
 #include "prftool/rc_export.h"
 #include "prftool/rc_group.h"
 #include "prftool/read_contents.h"
+#include "prftool/text_encoding.h"
 
 int RunExport(const CommandArgs& args, const ToolIo& io) {
   if (args.ops == args.rc) {
     ReportError(io, "", "export: give one of --ops and --rc (see: prftool help export)");
+    return kExitTrouble;
+  }
+  if (args.hasEncoding && args.rc) {
+    // An RC script is for profgen, which reads the profile's own bytes.
+    ReportError(io, "", "export: --encoding goes with --ops (see: prftool help export)");
     return kExitTrouble;
   }
   if (args.hasGroup && !args.rc) {
@@ -40,7 +46,7 @@ int RunExport(const CommandArgs& args, const ToolIo& io) {
     leftOut.insert(leftOut.end(), exported.leftOut.begin(), exported.leftOut.end());
   } else {
     ExportedOps exported = ExportOps(contents);
-    *io.out << FormatBatch(exported.ops);
+    *io.out << ShowInCodePage(FormatBatch(exported.ops), args.codePage);
     leftOut = std::move(exported.leftOut);
   }
   for (const std::string& line : leftOut) ReportError(io, InputName(path), line + "; left out");

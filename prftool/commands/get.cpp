@@ -7,13 +7,17 @@
 #include "access/text_escape.h"
 #include "prftool/commands/commands.h"
 #include "prftool/commands/read_source.h"
+#include "prftool/commands/typed_args.h"
+#include "prftool/text_encoding.h"
 
 int RunGet(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   EditOp op;  // only for the name limits shared with the edits
   op.kind = EditKind::kDeleteKey;
-  op.app = args.positional[1];
-  op.key = args.positional[2];
+  if (!TypedBytes(args, io, "get", "APP", args.positional[1], TypedKind::kName, &op.app) ||
+      !TypedBytes(args, io, "get", "KEY", args.positional[2], TypedKind::kName, &op.key)) {
+    return kExitTrouble;
+  }
   if (const std::string reason = CheckEditOp(op); !reason.empty()) {
     ReportError(io, "get", reason);
     return kExitTrouble;
@@ -46,7 +50,9 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   }
   if (!lookup.found) {
     ReportError(io, InputName(path),
-                "no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
+                lookup.appFound ? "no key " + QuotedName(args, op.key) + " in application " +
+                                      QuotedName(args, op.app)
+                                : "no application " + QuotedName(args, op.app));
     return kExitFailed;
   }
   std::string_view value = source.map.bytes != nullptr ? std::string_view(held) : lookup.value;
@@ -56,6 +62,13 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     // A text value, one whose only NUL is its last byte, is shown without that NUL;
     // other bytes as they are.
     if (!value.empty() && value.find('\0') == value.size() - 1) value.remove_suffix(1);
+    // With --encoding, the characters of the code page as UTF-8 (a byte it does not map as
+    // \xHH); --hex gives the exact bytes.
+    std::string shown;
+    if (args.codePage != 0) {
+      shown = ShowRawInCodePage(value, args.codePage);
+      value = shown;
+    }
     io.out->write(value.data(), static_cast<std::streamsize>(value.size()));
     // On a terminal the prompt should not follow on the value's last line; to a pipe or a
     // file the bytes go as they are.

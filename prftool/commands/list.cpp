@@ -6,7 +6,9 @@
 
 #include "access/text_escape.h"
 #include "prftool/commands/commands.h"
+#include "prftool/commands/typed_args.h"
 #include "prftool/read_contents.h"
+#include "prftool/text_encoding.h"
 
 int RunList(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
@@ -20,14 +22,22 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
   bool leftOut = false;
   const auto add = [&](const std::string& name) {
     if (!seen.insert(name).second) return;
+    // With --encoding, -0 gives each name as UTF-8, which cannot show a byte the page
+    // does not map: such a name is left out too.
+    std::string text;
     if (!args.nul) {
-      out += CEscape(name) + "\n";
-    } else if (name.find('\0') == std::string::npos) {
-      out += name;
-      out.push_back('\0');
-    } else {
-      ReportError(io, InputName(path), "name " + CQuoted(name) + " holds a NUL; left out");
+      out += ShowInCodePage(CEscape(name), args.codePage) + "\n";
+    } else if (name.find('\0') != std::string::npos) {
+      ReportError(io, InputName(path), "name " + QuotedName(args, name) + " holds a NUL; left out");
       leftOut = true;
+    } else if (args.codePage != 0 && !DecodeCodePage(name, args.codePage, &text)) {
+      ReportError(io, InputName(path),
+                  "name " + QuotedName(args, name) + " holds a byte code page " +
+                      std::to_string(args.codePage) + " does not map; left out");
+      leftOut = true;
+    } else {
+      out += args.codePage != 0 ? text : name;
+      out.push_back('\0');
     }
   };
   const auto done = [&] {
@@ -38,12 +48,15 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
     for (const ProfileApp& app : contents) add(app.name);
     return done();
   }
-  const std::string& appName = args.positional[1];
+  std::string appName;
+  if (!TypedBytes(args, io, "list", "APP", args.positional[1], TypedKind::kName, &appName)) {
+    return kExitTrouble;
+  }
   for (const ProfileApp& app : contents) {
     if (app.name != appName) continue;
     for (const ProfileKey& key : app.keys) add(key.name);
     return done();
   }
-  ReportError(io, InputName(path), "no application " + CQuoted(appName));
+  ReportError(io, InputName(path), "no application " + QuotedName(args, appName));
   return kExitFailed;
 }

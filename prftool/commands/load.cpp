@@ -20,7 +20,7 @@ int RunLoad(const CommandArgs& args, const ToolIo& io) {
   if (!ReadTextInputOrReport(args, io, ReadFileBytes, &text, &source)) return kExitTrouble;
   ProfileContents contents;
   std::string error;
-  if (!ParseDumpJson(text, &contents, &error)) {
+  if (!ParseDumpJson(text, &contents, &error, args.codePage)) {
     ReportError(io, source, error + "; nothing written");
     return kExitTrouble;
   }

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "prftool/newer_read.h"
 #include "prftool/views/dump_format.h"
 
 namespace {
@@ -13,11 +14,7 @@ bool LoadFile(const std::string& path, const ToolIo& io, FileBytes* file) {
     ReportError(io, InputName(path), file->reason);
     return false;
   }
-  if (const std::string newer = NewerFormatReason(file->bytes); !newer.empty()) {
-    ReportError(io, InputName(path), newer);
-    return false;
-  }
-  return true;
+  return ReadNewerAsClassic(path, io, &file->bytes);
 }
 
 }  // namespace
@@ -72,13 +69,15 @@ bool OpenSource(const std::string& path, const ToolIo& io, HostMapUse use, ReadS
       (!source->windowed || LoadFileBlocks(&blocks, 0, 4))) {
     const std::string_view head =
         source->windowed ? std::string_view(FileBlocksAt(blocks, 0), 4) : mapped.substr(0, 4);
-    if (const std::string newer = NewerFormatReason(head); !newer.empty()) {
+    if (!NewerFormatReason(head).empty()) {
       if (SourceCutShort(*source)) {
         ReportError(io, InputName(path), kCutShortReason);
         return false;
       }
-      ReportError(io, InputName(path), newer);
-      return false;
+      // A newer-format file is read whole and converted in memory.
+      HostUnmapFile(&source->map);
+      source->windowed = false;
+      return LoadFile(path, io, &source->whole);
     }
   }
   if (blocks.error != HOST_OK) {

@@ -5,8 +5,10 @@
 // the path to its key, dump has them all read in at once), or, when it cannot be mapped,
 // read through a window as the walks go (file_blocks.h), so that get reads only the path to
 // its key. A mapped file found cut short under the mapping is a failed read: SourceCutShort
-// says so, and nothing read from the mapping may be trusted or printed once it does. A
-// failure is reported on io.err (one line naming the file) and leaves nothing open.
+// says so, and nothing read from the mapping may be trusted or printed once it does. A file
+// in the newer format is read whole and converted in memory, as prfdown would convert it,
+// with one line on io.err saying so. A failure is reported on io.err (one line naming the
+// file) and leaves nothing open.
 #pragma once
 
 #include <string>

@@ -9,21 +9,17 @@
 
 namespace {
 
-std::string Name(std::string_view name) {
-  return CEscape(name, {.nameSafe = true});
-}
-
-void JsonName(JsonWriter* w, std::string_view member, std::string_view name) {
+void JsonName(JsonWriter* w, std::string_view member, std::string_view name, uint16_t codePage) {
   JsonKey(w, member);
   JsonBeginObject(w);
-  JsonNameMembers(w, name);
+  JsonNameMembers(w, name, codePage);
   JsonEndObject(w);
 }
 
-void JsonValue(JsonWriter* w, std::string_view member, std::string_view value) {
+void JsonValue(JsonWriter* w, std::string_view member, std::string_view value, uint16_t codePage) {
   JsonKey(w, member);
   JsonBeginObject(w);
-  JsonValueMembers(w, value);
+  JsonValueMembers(w, value, codePage);
   JsonEndObject(w);
 }
 
@@ -58,7 +54,12 @@ ByteComparison CompareProfileBytes(std::string_view a, std::string_view b) {
   return result;
 }
 
-std::string FormatDiffText(const std::vector<ContentChange>& changes, const ByteComparison* bytes) {
+std::string FormatDiffText(const std::vector<ContentChange>& changes, const ByteComparison* bytes,
+                           uint16_t codePage) {
+  const auto Name = [codePage](std::string_view name) { return DumpName(name, codePage); };
+  const auto FormatDumpValue = [codePage](std::string_view value) {
+    return ::FormatDumpValue(value, codePage);
+  };
   std::string out;
   for (const ContentChange& c : changes) {
     const std::string app = "[" + Name(c.app) + "]";
@@ -90,7 +91,7 @@ std::string FormatDiffText(const std::vector<ContentChange>& changes, const Byte
 }
 
 std::string FormatDiffJson(const std::vector<ContentChange>& changes, const ByteComparison* bytes,
-                           const std::vector<ProgramChange>* programs) {
+                           const std::vector<ProgramChange>* programs, uint16_t codePage) {
   JsonWriter w;
   JsonBeginObject(&w);
   JsonKey(&w, "format");
@@ -105,15 +106,15 @@ std::string FormatDiffJson(const std::vector<ContentChange>& changes, const Byte
     JsonBeginObject(&w);
     JsonKey(&w, "change");
     JsonString(&w, ChangeWord(c.kind));
-    JsonName(&w, "application", c.app);
+    JsonName(&w, "application", c.app, codePage);
     if (c.kind != ChangeKind::kAddApp && c.kind != ChangeKind::kRemoveApp) {
-      JsonName(&w, "key", c.key);
+      JsonName(&w, "key", c.key, codePage);
     }
     if (c.kind == ChangeKind::kRemoveKey || c.kind == ChangeKind::kChangeKey) {
-      JsonValue(&w, "old", c.oldValue);
+      JsonValue(&w, "old", c.oldValue, codePage);
     }
     if (c.kind == ChangeKind::kAddKey || c.kind == ChangeKind::kChangeKey) {
-      JsonValue(&w, "new", c.newValue);
+      JsonValue(&w, "new", c.newValue, codePage);
     }
     JsonEndObject(&w);
   }

@@ -46,8 +46,10 @@ struct ByteComparison {
 // Compares the bytes of two profile files.
 ByteComparison CompareProfileBytes(std::string_view a, std::string_view b);
 
+// codePage: names and values shown in that page as dump_format.h says (0: bytes as stored).
 std::string FormatDiffText(const std::vector<ContentChange>& changes,
-                           const ByteComparison* bytes = nullptr);
+                           const ByteComparison* bytes = nullptr, uint16_t codePage = 0);
 std::string FormatDiffJson(const std::vector<ContentChange>& changes,
                            const ByteComparison* bytes = nullptr,
-                           const std::vector<ProgramChange>* programs = nullptr);
+                           const std::vector<ProgramChange>* programs = nullptr,
+                           uint16_t codePage = 0);

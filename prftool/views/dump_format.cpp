@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "access/text_escape.h"
+#include "prftool/text_encoding.h"
 #include "prftool/views/json_writer.h"
 
 namespace {
@@ -17,7 +18,13 @@ std::string_view WithoutFinalNul(std::string_view value) {
 
 }  // namespace
 
-bool IsTextValue(std::string_view value) {
+bool IsTextValue(std::string_view value, uint16_t codePage) {
+  if (codePage != 0) {
+    // The page's characters count as text too; ASCII as without one.
+    std::string ascii;
+    for (const char c : value) ascii.push_back(static_cast<uint8_t>(c) >= 0x80 ? 'a' : c);
+    return MapsEveryHighByte(value, codePage) && IsTextValue(ascii, 0);
+  }
   // Printable ASCII, tab, LF and CR.
   static constexpr auto kText = [] {
     std::array<bool, 256> text{};
@@ -50,14 +57,24 @@ bool IsTextValue(std::string_view value) {
 
 namespace {
 
-// Text is told from other values as it is escaped: one pass over the bytes.
-void AppendDumpValue(std::string* out, std::string_view value) {
+// Text is told from other values as it is escaped: one pass over the bytes. With a code
+// page the page's characters count as text too.
+void AppendDumpValue(std::string* out, std::string_view value, uint16_t codePage) {
   const bool terminated = !value.empty() && value.back() == '\0';
-  out->push_back('"');
-  if (!AppendCEscapeText(out, WithoutFinalNul(value), {.quote = true})) {
-    out->pop_back();
-    AppendHex(out, value);
-    return;
+  if (codePage != 0) {
+    if (!IsTextValue(value, codePage)) {
+      AppendHex(out, value);
+      return;
+    }
+    out->push_back('"');
+    *out += ShowInCodePage(CEscape(WithoutFinalNul(value), {.quote = true}), codePage);
+  } else {
+    out->push_back('"');
+    if (!AppendCEscapeText(out, WithoutFinalNul(value), {.quote = true})) {
+      out->pop_back();
+      AppendHex(out, value);
+      return;
+    }
   }
   out->push_back('"');
   if (!terminated) *out += " (no NUL)";
@@ -65,21 +82,37 @@ void AppendDumpValue(std::string* out, std::string_view value) {
 
 }  // namespace
 
-std::string FormatDumpValue(std::string_view value) {
+std::string FormatDumpValue(std::string_view value, uint16_t codePage) {
   std::string out;
-  AppendDumpValue(&out, value);
+  AppendDumpValue(&out, value, codePage);
   return out;
 }
 
-void AppendDumpTextApp(std::string* out, std::string_view name) {
+std::string DumpName(std::string_view name, uint16_t codePage) {
+  return ShowInCodePage(CEscape(name, {.nameSafe = true}), codePage);
+}
+
+void AppendDumpTextApp(std::string* out, std::string_view name, uint16_t codePage) {
   out->push_back('[');
-  AppendCEscape(out, name, {.nameSafe = true});
+  if (codePage == 0) {
+    AppendCEscape(out, name, {.nameSafe = true});
+  } else {
+    *out += DumpName(name, codePage);
+  }
   *out += "]\n";
 }
 
 // A line is sized first and then written in one go: one growth of out per line, no
 // zero-filled room beyond what the line takes. A value that is no text takes the hex form.
-void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value) {
+void AppendDumpTextKey(std::string* out, std::string_view name, std::string_view value,
+                       uint16_t codePage) {
+  if (codePage != 0) {
+    *out += DumpName(name, codePage);
+    *out += " = ";
+    AppendDumpValue(out, value, codePage);
+    out->push_back('\n');
+    return;
+  }
   constexpr EscapeOptions kName{.nameSafe = true}, kValue{.quote = true};
   const bool terminated = !value.empty() && value.back() == '\0';
   const std::string_view text = WithoutFinalNul(value);
@@ -117,24 +150,36 @@ std::string FormatDumpText(const ProfileContents& contents) {
   return out;
 }
 
-void JsonNameMembers(JsonWriter* w, std::string_view name) {
-  if (IsValidUtf8(name)) {
+namespace {
+
+// The text of bytes for the "name" and "text" members: the bytes themselves when they are
+// valid UTF-8, or with a code page their characters when it maps every byte.
+bool JsonText(std::string_view bytes, uint16_t codePage, std::string* text) {
+  if (codePage != 0) return DecodeCodePage(bytes, codePage, text);
+  if (!IsValidUtf8(bytes)) return false;
+  *text = bytes;
+  return true;
+}
+
+}  // namespace
+
+void JsonNameMembers(JsonWriter* w, std::string_view name, uint16_t codePage) {
+  if (std::string text; JsonText(name, codePage, &text)) {
     JsonKey(w, "name");
-    JsonString(w, name);
+    JsonString(w, text);
   }
   JsonKey(w, "nameHex");
   JsonString(w, HexEncode(name));
 }
 
-void JsonValueMembers(JsonWriter* w, std::string_view value) {
+void JsonValueMembers(JsonWriter* w, std::string_view value, uint16_t codePage) {
   JsonKey(w, "length");
   JsonNumber(w, value.size());
   JsonKey(w, "hex");
   JsonString(w, HexEncode(value));
   JsonKey(w, "nul");
   JsonBool(w, !value.empty() && value.back() == '\0');
-  const std::string_view text = WithoutFinalNul(value);
-  if (IsValidUtf8(text)) {
+  if (std::string text; JsonText(WithoutFinalNul(value), codePage, &text)) {
     JsonKey(w, "text");
     JsonString(w, text);
   }
@@ -158,7 +203,7 @@ void DumpJsonApp(DumpJson* d, std::string_view name) {
     JsonEndObject(w);
   }
   JsonBeginObject(w);
-  JsonNameMembers(w, name);
+  JsonNameMembers(w, name, d->codePage);
   JsonKey(w, "keys");
   JsonBeginArray(w);
   d->inApp = true;
@@ -167,8 +212,8 @@ void DumpJsonApp(DumpJson* d, std::string_view name) {
 void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value) {
   JsonWriter* w = &d->w;
   JsonBeginObject(w);
-  JsonNameMembers(w, name);
-  JsonValueMembers(w, value);
+  JsonNameMembers(w, name, d->codePage);
+  JsonValueMembers(w, value, d->codePage);
   JsonEndObject(w);
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "access/text_escape.h"
+#include "prftool/text_encoding.h"
 
 namespace {
 
@@ -23,6 +24,30 @@ std::string Position(std::string_view text, size_t at) {
 
 struct Reader {
   std::string error;
+  uint16_t codePage = 0;
+
+  // Bytes as a "name" or "text" member shows them; false when it cannot show them.
+  bool Shown(std::string_view bytes, std::string* text) const {
+    if (codePage == 0) {
+      *text = bytes;
+      return true;
+    }
+    return DecodeCodePage(bytes, codePage, text);
+  }
+  // The bytes of a hex member, or with a code page and without it, of its text member.
+  bool Bytes(const Json& object, const char* hex, const char* textMember, const std::string& where,
+             std::string* out) {
+    if (codePage == 0 || object.contains(hex) || !object.contains(textMember)) {
+      return Hex(object, hex, where, out);
+    }
+    const Json& text = object[textMember];
+    if (!text.is_string()) return Fail(where, std::string(textMember) + " is not a string");
+    std::string reason;
+    if (!EncodeTyped(text.get_ref<const std::string&>(), codePage, false, out, &reason)) {
+      return Fail(where, std::string(textMember) + ": " + reason);
+    }
+    return true;
+  }
 
   bool Fail(const std::string& where, const std::string& what) {
     error = (where.empty() ? "" : where + ": ") + what;
@@ -45,17 +70,27 @@ struct Reader {
     const auto it = object.find(member);
     if (it == object.end()) return true;
     if (!it->is_string()) return Fail(where, std::string(member) + " is not a string");
-    if (it->get_ref<const std::string&>() != expected) {
+    std::string shown;
+    if (!Shown(expected, &shown) || it->get_ref<const std::string&>() != shown) {
       return Fail(where, std::string(member) + " does not agree with " + of);
     }
     return true;
   }
   bool Name(const Json& object, const std::string& where, std::string* name) {
     if (!object.is_object()) return Fail(where, "not an object");
-    return Hex(object, "nameHex", where, name) && Agrees(object, "name", *name, where, "nameHex");
+    return Bytes(object, "nameHex", "name", where, name) &&
+           Agrees(object, "name", *name, where, "nameHex");
   }
   bool Key(const Json& object, const std::string& where, ProfileKey* key) {
-    if (!Name(object, where, &key->name) || !Hex(object, "hex", where, &key->value)) return false;
+    if (!Name(object, where, &key->name)) return false;
+    if (codePage != 0 && !object.contains("hex") && object.contains("text")) {
+      // The text of a value, stored with its NUL unless "nul" says otherwise.
+      if (!Bytes(object, "hex", "text", where, &key->value)) return false;
+      const auto nul = object.find("nul");
+      if (nul == object.end() || !nul->is_boolean() || nul->get<bool>()) key->value.push_back('\0');
+    } else if (!Hex(object, "hex", where, &key->value)) {
+      return false;
+    }
     const bool terminated = !key->value.empty() && key->value.back() == '\0';
     if (const auto it = object.find("length"); it != object.end()) {
       if (!it->is_number_unsigned() || it->get<uint64_t>() != key->value.size()) {
@@ -100,7 +135,8 @@ struct Reader {
 
 }  // namespace
 
-bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error) {
+bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error,
+                   uint16_t codePage) {
   contents->clear();
   Json doc;
   try {
@@ -121,6 +157,7 @@ bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string
     return false;
   }
   Reader reader;
+  reader.codePage = codePage;
   if (!reader.Document(doc, contents)) {
     *error = reader.error;
     contents->clear();

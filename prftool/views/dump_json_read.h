@@ -12,9 +12,16 @@
 // document and what is wrong ("applications[2].keys[0]: hex: odd number of digits").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "access/profile_contents.h"
 
-bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error);
+// With a code page (load --encoding, text_encoding.h), "name" and "text" hold the page's
+// characters, as dump --json --encoding writes them, and must agree with the bytes so
+// decoded; where "nameHex" or "hex" is absent, the bytes are those of "name" or "text"
+// stored in the page (with a final NUL unless "nul" is false), and a character the page
+// lacks is refused.
+bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error,
+                   uint16_t codePage = 0);

@@ -2,7 +2,7 @@
 // CMake, so prftool builds without it and `load` says what it lacks.
 #include "prftool/views/dump_json_read.h"
 
-bool ParseDumpJson(std::string_view, ProfileContents*, std::string* error) {
+bool ParseDumpJson(std::string_view, ProfileContents*, std::string* error, uint16_t) {
   *error =
       "this prftool was built without a JSON reader (install nlohmann-json3-dev and build "
       "again)";

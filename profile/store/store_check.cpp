@@ -125,8 +125,13 @@ struct Checker {
       Problem(8, "fileEnd " + std::to_string(h.fileEnd) + " is inside the header");
     }
     if (h.fileEnd != size) {
+      // Shorter than its header says: the end of the file is gone.
+      const std::string missing =
+          h.fileEnd > size ? "; truncated, " + std::to_string(h.fileEnd - size) +
+                                 (h.fileEnd - size == 1 ? " byte missing" : " bytes missing")
+                           : "";
       Problem(8, "fileEnd " + std::to_string(h.fileEnd) + " differs from the file length " +
-                     std::to_string(size));
+                     std::to_string(size) + missing);
     }
     Claim(0, PROFILE_HEADER_SIZE, "", Owner{});
   }

@@ -80,15 +80,20 @@ expect() {
 
 # prftool: subcommands, options per subcommand, files, names through list.
 expect 'delete|diff|dump' prftool d
-expect '--app|--bytes|--help|--jobs|--json|--name|--no-delete|--ops' prftool diff --
-expect '--group|--help|--jobs|--json|--name|--ops|--rc' prftool export --
-expect '--help|--jobs|--json|--name' prftool dump --
-expect '--help|--hex|--jobs|--json|--name' prftool get desk.ini Desktop Wallpaper --
+expect '--app|--bytes|--encoding|--help|--jobs|--json|--name|--no-delete|--ops' prftool diff --
+expect '--encoding|--group|--help|--jobs|--json|--name|--ops|--rc' prftool export --
+expect '--encoding|--escaped|--help|--jobs|--json|--name|--salvage' prftool dump --
+expect '--encoding|--escaped|--help|--hex|--jobs|--json|--name' prftool get desk.ini Desktop Wallpaper --
 expect '--jobs|--json' prftool check --j
 expect '--help|--update' prftool lint x.rc --
 expect 'notes.txt' prftool lint no
-expect '--help|-0' prftool list desk.ini -
+expect '--encoding|--escaped|--help|-0' prftool list desk.ini -
+# The code pages after --encoding, which is no positional argument.
+expect '1252|437|850|host' prftool dump desk.ini --encoding ''
+expect '1252' prftool get desk.ini --encoding 1
 expect 'desk.ini' prftool dump de
+expect 'desk.ini' prftool info notes.txt de
+expect '--help|--json' prftool info desk.ini --
 expect 'client|desk.ini|notes.txt|sub' prftool check ''
 expect 'dump' prftool help du
 expect 'Desktop|Screen\ Colors|Screen_Fonts' "$STUB" get desk.ini ''
@@ -107,6 +112,7 @@ expect 'Window' "$PRFTOOL" set desk.ini 'Screen Colors' ''
 expect '' "$PRFTOOL" list desk.ini Desktop ''
 expect 'Desktop' "$PRFTOOL" list desk.ini -0 D
 expect 'Wallpaper' "$PRFTOOL" dump desk.ini Desktop W
+expect 'Wallpaper' "$PRFTOOL" get --encoding 850 desk.ini Desktop W
 expect 'A\\B' "$PRFTOOL" get sub/odd.ini A
 expect 'two\ words' "$PRFTOOL" dump sub/odd.ini 'A\\B' t
 expect 'desk.ini' "$PRFTOOL" diff notes.txt de

@@ -485,22 +485,29 @@ TEST_F(Program, SideFilesHeldByAnotherRunStopTheRun) {
 
 // `prftool check` on a name a conversion cut short left missing puts the backup back first
 // and says so, then looks at the file (one in the newer format it names as such).
-TEST_F(Program, CheckPutsBackAProfileLeftOnlyAsItsBackup) {
+TEST_F(Program, CheckReportsAProfileLeftOnlyAsItsBackupAndWritesNothing) {
   if (!std::filesystem::exists(std::string(PROFKIT_BIN_DIR) + "/prftool")) {
     GTEST_SKIP() << "prftool not built";
   }
   tree.Put("user.@@@", Original());
   ProgramRun check = RunProgram(tree.path.string(), "prftool", {"check", "user.ini"});
-  EXPECT_EQ(check.err.rfind("prftool: user.ini: missing; put back from its backup user.@@@, left "
-                            "by an interrupted conversion\n",
-                            0),
-            0u)
-      << check.err;
-  EXPECT_NE(check.err.find("newer record-tagged format"), std::string::npos) << check.err;
-  EXPECT_EQ(tree.Files(), (Files{{"user.ini", Original()}}));
-  // Nothing to put back the second time: the same file, no line about a backup.
-  check = RunProgram(tree.path.string(), "prftool", {"check", "user.ini"});
-  EXPECT_EQ(check.err.find("backup"), std::string::npos) << check.err;
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.err,
+            "prftool: user.ini: missing; its backup user.@@@, left by an interrupted conversion, "
+            "holds the whole profile in the newer format: the next prfdown run on this name puts "
+            "it back and converts it\n");
+  EXPECT_EQ(tree.Files(), (Files{{"user.@@@", Original()}}));
+  // A backup that is not a whole profile is no profile of ours: said, and left alone too.
+  Bytes half = Original();
+  half.pop_back();
+  tree.Put("half.@@@", half);
+  check = RunProgram(tree.path.string(), "prftool", {"check", "half.ini"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.err,
+            "prftool: half.ini: missing; its backup half.@@@ is not a whole profile in the newer "
+            "format and is left as it is\n");
+  std::filesystem::remove(tree.File("half.@@@"));
+  // prfdown puts it back and converts it, as check said.
   ProgramRun down = Run({"user.ini"});
   EXPECT_EQ(down.status, 0) << down.err;
   EXPECT_EQ(tree.Files(), (Files{{"user.ini", Classic()}}));

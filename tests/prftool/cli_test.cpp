@@ -530,6 +530,9 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
   options.denyWrite = true;
   const HostOpenResult lock = HostOpen(held.c_str(), options);
   ASSERT_EQ(lock.error, HOST_OK);
+  // The holder is this test (its name as the system keeps it, 15 bytes).
+  const std::string inUse = "in use by another program (prftool_cli_tes, process " +
+                            std::to_string(::getpid()) + "); try again once it is done";
   const std::string nodir = dir.File("nodir/p.ini");
   const std::string shortFile = dir.File("short.ini");
   WriteFile(shortFile, "\xff\xff\xff\xff");
@@ -537,8 +540,8 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"set", held, "A", "k", "w"}, held + ": cannot be opened: in use by another program"},
-      {{"delete", held, "A"}, held + ": cannot be opened: in use by another program"},
+      {{"set", held, "A", "k", "w"}, held + ": cannot be opened: " + inUse},
+      {{"delete", held, "A"}, held + ": cannot be opened: " + inUse},
       {{"set", dir.path.string(), "A", "k", "w"}, dir.path.string() + ": is a directory"},
       {{"set", nodir, "A", "k", "w"}, nodir + ": cannot be created"},
       {{"set", shortFile, "A", "k", "w"},
@@ -562,34 +565,95 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
 
 namespace {
 
-// A file in the newer record-tagged format is named as such by every subcommand, which
-// leaves it as it is: it is prfdown's to convert, not a damaged classic file.
-TEST(Cli, ANewerFormatFileIsNamedAndLeftAlone) {
+// A newer-format file: its magic, then per application an APPN record and per key a KEYV
+// record with its value.
+std::string NewerFile(const ProfileContents& contents) {
+  const auto u32 = [](uint32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  std::string out = "\xDD\xCC\xBB\xAA"s;
+  for (const ProfileApp& app : contents) {
+    out += "APPN"s + std::string(12, '\0') + u32(app.name.size()) + app.name + '\0';
+    for (const ProfileKey& key : app.keys) {
+      out += "KEYV"s + std::string(8, '\0') + u32(key.value.size()) + u32(0) + u32(0) +
+             u32(key.name.size()) + key.name + '\0' + key.value;
+    }
+  }
+  return out;
+}
+
+// A file in the newer record-tagged format is read by the readers as prfdown would convert
+// it, in memory, with one line saying so; the edits refuse it, since converting the file
+// is prfdown's; none of them changes it.
+TEST(Cli, ANewerFormatFileIsReadAsConvertedAndLeftAlone) {
   TempDir dir;
+  const ProfileContents contents = {{"A", {{"k", "v\0"s}, {"Bin", "\x01\x02"s}}}};
   const std::string path = dir.File("newer.ini");
-  // The magic, then one "APPN" record: name length 2, "A" and its NUL.
-  const std::string newer =
-      "\xDD\xCC\xBB\xAA"s + "APPN"s + std::string(12, '\0') + "\x02\0\0\0"s + "A\0"s;
+  const std::string newer = NewerFile(contents);
   WriteFile(path, newer);
+  const std::string classic = dir.File("classic.ini");
+  ASSERT_EQ(RunTool({"apply", classic}, "set\tA\tk\tv\ndata\tA\tBin\t0102\n").status, 0);
+  const std::string notice = "prftool: " + path +
+                             ": a newer-format profile, read as prfdown would convert it (in "
+                             "memory; the file is not changed)\n";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"dump", "F"},
+                                             {"dump", "F", "--json"},
+                                             {"dump", "F", "A", "k"},
+                                             {"list", "F"},
+                                             {"list", "F", "A"},
+                                             {"export", "F", "--ops"}}) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> onNewer = args, onClassic = args;
+    onNewer[1] = path;
+    onClassic[1] = classic;
+    const ToolRun run = RunTool(onNewer);
+    const ToolRun same = RunTool(onClassic);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, same.out);
+    EXPECT_EQ(run.err.substr(0, notice.size()), notice);
+  }
+  EXPECT_EQ(RunTool({"get", path, "A", "k"}).out, "v");
+  ASSERT_EQ(RunTool({"set", classic, "A", "k", "w"}).status, 0);
+  const ToolRun diff = RunTool({"diff", classic, path});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out, "~ [A] k = \"w\" -> \"v\"\n");
+  EXPECT_EQ(diff.err, notice);
+  const ToolRun bytes = RunTool({"diff", classic, path, "--bytes"});
+  EXPECT_EQ(bytes.status, 2);
+  EXPECT_EQ(bytes.err, notice + "prftool: " + path +
+                           ": --bytes compares classic files, and this one is in the newer "
+                           "format\n");
   const std::string reason =
       "prftool: " + path +
       ": in the newer record-tagged format, not the classic one; convert it with prfdown "
       "first\n";
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"dump", path},
-                                             {"dump", path, "--json"},
-                                             {"get", path, "A", "k"},
-                                             {"check", path},
-                                             {"set", path, "A", "k", "v"},
-                                             {"delete", path, "A"},
-                                             {"apply", path, "-"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"set", path, "A", "k", "v"}, {"delete", path, "A"}, {"apply", path, "-"}}) {
     const ToolRun run = RunTool(args, "set\tA\tk\tv\n");
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
     EXPECT_EQ(run.err, reason) << args[0];
   }
+  // A damaged one says where, and that it is in the newer format.
+  const std::string damaged = dir.File("damaged.ini");
+  WriteFile(damaged, newer.substr(0, 20));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"dump", damaged}, {"get", damaged, "A", "k"}, {"list", damaged}}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, "prftool: " + damaged +
+                           ": damaged newer-format file: record at 4 runs past the end\n")
+        << args[0];
+  }
   EXPECT_EQ(ReadFile(path), newer);
 }
+
+}  // namespace
+
+namespace {
 
 TEST(Cli, FilesBeyondTheImageLimitWork) {
   // Two values of 60000 bytes put the second one past the first 65535 bytes of the file,
@@ -645,10 +709,10 @@ TEST(Cli, DashReadsTheProfileFromStandardInput) {
        "prftool: standard input: not a profile: 5 bytes, shorter than the 20-byte header\n"},
       {{"dump", "-"},
        "\xDD\xCC\xBB\xAA",
-       2,
+       0,
        "",
-       "prftool: standard input: in the newer record-tagged format, not the classic one; "
-       "convert it with prfdown first\n"},
+       "prftool: standard input: a newer-format profile, read as prfdown would convert it (in "
+       "memory; the file is not changed)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.input.substr(0, 5));

@@ -75,7 +75,8 @@ TEST(ParseBatch, ReportsTheFirstBadLine) {
   } cases[] = {
       {"put\tA\tK\tv", "unknown operation \"put\" (expected set, data, delkey or delapp)"},
       {"SET\tA\tK\tv", "unknown operation \"SET\" (expected set, data, delkey or delapp)"},
-      {"set A K v", "unknown operation \"set A K v\" (expected set, data, delkey or delapp)"},
+      {"set A K v",
+       "unknown operation \"set A K v\": the fields of a line are separated by tabs, not blanks"},
       {"set\tA\tK", "set takes 3 tab-separated fields, found 2"},
       {"set\tA\tK\tv\textra", "set takes 3 tab-separated fields, found 4"},
       {"set\tA\t\tK\tv", "set takes 3 tab-separated fields, found 4"},

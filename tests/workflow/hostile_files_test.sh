@@ -71,7 +71,7 @@ else
   table=(
     "big 2 $big|prftool dump @"            "mid 0 |prftool dump @"
     "big 2 $big|prftool check @"           "mid 2 $mem|prftool check @"
-    "big 2 $big|prftool get @ A k"         "mid 1 no key|prftool get @ A k"
+    "big 2 $big|prftool get @ A k"         "mid 1 no application|prftool get @ A k"
     "big 2 $big|prftool set @ A k v"       "mid 2 $mem|prftool set @ A k v"
     "big 2 $big|prftool delete @ A"        "mid 2 $mem|prftool delete @ A"
     "big 2 $big|prftool apply @ ops.txt"   "mid 2 $mem|prftool apply @ ops.txt"
