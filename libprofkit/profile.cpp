@@ -156,17 +156,17 @@ using namespace profkit;
 
 bool ApplyNow(Profile::State* state, const EditOp& op) {
   ++state->edits;
-  const EditResult r = ApplyEdit(&state->session, op);
-  if (r.ok) return true;
-  const int code = FailedRequestCode();
+  const Status r = ApplyEdit(&state->session, op);
+  if (r.ok()) return true;
+  const int code = static_cast<int>(r.engineCode);
   // The edit layer refuses untouched only a delete of something that is not there.
-  if (r.untouched) return false;
-  std::string reason = r.reason;
-  const EditResult check = CheckEditSession(state->session);
-  if (!check.ok) {
+  if (r.kind == StatusKind::kNotFound) return false;
+  std::string reason = r.message;
+  const Status check = CheckEditSession(state->session);
+  if (!check.ok()) {
     state->damaged = true;
-    state->damage = check.reason;
-    reason += "; " + check.reason + ", no further edits";
+    state->damage = check.message;
+    reason += "; " + check.message + ", no further edits";
   }
   Throw(code, state->session.path, reason);
 }
@@ -263,14 +263,12 @@ Profile Profile::Open(const std::string& path, Access access) {
   auto state = std::make_shared<State>();
   state->access = access;
   const ProfileCall call(state.get(), true);
-  ClearErrorHookRecord();
-  const EditResult r = OpenEditSession(
+  const Status r = OpenEditSession(
       path, access == Access::kEdit ? OpenMode::kCreateMissing : OpenMode::kReadOnly,
       &state->session);
-  if (!r.ok) {
-    const std::vector<ErrorHookCall> calls = ErrorHookRecord();
-    const std::string here = HeldHere(path, access, r.reason);
-    Throw(calls.empty() ? 0 : calls.front().code, path, here.empty() ? r.reason : here);
+  if (!r.ok()) {
+    const std::string here = HeldHere(path, access, r.message);
+    Throw(static_cast<int>(r.engineCode), path, here.empty() ? r.message : here);
   }
   Hold(state.get());
   return Profile(std::move(state));
@@ -438,9 +436,8 @@ void Profile::Close() {
   const ProfileCall call(state_.get(), true);
   if (state_->session.handle == 0) return;
   Release(state_.get());
-  ClearErrorHookRecord();
-  const EditResult r = CloseEditSession(&state_->session);
-  if (!r.ok) Throw(FailedRequestCode(), state_->session.path, r.reason);
+  const Status r = CloseEditSession(&state_->session);
+  if (!r.ok()) Throw(static_cast<int>(r.engineCode), state_->session.path, r.message);
 }
 
 std::vector<Problem> CheckFile(const std::string& path) {

@@ -53,20 +53,20 @@ void Transaction::Commit() {
   // One unit of the engine: the edits reach the file together, or none of them does.
   BeginEditUnit(&s->session);
   for (size_t i = 0; i < edits.size(); ++i) {
-    const EditResult r = ApplyEdit(&s->session, edits[i]);
+    const Status r = ApplyEdit(&s->session, edits[i]);
     // A refusal that touched nothing is a delete of something gone already: what the
     // edit wanted.
-    if (r.ok || r.untouched) continue;
-    const int code = FailedRequestCode();
+    if (r.ok() || r.kind == StatusKind::kNotFound) continue;
+    const int code = static_cast<int>(r.engineCode);
     EndEditUnit(&s->session, false);
     profkit_internal::Throw(code, s->session.path,
-                            r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
+                            r.message + " (transaction: edit " + std::to_string(i + 1) + " of " +
                                 std::to_string(edits.size()) + " failed; nothing applied)");
   }
-  const EditResult end = EndEditUnit(&s->session, true);
-  if (!end.ok) {
-    profkit_internal::Throw(FailedRequestCode(), s->session.path,
-                            end.reason + " (transaction: nothing applied)");
+  const Status end = EndEditUnit(&s->session, true);
+  if (!end.ok()) {
+    profkit_internal::Throw(static_cast<int>(end.engineCode), s->session.path,
+                            end.message + " (transaction: nothing applied)");
   }
 }
 

@@ -73,13 +73,13 @@ std::string CreateEmpty(const std::string& temp) {
 // Fills temp with contents and checks what it reads back; *size receives its length.
 std::string Fill(const std::string& temp, const ProfileContents& contents, size_t* size) {
   EditSession session;
-  EditResult result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
-  if (!result.ok) return result.reason;
+  Status result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
+  if (!result.ok()) return result.message;
   size_t failedAt = 0;
   result = ApplyAsOneUnit(&session, DataOpsOf(contents), &failedAt);
-  std::string failure = result.ok ? std::string() : result.reason;
+  std::string failure = result.ok() ? std::string() : result.message;
   result = CloseEditSession(&session);
-  if (failure.empty() && !result.ok) failure = result.reason;
+  if (failure.empty() && !result.ok()) failure = result.message;
   if (!failure.empty()) return failure;
 
   const FileBytes written = ReadFileBytes(temp.c_str());
@@ -124,12 +124,12 @@ std::string Settle(const std::string& path, const std::string& temp) {
 int RunCompact(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   EditSession held;  // FILE under the engine's lock until the rename is done
-  const EditResult opened = OpenEditSession(path, OpenMode::kExistingOnly, &held);
-  if (!opened.ok) {
-    const bool damaged = opened.reason.starts_with("damaged");
+  const Status opened = OpenEditSession(path, OpenMode::kExistingOnly, &held);
+  if (!opened.ok()) {
+    const bool damaged = opened.message.starts_with("damaged");
     ReportError(io, path,
-                damaged ? opened.reason + "; prftool repair salvages it into a new profile"
-                        : opened.reason);
+                damaged ? opened.message + "; prftool repair salvages it into a new profile"
+                        : opened.message);
     return kExitTrouble;
   }
   const FileBytes file = ReadFileBytes(path.c_str());

@@ -60,20 +60,20 @@ std::string LossLine(const SalvageLoss& loss) {
 // Writes contents into the new profile out as one unit; "" on success, else why not.
 std::string WriteSalvage(const std::string& out, const ProfileContents& contents) {
   EditSession session;
-  EditResult result = OpenEditSession(out, OpenMode::kCreateMissing, &session);
-  if (!result.ok) return result.reason;
+  Status result = OpenEditSession(out, OpenMode::kCreateMissing, &session);
+  if (!result.ok()) return result.message;
   const std::vector<EditOp> ops = DataOpsOf(contents);
   size_t failedAt = 0;
   result = ApplyAsOneUnit(&session, ops, &failedAt);
   std::string failure;
   if (failedAt < ops.size()) {
     failure = "application " + Quoted(ops[failedAt].app) + " key " + Quoted(ops[failedAt].key) +
-              ": " + result.reason;
-  } else if (!result.ok) {
-    failure = result.reason;
+              ": " + result.message;
+  } else if (!result.ok()) {
+    failure = result.message;
   }
   result = CloseEditSession(&session);
-  if (failure.empty() && !result.ok) failure = result.reason;
+  if (failure.empty() && !result.ok()) failure = result.message;
   if (!failure.empty()) return failure;
 
   const FileBytes written = ReadFileBytes(out.c_str());
