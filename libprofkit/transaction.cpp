@@ -10,9 +10,11 @@ Transaction::Transaction(Profile& profile) : state_(profile.state_) {
   const ProfileCall call(state_.get());
   Profile::State* s = state_.get();
   if (s->access != Access::kEdit)
-    profkit_internal::Throw(0, s->session.path, "opened for reading only");
+    profkit_internal::Throw(StatusKind::kInvalidArgument, 0, s->session.path,
+                            "opened for reading only");
   if (s->inTransaction)
-    profkit_internal::Throw(0, s->session.path, "a transaction is already open");
+    profkit_internal::Throw(StatusKind::kInUse, 0, s->session.path,
+                            "a transaction is already open");
   s->inTransaction = true;
   s->transactionThread = std::this_thread::get_id();
   s->pending.clear();
@@ -40,7 +42,9 @@ void Transaction::Rollback() {
 }
 
 void Transaction::Commit() {
-  if (!open_) throw Error(0, "transaction already ended");
+  if (!open_) {
+    profkit_internal::ThrowUnnamed(StatusKind::kInvalidArgument, "transaction already ended");
+  }
   open_ = false;
   Profile::State* s = state_.get();
   const std::lock_guard<std::recursive_mutex> held(s->lock);
@@ -57,16 +61,19 @@ void Transaction::Commit() {
     // A refusal that touched nothing is a delete of something gone already: what the
     // edit wanted.
     if (r.ok() || r.kind == StatusKind::kNotFound) continue;
-    const int code = static_cast<int>(r.engineCode);
     EndEditUnit(&s->session, false);
-    profkit_internal::Throw(code, s->session.path,
-                            r.message + " (transaction: edit " + std::to_string(i + 1) + " of " +
-                                std::to_string(edits.size()) + " failed; nothing applied)");
+    Status failure = r;
+    failure.file = s->session.path;
+    failure.message += " (transaction: edit " + std::to_string(i + 1) + " of " +
+                       std::to_string(edits.size()) + " failed; nothing applied)";
+    profkit_internal::Throw(failure);
   }
   const Status end = EndEditUnit(&s->session, true);
   if (!end.ok()) {
-    profkit_internal::Throw(static_cast<int>(end.engineCode), s->session.path,
-                            end.message + " (transaction: nothing applied)");
+    Status failure = end;
+    failure.file = s->session.path;
+    failure.message += " (transaction: nothing applied)";
+    profkit_internal::Throw(failure);
   }
 }
 
