@@ -327,12 +327,14 @@ std::vector<EditOp> DataOpsOf(const ProfileContents& contents) {
   return ops;
 }
 
-Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt) {
+Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt,
+                      MissingDelete missing) {
   BeginEditUnit(session);
   *failedAt = ops.size();
   for (size_t i = 0; i < ops.size(); ++i) {
     Status result = ApplyEdit(session, ops[i]);
     if (result.ok()) continue;
+    if (missing == MissingDelete::kDone && result.kind == StatusKind::kNotFound) continue;
     *failedAt = i;
     EndEditUnit(session, false);
     return result;

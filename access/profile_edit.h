@@ -61,12 +61,17 @@ Status CheckEditSession(const EditSession& session);
 void BeginEditUnit(EditSession* session);
 Status EndEditUnit(EditSession* session, bool commit);
 
-// Runs ops in order as one unit: all reach the file, or, from the first that fails, none
-// does. *failedAt receives the index of the op that failed (ops.size() when none did); the
-// result is that op's failure, else the commit's.
 // One data op a key, in chain order: the edits that write contents into a new profile.
 std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
-Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
+
+// Runs ops in order as one unit: all reach the file, or, from the first that fails, none
+// does. *failedAt receives the index of the op that failed (ops.size() when none did); the
+// result is that op's failure, else the commit's. With kDone, a delete of a name that is not
+// there (StatusKind::kNotFound) counts as done, since what it wanted holds, and the unit goes on.
+// The session is out of its unit again when this returns.
+enum class MissingDelete { kFails, kDone };
+Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt,
+                      MissingDelete missing = MissingDelete::kFails);
 // Closes the session. When the journal of its edits could not be removed (they are all in
 // the file; the journal is invalid and the next open removes it), the result is ok with a
 // message naming the journal: a note the user must still see.

@@ -54,27 +54,17 @@ void Transaction::Commit() {
   s->pending.clear();
   const ProfileCall call(s);  // throws when the Profile was closed meanwhile
   if (edits.empty()) return;
-  // One unit of the engine: the edits reach the file together, or none of them does.
-  BeginEditUnit(&s->session);
-  for (size_t i = 0; i < edits.size(); ++i) {
-    const Status r = ApplyEdit(&s->session, edits[i]);
-    // A refusal that touched nothing is a delete of something gone already: what the
-    // edit wanted.
-    if (r.ok() || r.kind == StatusKind::kNotFound) continue;
-    EndEditUnit(&s->session, false);
-    Status failure = r;
-    failure.file = s->session.path;
-    failure.message += " (transaction: edit " + std::to_string(i + 1) + " of " +
-                       std::to_string(edits.size()) + " failed; nothing applied)";
-    profkit_internal::Throw(failure);
-  }
-  const Status end = EndEditUnit(&s->session, true);
-  if (!end.ok()) {
-    Status failure = end;
-    failure.file = s->session.path;
-    failure.message += " (transaction: nothing applied)";
-    profkit_internal::Throw(failure);
-  }
+  // One unit of the engine: the edits reach the file together, or none of them does. A
+  // refusal that touched nothing is a delete of something gone already: what the edit wanted.
+  size_t failedAt = 0;
+  Status failure = ApplyAsOneUnit(&s->session, edits, &failedAt, MissingDelete::kDone);
+  if (failure.ok()) return;
+  failure.file = s->session.path;
+  failure.message += failedAt < edits.size()
+                         ? " (transaction: edit " + std::to_string(failedAt + 1) + " of " +
+                               std::to_string(edits.size()) + " failed; nothing applied)"
+                         : std::string(" (transaction: nothing applied)");
+  profkit_internal::Throw(failure);
 }
 
 }  // namespace profkit

@@ -72,29 +72,25 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
     ReportError(io, path, result.message);
     return kExitTrouble;
   }
-  BeginEditUnit(&session);
-  size_t failedLine = 0;
-  for (const EditOp& op : ops) {
-    result = ApplyEdit(&session, op);
-    if (result.ok()) continue;
-    *io.err << "line " << op.line << ": " << result.message << '\n';
-    failedLine = op.line;
-    break;
+  size_t failedAt = 0;
+  const Status end = ApplyAsOneUnit(&session, ops, &failedAt);
+  const bool lineFailed = failedAt < ops.size();
+  if (lineFailed) {
+    *io.err << "line " << ops[failedAt].line << ": " << end.message << '\n';
+  } else if (!end.ok()) {
+    ReportError(io, path, end.message);
   }
-  const Status end = EndEditUnit(&session, failedLine == 0);
-  if (failedLine == 0 && !end.ok()) ReportError(io, path, end.message);
-  result = failedLine != 0 || !end.ok() || ops.empty() ? DiscardEditSession(&session)
-                                                       : CloseEditSession(&session);
+  result = !end.ok() || ops.empty() ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!result.ok()) {
     ReportError(io, path, result.message);
     return kExitFailed;
   }
   if (!result.message.empty()) ReportError(io, path, result.message);
-  if (failedLine != 0 || !end.ok()) {
+  if (!end.ok()) {
     ReportError(io, path,
-                failedLine != 0
-                    ? "line " + std::to_string(failedLine) + " failed; nothing applied (--atomic)"
-                    : "nothing applied (--atomic)");
+                lineFailed ? "line " + std::to_string(ops[failedAt].line) +
+                                 " failed; nothing applied (--atomic)"
+                           : "nothing applied (--atomic)");
     return kExitFailed;
   }
   return kExitOk;

@@ -39,17 +39,10 @@ int RunLoad(const CommandArgs& args, const ToolIo& io) {
     ReportError(io, path, result.message);
     return kExitTrouble;
   }
-  BeginEditUnit(&session);
-  bool failed = false;
-  for (const EditOp& op : exported.ops) {
-    result = ApplyEdit(&session, op);
-    if (result.ok()) continue;
-    ReportError(io, path, result.message);
-    failed = true;
-    break;
-  }
-  const Status end = EndEditUnit(&session, !failed);
-  if (!failed && !end.ok()) ReportError(io, path, end.message);
+  size_t failedAt = 0;
+  const Status end = ApplyAsOneUnit(&session, exported.ops, &failedAt);
+  const bool failed = failedAt < exported.ops.size();
+  if (!end.ok()) ReportError(io, path, end.message);
   const Status closed =
       failed || !end.ok() ? DiscardEditSession(&session) : CloseEditSession(&session);
   if (!closed.ok()) ReportError(io, path, closed.message);
