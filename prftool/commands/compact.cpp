@@ -18,6 +18,7 @@
 
 #include "access/edit_op.h"
 #include "access/file_bytes.h"
+#include "access/new_profile_write.h"
 #include "access/profile_edit.h"
 #include "access/profile_walk.h"
 #include "access/text_escape.h"
@@ -72,28 +73,15 @@ std::string CreateEmpty(const std::string& temp) {
 
 // Fills temp with contents and checks what it reads back; *size receives its length.
 std::string Fill(const std::string& temp, const ProfileContents& contents, size_t* size) {
-  EditSession session;
-  Status result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
-  if (!result.ok()) return result.message;
-  size_t failedAt = 0;
-  result = ApplyAsOneUnit(&session, DataOpsOf(contents), &failedAt);
-  std::string failure = result.ok() ? std::string() : result.message;
-  result = CloseEditSession(&session);
-  if (failure.empty() && !result.ok()) failure = result.message;
-  if (!failure.empty()) return failure;
-
-  const FileBytes written = ReadFileBytes(temp.c_str());
-  if (written.error != HOST_OK) return "cannot be read back: " + written.reason;
-  if (!CheckProfileBytes(reinterpret_cast<const uint8_t*>(written.bytes.data()),
-                         written.bytes.size())
-           .sound()) {
-    return "the rewritten profile does not pass check";
+  NewProfileWrite written;
+  const Status result =
+      WriteAndReadBack(temp, OpenMode::kExistingOnly, contents, ReadBack::kSameContents, &written);
+  if (!result.ok()) {
+    const bool readBack =
+        written.failedIn == WriteStep::kCheck || written.failedIn == WriteStep::kContents;
+    return readBack ? "the rewritten profile " + result.message : result.message;
   }
-  ProfileContents back;
-  if (!ReadProfileContents(written.bytes, &back).ok || back != contents) {
-    return "the rewritten profile does not hold the same contents";
-  }
-  *size = written.bytes.size();
+  *size = written.size;
   return {};
 }
 

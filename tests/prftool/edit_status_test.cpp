@@ -8,7 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "access/file_bytes.h"
+#include "access/new_profile_write.h"
 #include "access/profile_edit.h"
+#include "access/profile_walk.h"
 #include "host/host_fault.h"
 #include "profile/service/profile_service.h"
 
@@ -106,6 +109,38 @@ TEST(EditStatus, AMissingKeyIsNotFoundAndAnEngineRefusalCarriesItsCode) {
   EXPECT_EQ(full.file, path);
 
   EXPECT_TRUE(CloseEditSession(&session).ok());
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// A new profile written and read back holds the contents in their order; a write that cannot
+// start says so in the write step, with no edit named.
+TEST(EditStatus, WriteAndReadBackSaysWhichStepFailed) {
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  const ProfileContents contents = {{"B", {{"k2", std::string("two\0", 4)}, {"k1", "1"}}},
+                                    {"A", {{"x", std::string("\x01\x02", 2)}}}};
+  const std::string path = dir + "/new.ini";
+  NewProfileWrite written;
+  const Status ok =
+      WriteAndReadBack(path, OpenMode::kCreateMissing, contents, ReadBack::kSameContents, &written);
+  ASSERT_TRUE(ok.ok()) << ok.message;
+  const FileBytes file = ReadFileBytes(path.c_str());
+  ASSERT_EQ(file.error, HOST_OK);
+  EXPECT_EQ(written.size, file.bytes.size());
+  ProfileContents back;
+  ASSERT_TRUE(ReadProfileContents(file.bytes, &back).ok);
+  EXPECT_EQ(back, contents);
+
+  const std::string nowhere = dir + "/no/such/dir/new.ini";
+  const Status failed =
+      WriteAndReadBack(nowhere, OpenMode::kCreateMissing, contents, ReadBack::kCheckOnly, &written);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(written.failedIn, WriteStep::kWrite);
+  EXPECT_FALSE(written.editFailed);
+  EXPECT_EQ(failed.file, nowhere);
+  EXPECT_FALSE(FileExists(nowhere.c_str()));
+
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
 }
