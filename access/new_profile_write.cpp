@@ -39,7 +39,7 @@ Status WriteAndReadBack(const std::string& path, OpenMode mode, const ProfileCon
   }
   if (check == ReadBack::kSameContents) {
     ProfileContents held;
-    if (!ReadProfileContents(back.bytes, &held).ok || held != contents) {
+    if (!ReadProfileContents(back.bytes, &held).ok() || held != contents) {
       written->failedIn = WriteStep::kContents;
       Status s = Failure(StatusKind::kOther, "does not hold the same contents");
       s.file = path;

@@ -51,11 +51,11 @@ ProfileContents ReadContents(const std::string& path) {
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
   if (file.error != HOST_OK) Throw(ReadFailure(file, path));
   ProfileContents contents;
-  const WalkResult walk = ReadProfileContents(file.bytes, &contents);
-  if (!walk.ok) {
+  const Status walk = ReadProfileContents(file.bytes, &contents);
+  if (!walk.ok()) {
     Throw(
         StatusKind::kDamaged, 0, path,
-        "not a readable profile: " + walk.reason + " (offset " + std::to_string(walk.offset) + ")");
+        "not a readable profile: " + walk.message + " (offset " + std::to_string(walk.offset) + ")");
   }
   return contents;
 }

@@ -25,10 +25,10 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
   const FileBytes file = ReadProfileInput(path, *io.in, JournalMode::kRecover);
   const std::string name = InputName(path);
   if (!UsableOrReport(file, name, io)) return false;
-  const WalkResult walk = ReadProfileContents(file.bytes, contents);
-  if (!walk.ok) {
+  const Status walk = ReadProfileContents(file.bytes, contents);
+  if (!walk.ok()) {
     ReportError(io, name,
-                "not a readable profile: " + walk.reason + " (offset " +
+                "not a readable profile: " + walk.message + " (offset " +
                     std::to_string(walk.offset) + "; prftool check says more)");
     return false;
   }

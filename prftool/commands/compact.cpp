@@ -125,8 +125,8 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   std::string failure;
   if (file.error != HOST_OK) {
     failure = file.reason;
-  } else if (const WalkResult walk = ReadProfileContents(file.bytes, &contents); !walk.ok) {
-    failure = "not a readable profile: " + walk.reason;
+  } else if (const Status walk = ReadProfileContents(file.bytes, &contents); !walk.ok()) {
+    failure = "not a readable profile: " + walk.message;
   } else if (const std::string why = NotWritable(contents); !why.empty()) {
     failure = "not compacted: " + why + ", which the engine cannot write back";
   }

@@ -129,7 +129,7 @@ TEST(EditStatus, WriteAndReadBackSaysWhichStepFailed) {
   ASSERT_EQ(file.error, HOST_OK);
   EXPECT_EQ(written.size, file.bytes.size());
   ProfileContents back;
-  ASSERT_TRUE(ReadProfileContents(file.bytes, &back).ok);
+  ASSERT_TRUE(ReadProfileContents(file.bytes, &back).ok());
   EXPECT_EQ(back, contents);
 
   const std::string nowhere = dir + "/no/such/dir/new.ini";
