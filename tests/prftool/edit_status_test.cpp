@@ -113,6 +113,19 @@ TEST(EditStatus, AMissingKeyIsNotFoundAndAnEngineRefusalCarriesItsCode) {
   ::rmdir(dir.c_str());
 }
 
+// A walk that cannot read the contents says so as damage at an offset.
+TEST(EditStatus, AWalkThatFailsIsDamageAtAnOffset) {
+  ProfileContents contents;
+  const Status shortFile = ReadProfileContents(std::string(10, '\0'), &contents);
+  EXPECT_EQ(shortFile.kind, StatusKind::kDamaged) << shortFile.message;
+  EXPECT_TRUE(shortFile.hasOffset);
+  EXPECT_EQ(shortFile.offset, 0u);
+  EXPECT_FALSE(shortFile.message.empty());
+  const ValueLookup lookup = LookUpValue(std::string(10, '\0'), "A", "k");
+  EXPECT_EQ(lookup.path.kind, StatusKind::kDamaged);
+  EXPECT_TRUE(lookup.passedOver.ok());
+}
+
 // A new profile written and read back holds the contents in their order; a write that cannot
 // start says so in the write step, with no edit named.
 TEST(EditStatus, WriteAndReadBackSaysWhichStepFailed) {
