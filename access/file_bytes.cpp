@@ -252,3 +252,15 @@ FileBytes ReadProfileBytes(const char* path, JournalMode mode) {
   file.journal = note;
   return file;
 }
+
+Status ReadFailure(const FileBytes& file, const std::string& path) {
+  const StatusKind kind = file.error == HOST_FILE_NOT_FOUND || file.error == HOST_PATH_NOT_FOUND
+                              ? StatusKind::kNotFound
+                          : file.error == HOST_SHARING_VIOLATION ? StatusKind::kInUse
+                          : file.error == HOST_NOT_ENOUGH_MEMORY ? StatusKind::kNoMemory
+                                                                 : StatusKind::kHost;
+  Status s = Failure(kind, file.reason);
+  s.hostCode = file.error;
+  s.file = path;
+  return s;
+}

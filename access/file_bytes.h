@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
 #include "host/host_error.h"
 #include "host/host_journal.h"
 
@@ -32,6 +33,10 @@ struct FileBytes {
   std::string bytes;
   JournalNote journal;
 };
+
+// A failed read as a Status for path: its kind (not found, in use, the host's), the host's code
+// and the reason. REQUIRES: file.error is not HOST_OK.
+Status ReadFailure(const FileBytes& file, const std::string& path);
 
 // A path that names a pipe, a device or a socket is refused (HOST_ACCESS_DENIED, "not a
 // regular file") before it is opened: it holds no profile, and opening or reading it could

@@ -10,28 +10,16 @@
 
 namespace {
 
-EditResult Fail(std::string reason) {
-  EditResult r;
-  r.reason = std::move(reason);
-  return r;
+// The first code the error hook recorded since it was last cleared, 0 when none.
+uint32_t FirstRecordedCode() {
+  const std::vector<ErrorHookCall> calls = ErrorHookRecord();
+  return calls.empty() ? 0 : calls.front().code;
 }
 
-// A refusal that left the file as it was.
-EditResult Refuse(std::string reason) {
-  EditResult r = Fail(std::move(reason));
-  r.untouched = true;
-  return r;
-}
-
-EditResult Ok() {
-  EditResult r;
-  r.ok = true;
-  return r;
-}
-
-// Why the request just made failed (FailedRequestCode), in the engine's words with the code.
-// Callers clear the hook's record right before the request.
-std::string EngineReason(const char* what) {
+// The engine's failure of the request just made: its code (FailedRequestCode) and, in the
+// engine's words with the code, why. Callers clear the hook's record right before the
+// request.
+Status RequestFailure(const char* what) {
   const uint16_t code = FailedRequestCode();
   std::string text = code == PRF_OK ? "refused" : EngineErrorName(code);
   if (EngineErrorText(code) != nullptr) text += " (" + std::to_string(code) + ")";
@@ -40,15 +28,29 @@ std::string EngineReason(const char* what) {
   if (code == PRF_WRITE_FAILED && unit.step != nullptr) {
     text += ": " + std::string(unit.step) + ": " + HostErrorName(unit.hostError);
   }
-  return std::string(what) + ": " + text;
+  Status s = Failure(StatusKind::kEngine, std::string(what) + ": " + text);
+  s.engineCode = code;
+  return s;
+}
+
+Status HostFailure(HostError error, std::string message) {
+  Status s =
+      Failure(error == HOST_SHARING_VIOLATION                                ? StatusKind::kInUse
+              : error == HOST_FILE_NOT_FOUND || error == HOST_PATH_NOT_FOUND ? StatusKind::kNotFound
+                                                                             : StatusKind::kHost,
+              std::move(message));
+  s.hostCode = error;
+  return s;
 }
 
 // The service reports only that the open failed; ask the host, without creating anything,
 // what stands in the way.
-std::string OpenFailure(const std::string& path) {
+Status OpenFailure(const std::string& path) {
   uint32_t attributes = 0;
   const HostError present = HostQueryAttributes(path.c_str(), &attributes);
-  if (present == HOST_OK && (attributes & HOST_ATTR_DIRECTORY) != 0) return "is a directory";
+  if (present == HOST_OK && (attributes & HOST_ATTR_DIRECTORY) != 0) {
+    return Failure(StatusKind::kInvalidArgument, "is a directory");
+  }
   HostOpenOptions probe;
   probe.access = HostAccess::kReadOnly;
   probe.action = HostOpenAction::kOpenExisting;
@@ -62,30 +64,37 @@ std::string OpenFailure(const std::string& path) {
       const HostError engine = static_cast<HostError>(LastOpenFailureError());
       if (engine != HOST_OK && engine != HOST_FILE_NOT_FOUND && engine != HOST_PATH_NOT_FOUND &&
           engine != HOST_ACCESS_DENIED) {
-        return "cannot be created: " + OpenFailureReason();
+        return Failure(StatusKind::kEngine, "cannot be created: " + OpenFailureReason());
       }
-      return opened.error == HOST_FILE_NOT_FOUND
-                 ? "cannot be created"
-                 : "cannot be created: " + HostErrorName(opened.error);
+      return HostFailure(opened.error, opened.error == HOST_FILE_NOT_FOUND
+                                           ? "cannot be created"
+                                           : "cannot be created: " + HostErrorName(opened.error));
     }
-    return "cannot be opened: " + (opened.error == HOST_SHARING_VIOLATION
-                                       ? HostInUseReason(path.c_str())
-                                       : HostErrorName(opened.error));
+    return HostFailure(opened.error, "cannot be opened: " +
+                                         (opened.error == HOST_SHARING_VIOLATION
+                                              ? HostInUseReason(path.c_str())
+                                              : HostErrorName(opened.error)));
   }
   uint64_t size = 0;
   const HostError sized = HostFileSize(opened.handle, &size);
   HostClose(opened.handle);
   if (sized == HOST_OK && size < PROFILE_HEADER_SIZE) {
-    return "not a profile: " + std::to_string(size) + " bytes, shorter than the 20-byte header";
+    return Failure(StatusKind::kDamaged, "not a profile: " + std::to_string(size) +
+                                             " bytes, shorter than the 20-byte header");
   }
   if (sized == HOST_OK && size > PROFILE_MAX_FILE_BYTES) {
-    return "not a profile: " + std::to_string(size) +
-           " bytes, larger than 4 GiB, more than its 32-bit offsets can address";
+    return Failure(StatusKind::kDamaged,
+                   "not a profile: " + std::to_string(size) +
+                       " bytes, larger than 4 GiB, more than its 32-bit offsets can address");
   }
-  if (const std::string engine = OpenFailureReason(); !engine.empty()) return engine;
+  if (const std::string engine = OpenFailureReason(); !engine.empty()) {
+    return Failure(StatusKind::kEngine, engine);
+  }
   const FileBytes file = ReadFileBytes(path.c_str());
-  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) return newer;
-  return "cannot be opened by the profile engine";
+  if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
+    return Failure(StatusKind::kNewerFormat, newer);
+  }
+  return Failure(StatusKind::kEngine, "cannot be opened by the profile engine");
 }
 
 // "N problems, first offset O: message; see prftool check".
@@ -142,25 +151,33 @@ bool IsEmptyFile(const std::string& path) {
 
 }  // namespace
 
-EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
+namespace {
+
+Status OpenSession(const std::string& path, OpenMode mode, EditSession* session) {
   session->handle = 0;
   session->path = path;
-  if (!StartProfileEngine()) return Fail("not enough memory for the profile service");
+  if (!StartProfileEngine()) {
+    return Failure(StatusKind::kNoMemory, "not enough memory for the profile service");
+  }
   std::string reason;
   const bool toRead = mode == OpenMode::kReadOnly;
   if (toRead) mode = OpenMode::kExistingOnly;
   if (mode == OpenMode::kExistingOnly && !FileExists(path.c_str())) {
-    return Fail(HostErrorName(HOST_FILE_NOT_FOUND));
+    return HostFailure(HOST_FILE_NOT_FOUND, HostErrorName(HOST_FILE_NOT_FOUND));
   }
   // A pipe or a device holds no profile, and opening or reading one could block for ever.
-  if (HostIsSpecialFile(path.c_str())) return Fail("not a regular file");
+  if (HostIsSpecialFile(path.c_str())) {
+    return Failure(StatusKind::kInvalidArgument, "not a regular file");
+  }
   // The engine takes an empty file as missing and makes it an empty profile: right for the
   // commands that create a missing file, but a command on an existing profile (and a
   // reader) leaves an empty file as it is.
   if (mode == OpenMode::kExistingOnly && IsEmptyFile(path)) {
-    return Fail("not a profile: 0 bytes, shorter than the 20-byte header");
+    return Failure(StatusKind::kDamaged, "not a profile: 0 bytes, shorter than the 20-byte header");
   }
-  if (path.size() >= 1024) return Fail("file name longer than 1023 bytes");
+  if (path.size() >= 1024) {
+    return Failure(StatusKind::kInvalidArgument, "file name longer than 1023 bytes");
+  }
   // The engine opens a file it may not write read-only, and only its first write fails:
   // a file this user may not change is refused here, before anything is tried.
   if (!toRead && FileExists(path.c_str())) {
@@ -171,18 +188,19 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
     const HostOpenResult probe = HostOpen(path.c_str(), writable);
     if (probe.error == HOST_OK) HostClose(probe.handle);
     if (probe.error == HOST_ACCESS_DENIED || probe.error == HOST_NETWORK_ACCESS_DENIED) {
-      return Fail("cannot be opened for writing: " + HostErrorName(probe.error));
+      return HostFailure(probe.error,
+                         "cannot be opened for writing: " + HostErrorName(probe.error));
     }
     // A reader's shared lock would let the engine open the file read-only, and only the
     // first write would fail: an editor needs the file alone.
     if (probe.error == HOST_SHARING_VIOLATION) {
-      return Fail("cannot be opened: " + HostInUseReason(path.c_str()));
+      return HostFailure(probe.error, "cannot be opened: " + HostInUseReason(path.c_str()));
     }
   }
   ClearErrorHookRecord();
   const bool existed = FileExists(path.c_str());
   const uint32_t handle = toRead ? OpenProfileToRead(path.c_str()) : OpenProfile(0, path.c_str());
-  if (handle == 0) return Fail(OpenFailure(path));
+  if (handle == 0) return OpenFailure(path);
   session->handle = handle;
   // An empty file the engine took as missing counts as created too: a failed command
   // removes it again, as it would a file it made.
@@ -193,64 +211,90 @@ EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* 
   bool damaged = false;
   if (!FileIsSound(path, &reason, &damaged, handle)) {
     CloseEditSession(session);
-    return Fail(damaged ? "damaged profile, not edited (" + reason + ")" : reason);
+    return Failure(damaged ? StatusKind::kDamaged : StatusKind::kHost,
+                   damaged ? "damaged profile, not edited (" + reason + ")" : reason);
   }
-  return Ok();
+  return OkStatus();
 }
 
-EditResult ApplyEdit(EditSession* session, const EditOp& op) {
+Status ApplyOnce(EditSession* session, const EditOp& op) {
   const uint32_t h = session->handle;
   ClearUnitFailure();
   ClearErrorHookRecord();
   switch (op.kind) {
     case EditKind::kSetText:
       if (WriteProfileString(h, op.app.c_str(), op.key.c_str(), op.value.c_str()) == 0) {
-        return Fail(EngineReason("set"));
+        return RequestFailure("set");
       }
-      return Ok();
+      return OkStatus();
     case EditKind::kSetData:
       if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), op.value.data(),
                            static_cast<uint32_t>(op.value.size())) == 0) {
-        return Fail(EngineReason("data"));
+        return RequestFailure("data");
       }
-      return Ok();
+      return OkStatus();
     case EditKind::kDeleteKey: {
       // The engine itself answers a missing key with success or failure depending on
       // whether its application has keys; ask first so that both read the same.
       uint32_t size = 0;
       if (QueryProfileSize(h, op.app.c_str(), op.key.c_str(), &size) == 0) {
         if (EngineStatusWord() == PRF_NOT_FOUND) {
-          return Refuse("delkey: no key " + CQuoted(op.key) + " in application " + CQuoted(op.app));
+          return Failure(StatusKind::kNotFound, "delkey: no key " + CQuoted(op.key) +
+                                                    " in application " + CQuoted(op.app));
         }
-        return Fail(EngineReason("delkey"));
+        return RequestFailure("delkey");
       }
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), op.key.c_str(), nullptr, 0) == 0) {
-        return Fail(EngineReason("delkey"));
+        return RequestFailure("delkey");
       }
-      return Ok();
+      return OkStatus();
     }
     case EditKind::kDeleteApp: {
       bool found = false;
       // Asked of the engine's records, not its name list, which stops at 65535 bytes.
-      if (!ProfileHasApp(h, op.app.c_str(), &found)) return Fail(EngineReason("delapp"));
-      if (!found) return Refuse("delapp: no application " + CQuoted(op.app));
+      if (!ProfileHasApp(h, op.app.c_str(), &found)) return RequestFailure("delapp");
+      if (!found)
+        return Failure(StatusKind::kNotFound, "delapp: no application " + CQuoted(op.app));
       ClearErrorHookRecord();
       if (WriteProfileData(h, op.app.c_str(), nullptr, nullptr, 0) == 0) {
-        return Fail(EngineReason("delapp"));
+        return RequestFailure("delapp");
       }
-      return Ok();
+      return OkStatus();
     }
   }
-  return Fail("unknown edit");
+  return Failure(StatusKind::kInvalidArgument, "unknown edit");
 }
 
-EditResult CheckEditSession(const EditSession& session) {
+}  // namespace
+
+Status OpenEditSession(const std::string& path, OpenMode mode, EditSession* session) {
+  // Whatever the engine announces from here on may be the cause of a failed open.
+  ClearErrorHookRecord();
+  Status s = OpenSession(path, mode, session);
+  if (!s.ok() && s.engineCode == 0) s.engineCode = FirstRecordedCode();
+  if (!s.ok()) s.file = path;
+  return s;
+}
+
+Status ApplyEdit(EditSession* session, const EditOp& op) {
+  Status s = ApplyOnce(session, op);
+  if (!s.ok()) {
+    s.engineCode = FailedRequestCode();
+    s.file = session->path;
+  }
+  return s;
+}
+
+Status CheckEditSession(const EditSession& session) {
   std::string reason;
   bool damaged = false;
-  if (FileIsSound(session.path, &reason, &damaged)) return Ok();
-  return Fail(damaged ? "the file is damaged (" + reason + ")"
-                      : "the file cannot be checked (" + reason + ")");
+  if (FileIsSound(session.path, &reason, &damaged)) return OkStatus();
+  Status s = Failure(damaged ? StatusKind::kDamaged : StatusKind::kHost,
+                     damaged ? "the file is damaged (" + reason + ")"
+                             : "the file cannot be checked (" + reason + ")");
+  s.file = session.path;
+  return s;
 }
 
 void BeginEditUnit(EditSession* session) {
@@ -258,16 +302,18 @@ void BeginEditUnit(EditSession* session) {
   session->inUnit = true;
 }
 
-EditResult EndEditUnit(EditSession* session, bool commit) {
-  if (!session->inUnit) return Ok();
+Status EndEditUnit(EditSession* session, bool commit) {
+  if (!session->inUnit) return OkStatus();
   session->inUnit = false;
   ClearErrorHookRecord();
   ClearUnitFailure();
   if (EndProfileUnit(session->unit, commit ? 1 : 0) == 0) {
-    if (!commit) return Refuse("nothing applied");
-    return Fail(EngineReason("commit"));
+    if (!commit) return Failure(StatusKind::kOther, "nothing applied");
+    Status s = RequestFailure("commit");
+    s.file = session->path;
+    return s;
   }
-  return Ok();
+  return OkStatus();
 }
 
 std::vector<EditOp> DataOpsOf(const ProfileContents& contents) {
@@ -285,12 +331,14 @@ std::vector<EditOp> DataOpsOf(const ProfileContents& contents) {
   return ops;
 }
 
-EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt) {
+Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt,
+                      MissingDelete missing) {
   BeginEditUnit(session);
   *failedAt = ops.size();
   for (size_t i = 0; i < ops.size(); ++i) {
-    EditResult result = ApplyEdit(session, ops[i]);
-    if (result.ok) continue;
+    Status result = ApplyEdit(session, ops[i]);
+    if (result.ok()) continue;
+    if (missing == MissingDelete::kDone && result.kind == StatusKind::kNotFound) continue;
     *failedAt = i;
     EndEditUnit(session, false);
     return result;
@@ -298,22 +346,26 @@ EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, 
   return EndEditUnit(session, true);
 }
 
-EditResult DiscardEditSession(EditSession* session) {
+Status DiscardEditSession(EditSession* session) {
   if (session->handle != 0 && session->created) HostDelete(session->path.c_str());
   return CloseEditSession(session);
 }
 
-EditResult CloseEditSession(EditSession* session) {
-  if (session->handle == 0) return Ok();
+Status CloseEditSession(EditSession* session) {
+  if (session->handle == 0) return OkStatus();
   if (session->inUnit) EndEditUnit(session, false);
   ClearErrorHookRecord();
   ClearStrayJournal();
   const uint32_t ok = CloseProfile(session->handle);
   session->handle = 0;
-  if (ok == 0) return Fail(EngineReason("close"));
-  EditResult result = Ok();
+  if (ok == 0) {
+    Status s = RequestFailure("close");
+    s.file = session->path;
+    return s;
+  }
+  Status result = OkStatus();
   if (StrayJournalLeft()) {
-    result.note = StrayJournalNote();
+    result.message = StrayJournalNote();
     ClearStrayJournal();
   }
   return result;

@@ -12,9 +12,13 @@
 // free list and the record sizes, and writing into a damaged file could overwrite values that are
 // still in use.
 //
+// Every call returns a Status (common/status.h). A failure the engine gave carries the engine's
+// code of the request that failed (engineCode), so no caller reads the engine's error log
+// after a call; a failed open carries the first code the engine announced during it.
+//
 // ApplyEdit runs one EditOp (which must pass CheckEditOp). Deleting a key or application
-// that is not there is a failure ("no such key"), reported the same way whatever the
-// application holds, and leaves the file as it was (EditResult::untouched). Each edit is
+// that is not there is a failure of kind StatusKind::kNotFound ("no such key"), reported the
+// same way whatever the application holds, and leaves the file as it was. Each edit is
 // one unit of the engine: it is on disk when ApplyEdit returns, or, when it fails, the file
 // is exactly as it was before it.
 //
@@ -32,6 +36,7 @@
 
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
+#include "common/status.h"
 #include "profile/service/profile_service.h"
 
 // kReadOnly: an existing file, refused as kExistingOnly refuses, opened by the engine for
@@ -50,30 +55,28 @@ struct EditSession {
   ProfileUnit unit;
 };
 
-struct EditResult {
-  bool ok = false;
-  std::string reason;      // when !ok: one line
-  bool untouched = false;  // when !ok: refused before anything was written
-  std::string note;        // when ok: a line the user must still see (a stray journal)
-};
-
-EditResult OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
-EditResult ApplyEdit(EditSession* session, const EditOp& op);
-EditResult CheckEditSession(const EditSession& session);
+Status OpenEditSession(const std::string& path, OpenMode mode, EditSession* session);
+Status ApplyEdit(EditSession* session, const EditOp& op);
+Status CheckEditSession(const EditSession& session);
 void BeginEditUnit(EditSession* session);
-EditResult EndEditUnit(EditSession* session, bool commit);
+Status EndEditUnit(EditSession* session, bool commit);
+
+// One data op a key, in chain order: the edits that write contents into a new profile.
+std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
 
 // Runs ops in order as one unit: all reach the file, or, from the first that fails, none
 // does. *failedAt receives the index of the op that failed (ops.size() when none did); the
-// result is that op's failure, else the commit's.
-// One data op a key, in chain order: the edits that write contents into a new profile.
-std::vector<EditOp> DataOpsOf(const ProfileContents& contents);
-EditResult ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt);
+// result is that op's failure, else the commit's. With kDone, a delete of a name that is not
+// there (StatusKind::kNotFound) counts as done, since what it wanted holds, and the unit goes on.
+// The session is out of its unit again when this returns.
+enum class MissingDelete { kFails, kDone };
+Status ApplyAsOneUnit(EditSession* session, const std::vector<EditOp>& ops, size_t* failedAt,
+                      MissingDelete missing = MissingDelete::kFails);
 // Closes the session. When the journal of its edits could not be removed (they are all in
 // the file; the journal is invalid and the next open removes it), the result is ok with a
-// note naming the journal.
-EditResult CloseEditSession(EditSession* session);
+// message naming the journal: a note the user must still see.
+Status CloseEditSession(EditSession* session);
 // For a command that failed: closes the session and removes the file again when its open
 // created it, so that a failed edit of a missing file leaves no file behind. The removal
 // happens under the session's lock, so it never takes a file another program made.
-EditResult DiscardEditSession(EditSession* session);
+Status DiscardEditSession(EditSession* session);

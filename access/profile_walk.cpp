@@ -13,10 +13,10 @@ namespace {
 struct Walk {
   std::string_view file;
   uint32_t limit = 0;  // bytes that may be read: min(fileEnd, file size)
-  WalkResult result;
+  Status result;
   // When set, the bytes are fetched as the walk reaches them (a lookup's file).
   FileBlocks* blocks = nullptr;
-  bool readFailed = false;  // a fetch failed; result.reason says why
+  bool readFailed = false;  // a fetch failed; result.message says why
 
   // False when the file is too short for its header or cannot be read (result says so).
   // The bytes are those given, or, with blocks set, the file's (bytes is then unused).
@@ -35,12 +35,15 @@ struct Walk {
     if (blocks == nullptr || LoadFileBlocks(blocks, offset, size)) [[likely]]
       return true;
     readFailed = true;
-    return Fail(offset, blocks->reason);
+    Fail(offset, blocks->reason);
+    result.kind = StatusKind::kHost;
+    return false;
   }
   bool Fail(uint32_t offset, std::string reason) {
-    result.ok = false;
+    result.kind = StatusKind::kDamaged;
     result.offset = offset;
-    result.reason = std::move(reason);
+    result.hasOffset = true;
+    result.message = std::move(reason);
     return false;
   }
   bool Inside(uint32_t offset, uint32_t size) const {
@@ -89,17 +92,18 @@ struct Walk {
   // field, for the report. On failure *problem holds the reason and the offset at fault.
   // A failed fetch fails the walk itself (readFailed).
   bool Name(uint32_t nameField, uint16_t length, uint32_t offset, const char* what,
-            std::string_view* name, WalkResult* problem) {
-    problem->ok = false;
+            std::string_view* name, Status* problem) {
+    problem->kind = StatusKind::kDamaged;
+    problem->hasOffset = true;
     if (length == 0) {
       problem->offset = nameField;
-      problem->reason = std::string(what) + " name length is 0";
+      problem->message = std::string(what) + " name length is 0";
       return false;
     }
     if (!Inside(offset, length)) {
       problem->offset = nameField;
-      problem->reason = std::string(what) + " name at " + std::to_string(offset) + " (length " +
-                        std::to_string(length) + ") lies outside the file";
+      problem->message = std::string(what) + " name at " + std::to_string(offset) + " (length " +
+                         std::to_string(length) + ") lies outside the file";
       return false;
     }
     if (!Load(offset, length)) {
@@ -108,7 +112,7 @@ struct Walk {
     }
     if (*Byte(offset + length - 1u) != '\0') {
       problem->offset = offset;
-      problem->reason = std::string(what) + " name does not end in NUL";
+      problem->message = std::string(what) + " name does not end in NUL";
       return false;
     }
     *name = std::string_view(Byte(offset), length - 1u);
@@ -190,8 +194,8 @@ ChainStop FollowChain(const WalkImage& image, uint32_t first, uint32_t firstFiel
   return {ChainEnd::kEnd, 0, linkField};
 }
 
-WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor,
-                      WalkScratch* scratch) {
+Status WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor,
+                  WalkScratch* scratch) {
   Walk w;
   w.blocks = blocks;
   ProfileHeader header;
@@ -232,21 +236,21 @@ WalkResult WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVi
   const ChainStop apps =
       FollowChain(image, header.firstApp, HEADER_FIRST_APP, APP_RECORD_SIZE, app);
   if (!w.ChainEnded(apps, "application")) return w.result;
-  w.result.ok = true;
+  w.result = OkStatus();
   return w.result;
 }
 
 }  // namespace
 
-WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor, WalkScratch* scratch) {
+Status WalkProfile(std::string_view file, const ProfileVisitor& visitor, WalkScratch* scratch) {
   return WalkChains(file, nullptr, visitor, scratch);
 }
 
-WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor, WalkScratch* scratch) {
+Status WalkProfile(FileBlocks* file, const ProfileVisitor& visitor, WalkScratch* scratch) {
   return WalkChains(std::string_view(), file, visitor, scratch);
 }
 
-WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents) {
+Status ReadProfileContents(std::string_view file, ProfileContents* contents) {
   contents->clear();
   ProfileVisitor visitor;
   visitor.context = contents;
@@ -280,13 +284,12 @@ namespace {
 ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view app,
                    std::string_view key) {
   ValueLookup lookup;
-  lookup.passedOver.ok = true;
   Walk w;
   w.blocks = blocks;
   ProfileHeader header;
   // A name that cannot be read is no match; the first one is reported.
-  auto passOver = [&lookup](const WalkResult& problem) {
-    if (lookup.passedOver.ok) lookup.passedOver = problem;
+  auto passOver = [&lookup](const Status& problem) {
+    if (lookup.passedOver.ok()) lookup.passedOver = problem;
   };
   auto damaged = [&lookup, &w]() {
     lookup.path = w.result;
@@ -301,7 +304,7 @@ ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view a
     if (!w.Follow(link, linkField, APP_RECORD_SIZE, "application", &apps)) return damaged();
     const AppRecord record = DecodeAppRecord(w.At(link));
     std::string_view name;
-    WalkResult problem;
+    Status problem;
     if (!w.Name(link + APP_NAME_LENGTH, record.nameLength, record.nameOffset, "application", &name,
                 &problem)) {
       if (w.readFailed) return damaged();
@@ -332,7 +335,6 @@ ValueLookup LookUp(std::string_view file, FileBlocks* blocks, std::string_view a
     linkField = link;
     link = record.nextApp;
   }
-  lookup.path.ok = true;
   return lookup;
 }
 

@@ -10,7 +10,9 @@
 // whose last byte is not NUL, ends the walk with a one-line reason and the offset at fault.
 // The visitor may have seen the records before the fault, each once. The walk ends on any
 // input: it keeps a pair of bits per file offset (WalkScratch) to know the records it has
-// passed, so any record met again ends it. It is not the structural check: free
+// passed, so any record met again ends it. A walk's failure is a Status of kind kDamaged
+// (kHost when a read of the file failed) with the reason in its message and the offset at
+// fault in its offset. It is not the structural check: free
 // space, overlaps and capacities are the checker's business (store_check.h) and do not stop
 // a walk.
 //
@@ -31,12 +33,7 @@
 #include <vector>
 
 #include "access/profile_contents.h"
-
-struct WalkResult {
-  bool ok = false;
-  std::string reason;   // when !ok: what was wrong
-  uint32_t offset = 0;  // when !ok: the file offset of the record or field at fault
-};
+#include "common/status.h"
 
 // What the walk hands each record to: plain functions, each given context (either may be
 // null). A walk calls one per record, so they are no std::function.
@@ -55,15 +52,14 @@ struct WalkScratch {
   std::vector<uint64_t> passed;
 };
 
-WalkResult WalkProfile(std::string_view file, const ProfileVisitor& visitor,
-                       WalkScratch* scratch = nullptr);
+Status WalkProfile(std::string_view file, const ProfileVisitor& visitor,
+                   WalkScratch* scratch = nullptr);
 // The same on a file read as the walk goes (file_blocks.h): the views the visitor gets are
 // valid only during its call. A failed read ends the walk with the read's reason.
-WalkResult WalkProfile(FileBlocks* file, const ProfileVisitor& visitor,
-                       WalkScratch* scratch = nullptr);
+Status WalkProfile(FileBlocks* file, const ProfileVisitor& visitor, WalkScratch* scratch = nullptr);
 
 // The whole contents, through WalkProfile.
-WalkResult ReadProfileContents(std::string_view file, ProfileContents* contents);
+Status ReadProfileContents(std::string_view file, ProfileContents* contents);
 
 // The first application of that name, and its first key of that name, as the profile
 // service would find them; false when absent.
@@ -71,12 +67,12 @@ bool FindValue(const ProfileContents& contents, std::string_view app, std::strin
                std::string* value);
 
 struct ValueLookup {
-  WalkResult path;          // !ok: a link on the path is damaged; nothing else is set
-  bool readFailed = false;  // with !path.ok: the file could not be read (path.reason says)
+  Status path;              // !ok: a link on the path is damaged; nothing else is set
+  bool readFailed = false;  // with !path.ok(): the file could not be read (path.message says)
   bool appFound = false;    // the application is there (whether or not it holds the key)
   bool found = false;       // the key is there; value views its bytes in the file
   std::string_view value;
-  WalkResult passedOver;  // !ok: the first name on the path that could not be read
+  Status passedOver;  // !ok: the first name on the path that could not be read
 };
 
 ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string_view key);

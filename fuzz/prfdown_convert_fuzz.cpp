@@ -104,9 +104,9 @@ void ConvertOnce(const NlsInfo& nls, const uint8_t* data, size_t size) {
   Require(check.freeBlockBytes == 0 && check.descriptors == 0);
 
   ProfileContents contents;
-  WalkResult walk = ReadProfileContents(
+  Status walk = ReadProfileContents(
       std::string_view(reinterpret_cast<const char*>(out.get()), length), &contents);
-  Require(walk.ok);
+  Require(walk.ok());
   size_t keys = 0;
   for (const ProfileApp& app : contents) keys += app.keys.size();
   Require(contents.size() == check.applications && keys == check.keys);

@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   std::string_view file(reinterpret_cast<const char*>(data), size);
   ProfileContents contents;
-  WalkResult walk = ReadProfileContents(file, &contents);
+  Status walk = ReadProfileContents(file, &contents);
   // The lookup ends on any bytes; an absent key is the likeliest path through them.
   const ValueLookup absent = LookUpValue(file, "\x01", "\x01");
-  Require(absent.path.ok || absent.path.offset <= size);
-  if (!walk.ok) {
-    Require(!walk.reason.empty());
+  Require(absent.path.ok() || absent.path.offset <= size);
+  if (!walk.ok()) {
+    Require(!walk.message.empty());
     Require(walk.offset <= size);
     return 0;
   }
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string found;
       Require(FindValue(contents, app.name, key.name, &found) && found == key.value);
       const ValueLookup lookup = LookUpValue(file, app.name, key.name);
-      Require(lookup.path.ok && lookup.passedOver.ok && lookup.found && lookup.value == found);
+      Require(lookup.path.ok() && lookup.passedOver.ok() && lookup.found && lookup.value == found);
     }
   }
   FormatDumpText(contents);

@@ -18,6 +18,7 @@ namespace profkit {
 
 using profkit_internal::IndexedContents;
 using profkit_internal::Throw;
+using profkit_internal::ThrowUnnamed;
 
 const char* Version() {
   return PROFKIT_VERSION;
@@ -26,7 +27,7 @@ const char* Version() {
 namespace {
 
 Profile::State& Existing(Profile::State* state) {
-  if (state == nullptr) throw Error(0, "profile is not open");
+  if (state == nullptr) ThrowUnnamed(StatusKind::kInvalidArgument, "profile is not open");
   return *state;
 }
 
@@ -38,7 +39,9 @@ EditOp MakeOp(const std::string& path, EditKind kind, std::string_view app, std:
   op.app = std::string(app);
   op.key = std::string(key);
   op.value = std::string(value);
-  if (const std::string reason = CheckEditOp(op); !reason.empty()) Throw(0, path, reason);
+  if (const std::string reason = CheckEditOp(op); !reason.empty()) {
+    Throw(StatusKind::kInvalidArgument, 0, path, reason);
+  }
   return op;
 }
 
@@ -46,21 +49,21 @@ EditOp MakeOp(const std::string& path, EditKind kind, std::string_view app, std:
 // reader found waiting and could not recover (never writing).
 ProfileContents ReadContents(const std::string& path) {
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kView);
-  if (file.error != HOST_OK) Throw(0, path, file.reason);
+  if (file.error != HOST_OK) Throw(ReadFailure(file, path));
   ProfileContents contents;
-  const WalkResult walk = ReadProfileContents(file.bytes, &contents);
-  if (!walk.ok) {
+  const Status walk = ReadProfileContents(file.bytes, &contents);
+  if (!walk.ok()) {
     Throw(
-        0, path,
-        "not a readable profile: " + walk.reason + " (offset " + std::to_string(walk.offset) + ")");
+        StatusKind::kDamaged, 0, path,
+        "not a readable profile: " + walk.message + " (offset " + std::to_string(walk.offset) + ")");
   }
   return contents;
 }
 
 std::vector<Problem> CheckBytes(const std::string& path, const FileBytes& file) {
-  if (file.error != HOST_OK) Throw(0, path, file.reason);
+  if (file.error != HOST_OK) Throw(ReadFailure(file, path));
   if (const std::string newer = NewerFormatReason(file.bytes); !newer.empty()) {
-    Throw(0, path, newer);
+    Throw(StatusKind::kNewerFormat, 0, path, newer);
   }
   const CheckReport report =
       CheckProfileBytes(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size());
@@ -142,11 +145,13 @@ std::string HeldHere(const std::string& path, Access wanted, const std::string& 
 ProfileCall::ProfileCall(Profile::State* s, bool closedToo)
     : state(Existing(s)), held_(state.lock), bound_(state.engine) {
   if (::getpid() != state.pid) {
-    Throw(0, state.session.path,
+    Throw(StatusKind::kInvalidArgument, 0, state.session.path,
           "opened by process " + std::to_string(state.pid) +
               "; a forked child cannot use it (open the file again in the child)");
   }
-  if (!closedToo && state.session.handle == 0) throw Error(0, "profile is not open");
+  if (!closedToo && state.session.handle == 0) {
+    ThrowUnnamed(StatusKind::kInvalidArgument, "profile is not open");
+  }
 }
 
 }  // namespace profkit
@@ -156,19 +161,20 @@ using namespace profkit;
 
 bool ApplyNow(Profile::State* state, const EditOp& op) {
   ++state->edits;
-  const EditResult r = ApplyEdit(&state->session, op);
-  if (r.ok) return true;
-  const int code = FailedRequestCode();
+  const Status r = ApplyEdit(&state->session, op);
+  if (r.ok()) return true;
   // The edit layer refuses untouched only a delete of something that is not there.
-  if (r.untouched) return false;
-  std::string reason = r.reason;
-  const EditResult check = CheckEditSession(state->session);
-  if (!check.ok) {
+  if (r.kind == StatusKind::kNotFound) return false;
+  Status failure = r;
+  failure.file = state->session.path;
+  const Status check = CheckEditSession(state->session);
+  if (!check.ok()) {
     state->damaged = true;
-    state->damage = check.reason;
-    reason += "; " + check.reason + ", no further edits";
+    state->damage = check.message;
+    failure.kind = StatusKind::kDamaged;
+    failure.message += "; " + check.message + ", no further edits";
   }
-  Throw(code, state->session.path, reason);
+  Throw(failure);
 }
 
 namespace {
@@ -263,14 +269,17 @@ Profile Profile::Open(const std::string& path, Access access) {
   auto state = std::make_shared<State>();
   state->access = access;
   const ProfileCall call(state.get(), true);
-  ClearErrorHookRecord();
-  const EditResult r = OpenEditSession(
+  const Status r = OpenEditSession(
       path, access == Access::kEdit ? OpenMode::kCreateMissing : OpenMode::kReadOnly,
       &state->session);
-  if (!r.ok) {
-    const std::vector<ErrorHookCall> calls = ErrorHookRecord();
-    const std::string here = HeldHere(path, access, r.reason);
-    Throw(calls.empty() ? 0 : calls.front().code, path, here.empty() ? r.reason : here);
+  if (!r.ok()) {
+    Status failure = r;
+    failure.file = path;
+    if (const std::string here = HeldHere(path, access, r.message); !here.empty()) {
+      failure.kind = StatusKind::kInUse;
+      failure.message = here;
+    }
+    Throw(failure);
   }
   Hold(state.get());
   return Profile(std::move(state));
@@ -364,7 +373,7 @@ std::optional<std::string> Profile::GetText(std::string_view app, std::string_vi
   std::optional<std::string> value = Get(app, key);
   if (!value) return value;
   if (value->empty() || value->find('\0') != value->size() - 1) {
-    Throw(0, path(),
+    Throw(StatusKind::kInvalidArgument, 0, path(),
           "the value of " + std::string(app) + "/" + std::string(key) +
               " is not text (a text value ends with its only NUL)");
   }
@@ -379,13 +388,18 @@ namespace {
 // REQUIRES: a ProfileCall on s is running.
 bool Edit(Profile::State* s, const EditOp& op) {
   const std::string& path = s->session.path;
-  if (s->access != Access::kEdit) Throw(0, path, "opened for reading only");
-  if (s->damaged) Throw(0, path, "not edited: an earlier edit left it damaged (" + s->damage + ")");
+  if (s->access != Access::kEdit)
+    Throw(StatusKind::kInvalidArgument, 0, path, "opened for reading only");
+  if (s->damaged) {
+    Throw(StatusKind::kDamaged, 0, path,
+          "not edited: an earlier edit left it damaged (" + s->damage + ")");
+  }
   if (!s->inTransaction) return profkit_internal::ApplyNow(s, op);
   // A transaction belongs to the thread that opened it: another thread's edit would be
   // taken into it (and lost with a rollback).
   if (s->transactionThread != std::this_thread::get_id()) {
-    Throw(0, path, "not edited: another thread has a transaction open on this profile");
+    Throw(StatusKind::kInUse, 0, path,
+          "not edited: another thread has a transaction open on this profile");
   }
   s->pending.push_back(op);
   return true;
@@ -396,7 +410,9 @@ bool Edit(Profile::State* s, const EditOp& op) {
 void Profile::Set(std::string_view app, std::string_view key, std::string_view bytes) {
   const ProfileCall call(state_.get());
   const EditOp op = MakeOp(path(), EditKind::kSetData, app, key, bytes);
-  if (op.value.empty()) Throw(0, path(), "set: an empty value cannot be stored (it deletes)");
+  if (op.value.empty())
+    Throw(StatusKind::kInvalidArgument, 0, path(),
+          "set: an empty value cannot be stored (it deletes)");
   Edit(state_.get(), op);
 }
 
@@ -438,9 +454,12 @@ void Profile::Close() {
   const ProfileCall call(state_.get(), true);
   if (state_->session.handle == 0) return;
   Release(state_.get());
-  ClearErrorHookRecord();
-  const EditResult r = CloseEditSession(&state_->session);
-  if (!r.ok) Throw(FailedRequestCode(), state_->session.path, r.reason);
+  const Status r = CloseEditSession(&state_->session);
+  if (!r.ok()) {
+    Status failure = r;
+    failure.file = state_->session.path;
+    Throw(failure);
+  }
 }
 
 std::vector<Problem> CheckFile(const std::string& path) {

@@ -10,9 +10,11 @@ Transaction::Transaction(Profile& profile) : state_(profile.state_) {
   const ProfileCall call(state_.get());
   Profile::State* s = state_.get();
   if (s->access != Access::kEdit)
-    profkit_internal::Throw(0, s->session.path, "opened for reading only");
+    profkit_internal::Throw(StatusKind::kInvalidArgument, 0, s->session.path,
+                            "opened for reading only");
   if (s->inTransaction)
-    profkit_internal::Throw(0, s->session.path, "a transaction is already open");
+    profkit_internal::Throw(StatusKind::kInUse, 0, s->session.path,
+                            "a transaction is already open");
   s->inTransaction = true;
   s->transactionThread = std::this_thread::get_id();
   s->pending.clear();
@@ -40,7 +42,9 @@ void Transaction::Rollback() {
 }
 
 void Transaction::Commit() {
-  if (!open_) throw Error(0, "transaction already ended");
+  if (!open_) {
+    profkit_internal::ThrowUnnamed(StatusKind::kInvalidArgument, "transaction already ended");
+  }
   open_ = false;
   Profile::State* s = state_.get();
   const std::lock_guard<std::recursive_mutex> held(s->lock);
@@ -50,24 +54,17 @@ void Transaction::Commit() {
   s->pending.clear();
   const ProfileCall call(s);  // throws when the Profile was closed meanwhile
   if (edits.empty()) return;
-  // One unit of the engine: the edits reach the file together, or none of them does.
-  BeginEditUnit(&s->session);
-  for (size_t i = 0; i < edits.size(); ++i) {
-    const EditResult r = ApplyEdit(&s->session, edits[i]);
-    // A refusal that touched nothing is a delete of something gone already: what the
-    // edit wanted.
-    if (r.ok || r.untouched) continue;
-    const int code = FailedRequestCode();
-    EndEditUnit(&s->session, false);
-    profkit_internal::Throw(code, s->session.path,
-                            r.reason + " (transaction: edit " + std::to_string(i + 1) + " of " +
-                                std::to_string(edits.size()) + " failed; nothing applied)");
-  }
-  const EditResult end = EndEditUnit(&s->session, true);
-  if (!end.ok) {
-    profkit_internal::Throw(FailedRequestCode(), s->session.path,
-                            end.reason + " (transaction: nothing applied)");
-  }
+  // One unit of the engine: the edits reach the file together, or none of them does. A
+  // refusal that touched nothing is a delete of something gone already: what the edit wanted.
+  size_t failedAt = 0;
+  Status failure = ApplyAsOneUnit(&s->session, edits, &failedAt, MissingDelete::kDone);
+  if (failure.ok()) return;
+  failure.file = s->session.path;
+  failure.message += failedAt < edits.size()
+                         ? " (transaction: edit " + std::to_string(failedAt + 1) + " of " +
+                               std::to_string(edits.size()) + " failed; nothing applied)"
+                         : std::string(" (transaction: nothing applied)");
+  profkit_internal::Throw(failure);
 }
 
 }  // namespace profkit

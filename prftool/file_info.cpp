@@ -36,7 +36,7 @@ void InspectClassic(const std::string& bytes, FileInfo* info) {
   info->keys = report.keys;
   info->freeBytes = report.freeBlockBytes;
   const ValueLookup stamp = LookUpValue(bytes, "VX_INFO", "Version");
-  if (stamp.path.ok && stamp.found) {
+  if (stamp.path.ok() && stamp.found) {
     info->stamped = true;
     info->stamp = stamp.value;
   }

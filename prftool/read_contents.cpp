@@ -31,10 +31,10 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
   }
   if (newer != nullptr) *newer = !NewerFormatReason(file.bytes).empty();
   if (!ReadNewerAsClassic(path, io, &file.bytes)) return false;
-  const WalkResult walk = ReadProfileContents(file.bytes, contents);
-  if (!walk.ok) {
+  const Status walk = ReadProfileContents(file.bytes, contents);
+  if (!walk.ok()) {
     ReportError(io, name,
-                "not a readable profile: " + walk.reason + " (offset " +
+                "not a readable profile: " + walk.message + " (offset " +
                     std::to_string(walk.offset) + "; prftool check says more)");
     return false;
   }

@@ -18,6 +18,7 @@
 
 #include "access/edit_op.h"
 #include "access/file_bytes.h"
+#include "access/new_profile_write.h"
 #include "access/profile_edit.h"
 #include "access/profile_walk.h"
 #include "access/text_escape.h"
@@ -72,28 +73,15 @@ std::string CreateEmpty(const std::string& temp) {
 
 // Fills temp with contents and checks what it reads back; *size receives its length.
 std::string Fill(const std::string& temp, const ProfileContents& contents, size_t* size) {
-  EditSession session;
-  EditResult result = OpenEditSession(temp, OpenMode::kExistingOnly, &session);
-  if (!result.ok) return result.reason;
-  size_t failedAt = 0;
-  result = ApplyAsOneUnit(&session, DataOpsOf(contents), &failedAt);
-  std::string failure = result.ok ? std::string() : result.reason;
-  result = CloseEditSession(&session);
-  if (failure.empty() && !result.ok) failure = result.reason;
-  if (!failure.empty()) return failure;
-
-  const FileBytes written = ReadFileBytes(temp.c_str());
-  if (written.error != HOST_OK) return "cannot be read back: " + written.reason;
-  if (!CheckProfileBytes(reinterpret_cast<const uint8_t*>(written.bytes.data()),
-                         written.bytes.size())
-           .sound()) {
-    return "the rewritten profile does not pass check";
+  NewProfileWrite written;
+  const Status result =
+      WriteAndReadBack(temp, OpenMode::kExistingOnly, contents, ReadBack::kSameContents, &written);
+  if (!result.ok()) {
+    const bool readBack =
+        written.failedIn == WriteStep::kCheck || written.failedIn == WriteStep::kContents;
+    return readBack ? "the rewritten profile " + result.message : result.message;
   }
-  ProfileContents back;
-  if (!ReadProfileContents(written.bytes, &back).ok || back != contents) {
-    return "the rewritten profile does not hold the same contents";
-  }
-  *size = written.bytes.size();
+  *size = written.size;
   return {};
 }
 
@@ -124,12 +112,12 @@ std::string Settle(const std::string& path, const std::string& temp) {
 int RunCompact(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   EditSession held;  // FILE under the engine's lock until the rename is done
-  const EditResult opened = OpenEditSession(path, OpenMode::kExistingOnly, &held);
-  if (!opened.ok) {
-    const bool damaged = opened.reason.starts_with("damaged");
+  const Status opened = OpenEditSession(path, OpenMode::kExistingOnly, &held);
+  if (!opened.ok()) {
+    const bool damaged = opened.message.starts_with("damaged");
     ReportError(io, path,
-                damaged ? opened.reason + "; prftool repair salvages it into a new profile"
-                        : opened.reason);
+                damaged ? opened.message + "; prftool repair salvages it into a new profile"
+                        : opened.message);
     return kExitTrouble;
   }
   const FileBytes file = ReadFileBytes(path.c_str());
@@ -137,8 +125,8 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   std::string failure;
   if (file.error != HOST_OK) {
     failure = file.reason;
-  } else if (const WalkResult walk = ReadProfileContents(file.bytes, &contents); !walk.ok) {
-    failure = "not a readable profile: " + walk.reason;
+  } else if (const Status walk = ReadProfileContents(file.bytes, &contents); !walk.ok()) {
+    failure = "not a readable profile: " + walk.message;
   } else if (const std::string why = NotWritable(contents); !why.empty()) {
     failure = "not compacted: " + why + ", which the engine cannot write back";
   }

@@ -173,11 +173,11 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   ReadSource source;
   if (!OpenSource(path, io, HostMapUse::kWhole, &source)) return kExitTrouble;
   bool anyApp = false;
-  WalkResult walk = WalkSource(
+  Status walk = WalkSource(
       &source,
       ProfileVisitor{&anyApp, [](void* any, std::string_view) { *static_cast<bool*>(any) = true; },
                      nullptr});
-  if (!walk.ok || SourceCutShort(source)) {
+  if (!walk.ok() || SourceCutShort(source)) {
     ReportWalk(io, path, source, walk);
     return kExitTrouble;
   }
@@ -224,7 +224,7 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   walk = WalkSource(&source, visitor);
   std::string* pending = run.pending;
   // The bytes were checked a moment ago; only a read can fail now, and some output is out.
-  if (!walk.ok || SourceCutShort(source)) {
+  if (!walk.ok() || SourceCutShort(source)) {
     if (!narrow) FlushSource(io, source, pending, true);
     ReportWalk(io, path, source, walk);
     return kExitTrouble;

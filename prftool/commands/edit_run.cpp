@@ -11,9 +11,9 @@
 int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& ops, const ToolIo& io,
            bool batch) {
   EditSession session;
-  EditResult result = OpenEditSession(path, mode, &session);
-  if (!result.ok) {
-    ReportError(io, path, result.reason);
+  Status result = OpenEditSession(path, mode, &session);
+  if (!result.ok()) {
+    ReportError(io, path, result.message);
     return kExitTrouble;
   }
   size_t failed = 0;
@@ -22,25 +22,25 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
   for (const EditOp& op : ops) {
     result = ApplyEdit(&session, op);
     ++done;
-    if (result.ok) continue;
+    if (result.ok()) continue;
     ++failed;
     if (batch) {
-      *io.err << "line " << op.line << ": " << result.reason << '\n';
+      *io.err << "line " << op.line << ": " << result.message << '\n';
     } else {
-      ReportError(io, path, result.reason);
+      ReportError(io, path, result.message);
     }
-    if (result.untouched) continue;
-    const EditResult sound = CheckEditSession(session);
-    if (sound.ok) continue;
+    if (result.kind == StatusKind::kNotFound) continue;
+    const Status sound = CheckEditSession(session);
+    if (sound.ok()) continue;
     if (batch) {
       const size_t left = ops.size() - done;
       ReportError(io, path,
-                  "after line " + std::to_string(op.line) + " " + sound.reason +
+                  "after line " + std::to_string(op.line) + " " + sound.message +
                       (left == 0 ? ""
                                  : "; " + std::to_string(left) +
                                        (left == 1 ? " operation" : " operations") + " not run"));
     } else {
-      ReportError(io, path, "after the failed edit " + sound.reason);
+      ReportError(io, path, "after the failed edit " + sound.message);
     }
     stopped = true;
     break;
@@ -48,11 +48,11 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
   // Not one edit made (an empty batch included): a file this run created goes again.
   const bool noneMade = failed == done && (stopped || done == ops.size());
   result = noneMade ? DiscardEditSession(&session) : CloseEditSession(&session);
-  if (!result.ok) {
-    ReportError(io, path, result.reason);
+  if (!result.ok()) {
+    ReportError(io, path, result.message);
     return kExitFailed;
   }
-  if (!result.note.empty()) ReportError(io, path, result.note);
+  if (!result.message.empty()) ReportError(io, path, result.message);
   if (batch && failed != 0) {
     const size_t notRun = ops.size() - done;
     ReportError(io, path,
@@ -67,34 +67,30 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
 // applied; otherwise all of it reaches the file with one journal and one file sync.
 int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const ToolIo& io) {
   EditSession session;
-  EditResult result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
-  if (!result.ok) {
-    ReportError(io, path, result.reason);
+  Status result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
+  if (!result.ok()) {
+    ReportError(io, path, result.message);
     return kExitTrouble;
   }
-  BeginEditUnit(&session);
-  size_t failedLine = 0;
-  for (const EditOp& op : ops) {
-    result = ApplyEdit(&session, op);
-    if (result.ok) continue;
-    *io.err << "line " << op.line << ": " << result.reason << '\n';
-    failedLine = op.line;
-    break;
+  size_t failedAt = 0;
+  const Status end = ApplyAsOneUnit(&session, ops, &failedAt);
+  const bool lineFailed = failedAt < ops.size();
+  if (lineFailed) {
+    *io.err << "line " << ops[failedAt].line << ": " << end.message << '\n';
+  } else if (!end.ok()) {
+    ReportError(io, path, end.message);
   }
-  const EditResult end = EndEditUnit(&session, failedLine == 0);
-  if (failedLine == 0 && !end.ok) ReportError(io, path, end.reason);
-  result = failedLine != 0 || !end.ok || ops.empty() ? DiscardEditSession(&session)
-                                                     : CloseEditSession(&session);
-  if (!result.ok) {
-    ReportError(io, path, result.reason);
+  result = !end.ok() || ops.empty() ? DiscardEditSession(&session) : CloseEditSession(&session);
+  if (!result.ok()) {
+    ReportError(io, path, result.message);
     return kExitFailed;
   }
-  if (!result.note.empty()) ReportError(io, path, result.note);
-  if (failedLine != 0 || !end.ok) {
+  if (!result.message.empty()) ReportError(io, path, result.message);
+  if (!end.ok()) {
     ReportError(io, path,
-                failedLine != 0
-                    ? "line " + std::to_string(failedLine) + " failed; nothing applied (--atomic)"
-                    : "nothing applied (--atomic)");
+                lineFailed ? "line " + std::to_string(ops[failedAt].line) +
+                                 " failed; nothing applied (--atomic)"
+                           : "nothing applied (--atomic)");
     return kExitFailed;
   }
   return kExitOk;

@@ -35,17 +35,17 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
     return kExitTrouble;
   }
   if (lookup.readFailed) {
-    ReportError(io, InputName(path), lookup.path.reason);
+    ReportError(io, InputName(path), lookup.path.message);
     return kExitTrouble;
   }
-  if (!lookup.path.ok) {
+  if (!lookup.path.ok()) {
     ReportDamage(io, path, lookup.path);
     return kExitTrouble;
   }
   // The way to the key is sound, but a record passed on it is not: say so, and go on.
-  if (!lookup.passedOver.ok) {
+  if (!lookup.passedOver.ok()) {
     ReportError(io, InputName(path),
-                "the file has problems: " + lookup.passedOver.reason + " (offset " +
+                "the file has problems: " + lookup.passedOver.message + " (offset " +
                     std::to_string(lookup.passedOver.offset) + "; prftool check says more)");
   }
   if (!lookup.found) {

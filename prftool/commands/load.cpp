@@ -34,28 +34,21 @@ int RunLoad(const CommandArgs& args, const ToolIo& io) {
   }
 
   EditSession session;
-  EditResult result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
-  if (!result.ok) {
-    ReportError(io, path, result.reason);
+  Status result = OpenEditSession(path, OpenMode::kCreateMissing, &session);
+  if (!result.ok()) {
+    ReportError(io, path, result.message);
     return kExitTrouble;
   }
-  BeginEditUnit(&session);
-  bool failed = false;
-  for (const EditOp& op : exported.ops) {
-    result = ApplyEdit(&session, op);
-    if (result.ok) continue;
-    ReportError(io, path, result.reason);
-    failed = true;
-    break;
-  }
-  const EditResult end = EndEditUnit(&session, !failed);
-  if (!failed && !end.ok) ReportError(io, path, end.reason);
-  const EditResult closed =
-      failed || !end.ok ? DiscardEditSession(&session) : CloseEditSession(&session);
-  if (!closed.ok) ReportError(io, path, closed.reason);
-  if (failed || !end.ok) {
+  size_t failedAt = 0;
+  const Status end = ApplyAsOneUnit(&session, exported.ops, &failedAt);
+  const bool failed = failedAt < exported.ops.size();
+  if (!end.ok()) ReportError(io, path, end.message);
+  const Status closed =
+      failed || !end.ok() ? DiscardEditSession(&session) : CloseEditSession(&session);
+  if (!closed.ok()) ReportError(io, path, closed.message);
+  if (failed || !end.ok()) {
     ReportError(io, path, "nothing written");
     return kExitFailed;
   }
-  return closed.ok ? kExitOk : kExitFailed;
+  return closed.ok() ? kExitOk : kExitFailed;
 }

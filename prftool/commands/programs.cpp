@@ -13,10 +13,10 @@ int RunPrograms(const CommandArgs& args, const ToolIo& io) {
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
   if (!UsableOrReport(file, path, io)) return kExitTrouble;
   ProfileContents contents;
-  const WalkResult walk = ReadProfileContents(file.bytes, &contents);
-  if (!walk.ok) {
+  const Status walk = ReadProfileContents(file.bytes, &contents);
+  if (!walk.ok()) {
     ReportError(io, path,
-                "not a readable profile: " + walk.reason + " (offset " +
+                "not a readable profile: " + walk.message + " (offset " +
                     std::to_string(walk.offset) + "; prftool check says more)");
     return kExitTrouble;
   }

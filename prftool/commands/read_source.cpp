@@ -19,9 +19,9 @@ bool LoadFile(const std::string& path, const ToolIo& io, FileBytes* file) {
 
 }  // namespace
 
-void ReportDamage(const ToolIo& io, const std::string& path, const WalkResult& walk) {
+void ReportDamage(const ToolIo& io, const std::string& path, const Status& walk) {
   ReportError(io, InputName(path),
-              "not a readable profile: " + walk.reason + " (offset " + std::to_string(walk.offset) +
+              "not a readable profile: " + walk.message + " (offset " + std::to_string(walk.offset) +
                   "; prftool check says more)");
 }
 
@@ -87,13 +87,13 @@ bool OpenSource(const std::string& path, const ToolIo& io, HostMapUse use, ReadS
   return true;
 }
 
-WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
+Status WalkSource(ReadSource* source, const ProfileVisitor& visitor) {
   return source->windowed ? WalkProfile(&source->blocks, visitor, &source->scratch)
                           : WalkProfile(SourceBytes(*source), visitor, &source->scratch);
 }
 
 void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,
-                const WalkResult& walk) {
+                const Status& walk) {
   if (SourceCutShort(source)) {
     ReportError(io, InputName(path), kCutShortReason);
   } else if (source.windowed && source.blocks.error != HOST_OK) {

@@ -50,14 +50,14 @@ bool SourceCutShort(const ReadSource& source);
 extern const char* const kCutShortReason;
 
 // Walks the chains of the source, as profile_walk.h walks them.
-WalkResult WalkSource(ReadSource* source, const ProfileVisitor& visitor);
+Status WalkSource(ReadSource* source, const ProfileVisitor& visitor);
 
 // "not a readable profile: REASON (offset N; prftool check says more)".
-void ReportDamage(const ToolIo& io, const std::string& path, const WalkResult& walk);
+void ReportDamage(const ToolIo& io, const std::string& path, const Status& walk);
 
 // A failed walk: a read that failed, or damage.
 void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& source,
-                const WalkResult& walk);
+                const Status& walk);
 
 // Writes out to io.out and empties it when always, or once it holds kOutputPiece bytes.
 void Flush(const ToolIo& io, std::string* out, bool always);

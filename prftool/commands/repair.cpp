@@ -16,6 +16,7 @@
 
 #include "access/edit_op.h"
 #include "access/file_bytes.h"
+#include "access/new_profile_write.h"
 #include "access/profile_edit.h"
 #include "access/profile_salvage.h"
 #include "access/text_escape.h"
@@ -59,29 +60,16 @@ std::string LossLine(const SalvageLoss& loss) {
 
 // Writes contents into the new profile out as one unit; "" on success, else why not.
 std::string WriteSalvage(const std::string& out, const ProfileContents& contents) {
-  EditSession session;
-  EditResult result = OpenEditSession(out, OpenMode::kCreateMissing, &session);
-  if (!result.ok) return result.reason;
-  const std::vector<EditOp> ops = DataOpsOf(contents);
-  size_t failedAt = 0;
-  result = ApplyAsOneUnit(&session, ops, &failedAt);
-  std::string failure;
-  if (failedAt < ops.size()) {
-    failure = "application " + Quoted(ops[failedAt].app) + " key " + Quoted(ops[failedAt].key) +
-              ": " + result.reason;
-  } else if (!result.ok) {
-    failure = result.reason;
+  NewProfileWrite written;
+  const Status result =
+      WriteAndReadBack(out, OpenMode::kCreateMissing, contents, ReadBack::kCheckOnly, &written);
+  if (result.ok()) return {};
+  if (written.failedIn == WriteStep::kCheck) return "the written profile " + result.message;
+  if (written.editFailed) {
+    return "application " + Quoted(written.failedEdit.app) + " key " +
+           Quoted(written.failedEdit.key) + ": " + result.message;
   }
-  result = CloseEditSession(&session);
-  if (failure.empty() && !result.ok) failure = result.reason;
-  if (!failure.empty()) return failure;
-
-  const FileBytes written = ReadFileBytes(out.c_str());
-  if (written.error != HOST_OK) return "cannot be read back: " + written.reason;
-  const CheckReport report = CheckProfileBytes(
-      reinterpret_cast<const uint8_t*>(written.bytes.data()), written.bytes.size());
-  if (!report.sound()) return "the written profile does not pass check";
-  return {};
+  return result.message;
 }
 
 // -o OUT given, and OUT (unless it is standard output) not there yet; else said on io and

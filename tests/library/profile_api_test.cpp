@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -150,6 +151,58 @@ TEST_F(ProfileApi, RefusesWhatItMustNotTouch) {
   reader.Close();
   EXPECT_FALSE(reader.is_open());
   EXPECT_EQ(Thrown([&] { (void)reader.Applications(); }).code(), 0);
+}
+
+// Each failure says what sort it is and which file, beside its words.
+TEST_F(ProfileApi, AnErrorSaysItsKindAndFile) {
+  const std::string newer = dir.File("newer.ini");
+  Spit(newer, "\xdd\xcc\xbb\xaa"s + std::string(16, '\0'));
+  const std::string damaged = dir.File("damaged.ini");
+  Spit(damaged, "\xff\xff\xff\xff\x00\x00\x00\x00\x18\x00\x00\x00"s + std::string(28, '\0'));
+  {
+    Profile p = Profile::Open(file, Access::kEdit);
+    p.SetText("A", "k", "v");
+  }
+  Profile reader = Profile::Open(file);
+  Profile editor = Profile::Open(dir.File("held.ini"), Access::kEdit);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    profkit::ErrorKind kind;
+    std::string path;  // what path() names
+  } cases[] = {
+      {"missing", [&] { Profile::Open(dir.File("missing.ini")); }, profkit::ErrorKind::kNotFound,
+       dir.File("missing.ini")},
+      {"newer", [&] { Profile::Open(newer, Access::kEdit); }, profkit::ErrorKind::kNewerFormat,
+       newer},
+      {"damaged", [&] { Profile::Open(damaged, Access::kEdit); }, profkit::ErrorKind::kDamaged,
+       damaged},
+      {"held", [&] { Profile::Open(dir.File("held.ini"), Access::kEdit); },
+       profkit::ErrorKind::kInUse, dir.File("held.ini")},
+      {"read only", [&] { reader.SetText("A", "k", "w"); }, profkit::ErrorKind::kInvalidArgument,
+       file},
+      {"long name", [&] { (void)reader.Get(std::string(144, 'a'), "k"); },
+       profkit::ErrorKind::kInvalidArgument, file},
+      {"no space",
+       [&] {
+         HostFaultSetFreeSpace(10);
+         editor.SetText("A", "big", std::string(100, 'x'));
+       },
+       profkit::ErrorKind::kEngine, dir.File("held.ini")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const profkit::Error e = Thrown(c.call);
+    HostFaultReset();
+    EXPECT_EQ(e.kind(), c.kind) << e.what();
+    EXPECT_EQ(e.path(), c.path) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(c.path + ": ", 0), 0u) << e.what();
+  }
+  reader.Close();
+  const profkit::Error closed = Thrown([&] { (void)reader.Applications(); });
+  EXPECT_EQ(closed.kind(), profkit::ErrorKind::kInvalidArgument);
+  EXPECT_EQ(closed.path(), "");
+  EXPECT_STREQ(closed.what(), "profile is not open");
 }
 
 // A pipe, a device and a file larger than 32-bit offsets address are refused by both

@@ -40,7 +40,7 @@ TEST(Compact, DropsFreeSpaceAndKeepsContentsOrderAndMode) {
   const std::string before = Fragmented(dir);
   ASSERT_GT(Check(before).freeBlockBytes, 0u);
   ProfileContents contents;
-  ASSERT_TRUE(ReadProfileContents(before, &contents).ok);
+  ASSERT_TRUE(ReadProfileContents(before, &contents).ok());
 
   const std::string file = dir.File("p.ini");
   WriteFile(file, before);
@@ -57,7 +57,7 @@ TEST(Compact, DropsFreeSpaceAndKeepsContentsOrderAndMode) {
   EXPECT_EQ(report.descriptors, 0u);
   EXPECT_EQ(report.unownedBytes, 0u);
   ProfileContents back;
-  ASSERT_TRUE(ReadProfileContents(after, &back).ok);
+  ASSERT_TRUE(ReadProfileContents(after, &back).ok());
   EXPECT_EQ(back, contents);
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);

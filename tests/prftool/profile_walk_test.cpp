@@ -26,8 +26,8 @@ const ProfileContents kSample = {
 TEST(ReadProfileContents, ReturnsChainOrderAsBuilt) {
   const ProfileImage image = BuildImage(kSample);
   ProfileContents contents;
-  const WalkResult walk = ReadProfileContents(image.bytes, &contents);
-  ASSERT_TRUE(walk.ok) << walk.reason;
+  const Status walk = ReadProfileContents(image.bytes, &contents);
+  ASSERT_TRUE(walk.ok()) << walk.message;
   EXPECT_EQ(contents, kSample);
 }
 
@@ -39,7 +39,7 @@ TEST(ReadProfileContents, FollowsLinksNotPlacement) {
   SetU32(&image.bytes, second, first);
   SetU32(&image.bytes, first, 0);
   ProfileContents contents;
-  ASSERT_TRUE(ReadProfileContents(image.bytes, &contents).ok);
+  ASSERT_TRUE(ReadProfileContents(image.bytes, &contents).ok());
   ASSERT_EQ(contents.size(), 2u);
   EXPECT_EQ(contents[0].name, "Second");
   EXPECT_EQ(contents[1].name, "First");
@@ -47,7 +47,7 @@ TEST(ReadProfileContents, FollowsLinksNotPlacement) {
 
 TEST(ReadProfileContents, EmptyProfile) {
   ProfileContents contents;
-  EXPECT_TRUE(ReadProfileContents(BuildImage({}).bytes, &contents).ok);
+  EXPECT_TRUE(ReadProfileContents(BuildImage({}).bytes, &contents).ok());
   EXPECT_TRUE(contents.empty());
 }
 
@@ -98,10 +98,10 @@ TEST(ReadProfileContents, StopsAtDamageAndNamesTheOffset) {
       "shorter than the 20-byte profile header");
   for (const Case& c : cases) {
     ProfileContents contents;
-    const WalkResult walk = ReadProfileContents(c.bytes, &contents);
-    EXPECT_FALSE(walk.ok) << c.name;
+    const Status walk = ReadProfileContents(c.bytes, &contents);
+    EXPECT_FALSE(walk.ok()) << c.name;
     EXPECT_EQ(walk.offset, c.offset) << c.name;
-    EXPECT_EQ(walk.reason.rfind(c.reason, 0), 0u) << c.name << ": " << walk.reason;
+    EXPECT_EQ(walk.message.rfind(c.reason, 0), 0u) << c.name << ": " << walk.message;
   }
 }
 
@@ -175,11 +175,11 @@ TEST(ReadProfileContents, AnyRecordMetAgainEndsTheWalkAtTheLinkThatLeadsThere) {
     v.key = [](void* g, std::string_view name, std::string_view) {
       *static_cast<std::string*>(g) += std::string(name) + ";";
     };
-    const WalkResult walk = WalkProfile(bytes, v);
+    const Status walk = WalkProfile(bytes, v);
     ASSERT_EQ(got, want) << "round " << round;
-    ASSERT_EQ(walk.ok, why.empty()) << "round " << round << ": " << walk.reason;
+    ASSERT_EQ(walk.ok(), why.empty()) << "round " << round << ": " << walk.message;
     if (!why.empty()) {
-      ASSERT_EQ(walk.reason, why) << "round " << round;
+      ASSERT_EQ(walk.message, why) << "round " << round;
       ASSERT_EQ(walk.offset, wantOffset) << "round " << round;
     }
   }
@@ -196,9 +196,9 @@ TEST(ReadProfileContents, EndsOnAnyBytes) {
     }
     if (rng() % 8 == 0) bytes.resize(rng() % bytes.size());
     ProfileContents contents;
-    const WalkResult walk = ReadProfileContents(bytes, &contents);
-    if (!walk.ok) {
-      EXPECT_FALSE(walk.reason.empty());
+    const Status walk = ReadProfileContents(bytes, &contents);
+    if (!walk.ok()) {
+      EXPECT_FALSE(walk.message.empty());
     }
   }
 }
@@ -268,14 +268,14 @@ TEST(LookUpValue, ReadsOnlyThePathToTheKey) {
     std::string bytes = base.bytes;
     c.corrupt(&bytes);
     const ValueLookup got = LookUpValue(bytes, c.app, c.key);
-    EXPECT_EQ(got.path.ok, c.pathOk) << c.name << ": " << got.path.reason;
+    EXPECT_EQ(got.path.ok(), c.pathOk) << c.name << ": " << got.path.message;
     EXPECT_EQ(got.found, c.found) << c.name;
     EXPECT_EQ(std::string(got.value), c.value) << c.name;
-    const WalkResult& report = c.pathOk ? got.passedOver : got.path;
-    EXPECT_EQ(report.ok, std::string(c.reason).empty()) << c.name;
-    if (!report.ok) {
+    const Status& report = c.pathOk ? got.passedOver : got.path;
+    EXPECT_EQ(report.ok(), std::string(c.reason).empty()) << c.name;
+    if (!report.ok()) {
       EXPECT_EQ(report.offset, c.offset) << c.name;
-      EXPECT_EQ(report.reason.rfind(c.reason, 0), 0u) << c.name << ": " << report.reason;
+      EXPECT_EQ(report.message.rfind(c.reason, 0), 0u) << c.name << ": " << report.message;
     }
   }
 }
@@ -290,14 +290,14 @@ TEST(LookUpValue, AgreesWithTheWholeWalk) {
       bytes[rng() % bytes.size()] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 64);
     }
     ProfileContents contents;
-    const bool whole = ReadProfileContents(bytes, &contents).ok;
+    const bool whole = ReadProfileContents(bytes, &contents).ok();
     for (const auto& [app, key] :
          {std::pair<const char*, const char*>{"First", "c"}, {"Second", "only"}, {"Third", "x"}}) {
       const ValueLookup got = LookUpValue(bytes, app, key);
       if (!whole) continue;
       std::string value;
-      ASSERT_TRUE(got.path.ok) << round;
-      EXPECT_TRUE(got.passedOver.ok) << round;
+      ASSERT_TRUE(got.path.ok()) << round;
+      EXPECT_TRUE(got.passedOver.ok()) << round;
       EXPECT_EQ(got.found, FindValue(contents, app, key, &value)) << round;
       if (got.found) {
         EXPECT_EQ(std::string(got.value), value) << round;
@@ -327,7 +327,7 @@ TEST(LookUpValue, FromAFileReadsOnlyWhereItsPathGoes) {
   OpenFileBlocks(dir.File("p.ini").c_str(), &first);
   ASSERT_EQ(first.error, HOST_OK) << first.reason;
   ValueLookup got = LookUpValue(&first, "App0", "Key0");
-  ASSERT_TRUE(got.path.ok) << got.path.reason;
+  ASSERT_TRUE(got.path.ok()) << got.path.message;
   EXPECT_TRUE(got.found);
   EXPECT_EQ(got.value, std::string(90, 'v'));
   EXPECT_EQ(first.reads, 1u);
@@ -339,7 +339,7 @@ TEST(LookUpValue, FromAFileReadsOnlyWhereItsPathGoes) {
     OpenFileBlocks(dir.File("p.ini").c_str(), &file);
     got = LookUpValue(&file, app, key);
     const ValueLookup whole = LookUpValue(image.bytes, app, key);
-    ASSERT_TRUE(got.path.ok && whole.path.ok) << app;
+    ASSERT_TRUE(got.path.ok() && whole.path.ok()) << app;
     EXPECT_EQ(got.found, whole.found) << app;
     EXPECT_EQ(got.value, whole.value) << app;
     // The ramp up to a whole window, then a window at a time.
@@ -381,12 +381,12 @@ TEST(WalkProfile, FromAFileAgreesWithTheBytes) {
     }
     { std::ofstream(dir.File("p.ini"), std::ios::binary | std::ios::trunc) << bytes; }
     std::string fromBytes, fromFile;
-    const WalkResult a = WalkProfile(bytes, trace(&fromBytes));
+    const Status a = WalkProfile(bytes, trace(&fromBytes));
     FileBlocks file;
     OpenFileBlocks(dir.File("p.ini").c_str(), &file);
-    const WalkResult b = WalkProfile(&file, trace(&fromFile));
-    ASSERT_EQ(a.ok, b.ok) << round << ": " << a.reason << " / " << b.reason;
-    EXPECT_EQ(a.reason, b.reason) << round;
+    const Status b = WalkProfile(&file, trace(&fromFile));
+    ASSERT_EQ(a.ok(), b.ok()) << round << ": " << a.message << " / " << b.message;
+    EXPECT_EQ(a.message, b.message) << round;
     EXPECT_EQ(a.offset, b.offset) << round;
     EXPECT_TRUE(fromBytes == fromFile) << round;
   }

@@ -116,7 +116,7 @@ std::string KeyName(int i) {
 void Remember(Original* o, const std::string& file) {
   ProfileContents now;
   const std::string bytes = ReadFile(file);
-  if (!ReadProfileContents(bytes, &now).ok) return;
+  if (!ReadProfileContents(bytes, &now).ok()) return;
   for (const ProfileApp& a : now) {
     for (const ProfileKey& k : a.keys) o->history[{a.name, k.name}].insert(k.value);
   }
@@ -299,7 +299,7 @@ void ScoreRun(const Original& o, const std::string& b, int status, const std::st
   const bool outMade = FileExists(out.c_str());
   ProfileContents back;
   if (outMade) {
-    EXPECT_TRUE(ReadProfileContents(ReadFile(out), &back).ok);
+    EXPECT_TRUE(ReadProfileContents(ReadFile(out), &back).ok());
   }
   std::map<std::pair<std::string, std::string>, std::string> wanted;
   std::map<std::string, std::set<std::string>> keyOwners;  // key name and value -> apps

@@ -191,13 +191,13 @@ void RunSeed(uint32_t seed) {
       ASSERT_TRUE(
           CheckProfileBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size())
               .sound());
-      ASSERT_TRUE(ReadProfileContents(written, &back).ok);
+      ASSERT_TRUE(ReadProfileContents(written, &back).ok());
     }
     const bool damaged =
         !CheckProfileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).sound();
     if (!damaged) {
       ProfileContents now;
-      ASSERT_TRUE(ReadProfileContents(bytes, &now).ok);
+      ASSERT_TRUE(ReadProfileContents(bytes, &now).ok());
       ProfileContents storable;
       for (const ProfileApp& a : now) {
         if (a.name.find('\0') != std::string::npos) continue;

@@ -181,7 +181,7 @@ TEST(Repair, RecoversWhatEachPlantedDamageLeaves) {
         CheckProfileBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size());
     EXPECT_TRUE(check.sound()) << (check.problems.empty() ? "" : check.problems[0].message);
     ProfileContents back;
-    ASSERT_TRUE(ReadProfileContents(written, &back).ok);
+    ASSERT_TRUE(ReadProfileContents(written, &back).ok());
     EXPECT_EQ(FormatDumpText(back), FormatDumpText(p.recovered));
     EXPECT_EQ(check.freeBlockBytes, 0u);
   }
@@ -241,7 +241,7 @@ struct MadeUpCase {
 
 ProfileContents DemoContents(const std::string& file) {
   ProfileContents contents;
-  EXPECT_TRUE(ReadProfileContents(ReadFile(file), &contents).ok);
+  EXPECT_TRUE(ReadProfileContents(ReadFile(file), &contents).ok());
   return contents;
 }
 
@@ -424,7 +424,7 @@ TEST(Repair, NothingIsMadeUpAndEveryLossIsSaid) {
     if (run.status == 2) continue;
 
     ProfileContents back;
-    ASSERT_TRUE(ReadProfileContents(ReadFile(out), &back).ok);
+    ASSERT_TRUE(ReadProfileContents(ReadFile(out), &back).ok());
     if (c.out) {
       EXPECT_EQ(FormatDumpText(back), FormatDumpText(*c.out));
     }
