@@ -32,21 +32,49 @@ py::list BytesList(const std::vector<std::string>& names) {
   return list;
 }
 
-// Raises the package's Error for e, with filename (empty: None).
-[[noreturn]] void RaiseError(const profkit::Error& e, const std::string& filename) {
+const char* KindName(profkit::ErrorKind kind) {
+  switch (kind) {
+    case profkit::ErrorKind::kNotFound:
+      return "not-found";
+    case profkit::ErrorKind::kInUse:
+      return "in-use";
+    case profkit::ErrorKind::kDamaged:
+      return "damaged";
+    case profkit::ErrorKind::kNewerFormat:
+      return "newer-format";
+    case profkit::ErrorKind::kInvalidArgument:
+      return "invalid-argument";
+    case profkit::ErrorKind::kNoMemory:
+      return "no-memory";
+    case profkit::ErrorKind::kEngine:
+      return "engine";
+    case profkit::ErrorKind::kHost:
+      return "host";
+    case profkit::ErrorKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+// Raises the package's Error for e (the class its kind names), with filename (empty: the
+// Error's own path, else None).
+[[noreturn]] void RaiseError(const profkit::Error& e, std::string filename) {
+  if (!e.path().empty()) filename = e.path();
   const char* what = e.what();
   py::object message = py::reinterpret_steal<py::object>(
       PyUnicode_DecodeUTF8(what, static_cast<Py_ssize_t>(std::char_traits<char>::length(what)),
                            "backslashreplace"));
   if (!message) throw py::error_already_set();
-  py::object type = py::module_::import("profkit._errors").attr("Error");
+  py::module_ errors = py::module_::import("profkit._errors");
+  const char* kind = KindName(e.kind());
+  py::object type = errors.attr("CLASSES").attr("get")(kind, errors.attr("Error"));
   py::object file = py::none();
   if (!filename.empty()) {
     file = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
         filename.data(), static_cast<Py_ssize_t>(filename.size())));
     if (!file) throw py::error_already_set();
   }
-  py::object instance = type(message, e.code(), file);
+  py::object instance = type(message, e.code(), file, kind);
   PyErr_SetObject(type.ptr(), instance.ptr());
   throw py::error_already_set();
 }

@@ -27,7 +27,10 @@ anything else is a TypeError. A name that no profile can hold (empty, longer tha
 bytes, with a NUL, or not encodable) is simply not there when looked up.
 
 Failures raise profkit.Error, an OSError whose ``code`` is the engine's error code (0 when
-the failure is not the engine's) and whose ``filename`` is the profile's path. See the
+the failure is not the engine's), whose ``filename`` is the profile's path and whose
+``kind`` says what sort of failure it is; a missing file raises ProfileNotFoundError (also a
+FileNotFoundError), a file another program holds ProfileInUseError, a damaged one
+DamagedProfileError, one in the newer format NewerFormatError, all of them profkit.Errors. See the
 profkit library's documentation (profile.h, transaction.h) for the rules underneath.
 """
 
@@ -38,13 +41,23 @@ from collections.abc import MutableMapping as _MutableMapping
 from collections.abc import ValuesView as _ValuesView
 
 from . import _profkit
-from ._errors import Error
+from ._errors import DamagedProfileError, Error, NewerFormatError, ProfileInUseError, ProfileNotFoundError
 
 __version__ = _profkit.__version__
 
 # open is the module's verb, called as profkit.open; it stays out of __all__ so that
 # "from profkit import *" does not hide the builtin open.
-__all__ = ["Error", "Profile", "Application", "Transaction", "__version__"]
+__all__ = [
+    "Error",
+    "ProfileNotFoundError",
+    "ProfileInUseError",
+    "DamagedProfileError",
+    "NewerFormatError",
+    "Profile",
+    "Application",
+    "Transaction",
+    "__version__",
+]
 
 # The longest name the engine answers for, in bytes.
 MAX_NAME_BYTES = 143

@@ -3,7 +3,11 @@ from collections.abc import ItemsView, Iterator, KeysView, Mapping, MutableMappi
 from types import TracebackType
 from typing import Optional, TypeVar, Union, overload
 
+from ._errors import DamagedProfileError as DamagedProfileError
 from ._errors import Error as Error
+from ._errors import NewerFormatError as NewerFormatError
+from ._errors import ProfileInUseError as ProfileInUseError
+from ._errors import ProfileNotFoundError as ProfileNotFoundError
 
 __version__: str
 __all__: list[str]

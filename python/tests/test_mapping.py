@@ -196,6 +196,38 @@ class ErrorRuleTest(Fixture):
         self.assertEqual(profkit.Error.__module__, "profkit")
         self.assertTrue(profkit.Error.__doc__)
 
+    def test_each_kind_of_failure_has_its_class(self):
+        missing = os.path.join(self.dir.name, "missing.ini")
+        newer = os.path.join(self.dir.name, "newer.ini")
+        with open(newer, "wb") as f:
+            f.write(bytes.fromhex("ddccbbaa") + bytes(16))
+        damaged = os.path.join(self.dir.name, "damaged.ini")
+        with open(damaged, "wb") as f:  # header says 24 bytes, the file has 40
+            f.write(b"\xff\xff\xff\xff\0\0\0\0\x18\0\0\0" + bytes(28))
+        with profkit.open(self.path, edit=True) as p:
+            p["A"]["k"] = "v"
+            cases = [
+                (lambda: profkit.open(missing), profkit.ProfileNotFoundError, "not-found", missing),
+                (lambda: profkit.open(newer), profkit.NewerFormatError, "newer-format", newer),
+                (lambda: profkit.open(damaged), profkit.DamagedProfileError, "damaged", damaged),
+                (lambda: profkit.open(self.path, edit=True), profkit.ProfileInUseError, "in-use",
+                 self.path),
+            ]
+            for call, cls, kind, filename in cases:
+                with self.assertRaises(cls, msg=kind) as caught:
+                    call()
+                e = caught.exception
+                self.assertIsInstance(e, profkit.Error)
+                self.assertEqual(e.kind, kind)
+                self.assertEqual(e.filename, filename)
+        self.assertTrue(issubclass(profkit.ProfileNotFoundError, FileNotFoundError))
+        self.assertEqual(os.listdir(self.dir.name).count("missing.ini"), 0)
+        import pickle
+
+        again = pickle.loads(pickle.dumps(caught.exception))
+        self.assertIs(type(again), profkit.ProfileInUseError)
+        self.assertEqual((str(again), again.filename), (str(e), e.filename))
+
     def test_a_message_with_a_code_page_name_still_raises_the_error(self):
         with profkit.open(self.path, edit=True) as p:
             p["Café"]["raw"] = b"ab"  # no NUL: not text
