@@ -2,6 +2,8 @@
 
 #include "access/text_escape.h"
 
+namespace profkit {
+
 std::string FormatBatchLine(const EditOp& op) {
   switch (op.kind) {
     case EditKind::kSetText:
@@ -16,3 +18,5 @@ std::string FormatBatchLine(const EditOp& op) {
   }
   return {};
 }
+
+}  // namespace profkit

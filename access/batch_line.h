@@ -8,5 +8,9 @@
 
 #include "access/edit_op.h"
 
+namespace profkit {
+
 // One batch line for op, ending in LF.
 std::string FormatBatchLine(const EditOp& op);
+
+}  // namespace profkit

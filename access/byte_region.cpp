@@ -7,6 +7,8 @@
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 
+namespace profkit {
+
 namespace {
 
 struct Field {
@@ -166,3 +168,5 @@ std::string DescribeOffset(std::string_view file, uint64_t offset) {
   if (f.Chains(header.firstApp) || f.FreeList(header.firstFree)) return f.found;
   return "bytes that belong to no record, name, value or free block";
 }
+
+}  // namespace profkit

@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+namespace profkit {
+
 // For example: "key record at 120 (application \"Desktop\", key \"Wallpaper\"), field
 // dataLength (offset 18 of 24)".
 std::string DescribeOffset(std::string_view file, uint64_t offset);
+
+}  // namespace profkit

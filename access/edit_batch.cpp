@@ -4,6 +4,8 @@
 
 #include "access/text_escape.h"
 
+namespace profkit {
+
 namespace {
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
@@ -160,3 +162,5 @@ bool ParseBatch(std::string_view text, std::vector<EditOp>* ops, std::string* er
   if (!ok) *error = parser.error;
   return ok;
 }
+
+}  // namespace profkit

@@ -34,6 +34,8 @@
 
 #include "access/edit_op.h"
 
+namespace profkit {
+
 constexpr uint64_t kMaxBatchBytes = uint64_t{256} << 20;
 constexpr size_t kMaxBatchLine = size_t{1} << 20;
 
@@ -48,3 +50,5 @@ struct BatchParser {
 };
 bool FeedBatch(BatchParser* p, std::string_view bytes);
 bool EndBatch(BatchParser* p);
+
+}  // namespace profkit

@@ -1,5 +1,7 @@
 #include "access/edit_op.h"
 
+namespace profkit {
+
 namespace {
 
 std::string CheckName(const std::string& name, const char* what) {
@@ -35,3 +37,5 @@ std::string StoredValue(const EditOp& op) {
   if (op.kind == EditKind::kSetText) return op.value + '\0';
   return op.value;
 }
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string>
 
+namespace profkit {
+
 enum class EditKind {
   kSetText,    // value = text; stored with a NUL appended
   kSetData,    // value = raw bytes, stored as given
@@ -36,3 +38,5 @@ std::string CheckEditOp(const EditOp& op);
 
 // Bytes the op stores: the text plus its NUL, or the data as given.
 std::string StoredValue(const EditOp& op);
+
+}  // namespace profkit

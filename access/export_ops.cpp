@@ -6,6 +6,8 @@
 #include "access/text_escape.h"
 #include "access/value_op.h"
 
+namespace profkit {
+
 ExportedOps ExportOps(const ProfileContents& contents) {
   ExportedOps result;
   std::unordered_set<std::string> appsSeen;
@@ -42,3 +44,5 @@ std::string FormatBatch(const std::vector<EditOp>& ops) {
   for (const EditOp& op : ops) text += FormatBatchLine(op);
   return text;
 }
+
+}  // namespace profkit

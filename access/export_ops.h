@@ -16,6 +16,8 @@
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct ExportedOps {
   std::vector<EditOp> ops;           // in chain order
   std::vector<std::string> leftOut;  // one line each, in chain order
@@ -24,3 +26,5 @@ struct ExportedOps {
 ExportedOps ExportOps(const ProfileContents& contents);
 // The batch text of ops: FormatBatchLine of each, in order.
 std::string FormatBatch(const std::vector<EditOp>& ops);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "access/file_bytes.h"
 #include "host/host_error_name.h"
 
+namespace profkit {
+
 FileBlocks::~FileBlocks() {
   if (handle != HOST_NO_FILE) HostClose(handle);
 }
@@ -93,3 +95,5 @@ bool LoadFileBlocksSlow(FileBlocks* file, uint64_t offset, uint32_t size) {
   }
   return true;
 }
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 inline constexpr uint32_t FILE_FIRST_READ = 16 * 1024;
 inline constexpr uint32_t FILE_MAX_RANGE = 64 * 1024;  // a name or a value, at most
 inline constexpr uint32_t FILE_WINDOW_SIZE = 256 * 1024 + FILE_MAX_RANGE;
@@ -57,3 +59,5 @@ inline bool LoadFileBlocks(FileBlocks* file, uint64_t offset, uint32_t size) {
 inline const char* FileBlocksAt(const FileBlocks& file, uint64_t offset) {
   return file.window.get() + (offset - file.start);
 }
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 namespace {
 
 // Room for size bytes in bytes; false when there is not the memory for them (a file larger
@@ -264,3 +266,5 @@ Status ReadFailure(const FileBytes& file, const std::string& path) {
   s.file = path;
   return s;
 }
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include "host/host_error.h"
 #include "host/host_journal.h"
 
+namespace profkit {
+
 constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull;
 
 // What ReadProfileBytes found of the rollback journal beside a profile (host_journal.h).
@@ -77,3 +79,5 @@ std::string NewerFormatReason(std::string_view bytes);
 
 // True when the path names an existing file (not a directory).
 bool FileExists(const char* path);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 
+namespace profkit {
+
 namespace {
 
 struct Mapper {
@@ -127,3 +129,5 @@ std::vector<HeapRange> MapHeap(std::string_view file) {
   if (covered < limit) out.push_back({covered, limit, HeapKind::kLost, "nothing"});
   return out;
 }
+
+}  // namespace profkit

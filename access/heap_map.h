@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace profkit {
+
 enum class HeapKind {
   kHeader,
   kApplication,  // an application record
@@ -39,3 +41,5 @@ std::vector<HeapRange> MapHeap(std::string_view file);
 
 // "header", "application", "key", "name", "value", "free", "descriptor", "lost".
 const char* HeapKindName(HeapKind kind);
+
+}  // namespace profkit

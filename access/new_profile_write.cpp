@@ -6,6 +6,8 @@
 #include "access/profile_walk.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 Status WriteAndReadBack(const std::string& path, OpenMode mode, const ProfileContents& contents,
                         ReadBack check, NewProfileWrite* written) {
   *written = NewProfileWrite{};
@@ -49,3 +51,5 @@ Status WriteAndReadBack(const std::string& path, OpenMode mode, const ProfileCon
   written->size = back.bytes.size();
   return OkStatus();
 }
+
+}  // namespace profkit

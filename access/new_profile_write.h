@@ -17,6 +17,8 @@
 #include "access/profile_edit.h"
 #include "common/status.h"
 
+namespace profkit {
+
 enum class WriteStep {
   kWrite,     // the open, an edit, the commit or the close
   kReadBack,  // the file could not be read again ("cannot be read back: ...")
@@ -35,3 +37,5 @@ struct NewProfileWrite {
 
 Status WriteAndReadBack(const std::string& path, OpenMode mode, const ProfileContents& contents,
                         ReadBack check, NewProfileWrite* written);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 struct ProfileKey {
   std::string name;
   std::string value;
@@ -20,3 +22,5 @@ struct ProfileApp {
 };
 
 using ProfileContents = std::vector<ProfileApp>;
+
+}  // namespace profkit

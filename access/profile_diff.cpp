@@ -5,6 +5,8 @@
 
 #include "access/value_op.h"
 
+namespace profkit {
+
 namespace {
 
 // The first application of each name, as the engine would find it.
@@ -124,3 +126,5 @@ std::vector<EditOp> DiffOps(const std::vector<ContentChange>& changes) {
   ops.insert(ops.end(), deletes.begin(), deletes.end());
   return ops;
 }
+
+}  // namespace profkit

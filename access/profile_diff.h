@@ -19,6 +19,8 @@
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 enum class ChangeKind { kAddApp, kRemoveApp, kAddKey, kRemoveKey, kChangeKey };
 
 struct ContentChange {
@@ -37,3 +39,5 @@ std::vector<ContentChange> DiffContents(const ProfileContents& a, const ProfileC
 // removed key (so the application keeps its place unless every key goes); a set or data
 // for each key of an application only B has.
 std::vector<EditOp> DiffOps(const std::vector<ContentChange>& changes);
+
+}  // namespace profkit

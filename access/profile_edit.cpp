@@ -8,6 +8,8 @@
 #include "host/host_lock_holder.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // The first code the error hook recorded since it was last cleared, 0 when none.
@@ -370,3 +372,5 @@ Status CloseEditSession(EditSession* session) {
   }
   return result;
 }
+
+}  // namespace profkit

@@ -39,6 +39,8 @@
 #include "common/status.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 // kReadOnly: an existing file, refused as kExistingOnly refuses, opened by the engine for
 // reading only (OpenProfileToRead: read access and the shared lock, held by other readers
 // at once; a journal beside it recovered when the exclusive lock can be had, else read
@@ -80,3 +82,5 @@ Status CloseEditSession(EditSession* session);
 // created it, so that a failed edit of a missing file leaves no file behind. The removal
 // happens under the session's lock, so it never takes a file another program made.
 Status DiscardEditSession(EditSession* session);
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "format/le_bytes.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // What a byte of the file is known to be, for the search of step 3.
@@ -863,3 +865,5 @@ SalvageResult SalvageProfile(std::string_view file) {
   s.Collect();
   return s.result;
 }
+
+}  // namespace profkit

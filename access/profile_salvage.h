@@ -65,6 +65,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 enum class LossKind {
   kApplication,  // an application record that cannot be trusted (its keys go with it)
   kKey,          // a key record, or its name or value, that cannot be trusted, or a shadowed key
@@ -91,3 +93,5 @@ struct SalvageResult {
 };
 
 SalvageResult SalvageProfile(std::string_view file);
+
+}  // namespace profkit

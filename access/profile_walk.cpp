@@ -8,6 +8,8 @@
 #include "format/classic_walk.h"
 #include "format/loop_guard.h"
 
+namespace profkit {
+
 namespace {
 
 struct Walk {
@@ -347,3 +349,5 @@ ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string
 ValueLookup LookUpValue(FileBlocks* file, std::string_view app, std::string_view key) {
   return LookUp(std::string_view(), file, app, key);
 }
+
+}  // namespace profkit

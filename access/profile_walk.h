@@ -35,6 +35,8 @@
 #include "access/profile_contents.h"
 #include "common/status.h"
 
+namespace profkit {
+
 // What the walk hands each record to: plain functions, each given context (either may be
 // null). A walk calls one per record, so they are no std::function.
 struct ProfileVisitor {
@@ -79,3 +81,5 @@ ValueLookup LookUpValue(std::string_view file, std::string_view app, std::string
 // The same on a file read only where the path goes (file_blocks.h); the value views the
 // file's loaded bytes.
 ValueLookup LookUpValue(FileBlocks* file, std::string_view app, std::string_view key);
+
+}  // namespace profkit

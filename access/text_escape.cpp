@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace profkit {
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -234,3 +236,5 @@ bool HexDecode(std::string_view hex, std::string* bytes, std::string* reason) {
   }
   return true;
 }
+
+}  // namespace profkit

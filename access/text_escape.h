@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace profkit {
+
 // Which bytes CEscape writes as escapes besides backslash and the control bytes.
 struct EscapeOptions {
   bool quote = false;     // escape '"' (for double-quoted values)
@@ -47,3 +49,5 @@ std::string HexEncode(std::string_view bytes);
 void AppendHex(std::string* out, std::string_view bytes);
 // Fails on an odd number of digits or a character that is not a hex digit.
 bool HexDecode(std::string_view hex, std::string* bytes, std::string* reason);
+
+}  // namespace profkit

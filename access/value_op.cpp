@@ -1,5 +1,7 @@
 #include "access/value_op.h"
 
+namespace profkit {
+
 EditOp ValueOp(std::string_view app, std::string_view key, std::string_view value) {
   EditOp op;
   op.app = app;
@@ -13,3 +15,5 @@ EditOp ValueOp(std::string_view app, std::string_view key, std::string_view valu
   }
   return op;
 }
+
+}  // namespace profkit

@@ -8,4 +8,8 @@
 
 #include "access/edit_op.h"
 
+namespace profkit {
+
 EditOp ValueOp(std::string_view app, std::string_view key, std::string_view value);
+
+}  // namespace profkit

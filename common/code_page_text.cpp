@@ -1,5 +1,7 @@
 #include "common/code_page_text.h"
 
+namespace profkit {
+
 namespace {
 
 struct TextCodePage {
@@ -149,3 +151,5 @@ bool NextUtf8(std::string_view text, size_t* pos, char32_t* c) {
   *pos = at + length;
   return true;
 }
+
+}  // namespace profkit

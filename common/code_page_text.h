@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace profkit {
+
 // True for a code page these functions know.
 bool IsTextCodePage(uint16_t codePage);
 // The known pages, for messages: "437, 850, 1252".
@@ -28,3 +30,5 @@ void AppendUtf8(std::string* out, char32_t c);
 // Reads the UTF-8 character at text[*pos] and moves *pos past it; false (pos unchanged) on
 // a malformed, overlong or surrogate sequence.
 bool NextUtf8(std::string_view text, size_t* pos, char32_t* c);
+
+}  // namespace profkit

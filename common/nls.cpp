@@ -5,6 +5,8 @@
 
 #include "host/host_env.h"
 
+namespace profkit {
+
 namespace {
 constexpr uint16_t kFallbackCodePage = 850;
 }
@@ -99,3 +101,5 @@ const char* FindChar(const NlsInfo& info, const char* text, char byte) {
   }
   return nullptr;
 }
+
+}  // namespace profkit

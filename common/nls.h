@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 struct NlsInfo {
   uint16_t doubleByte = 0;                     // non-zero when leadRanges holds at least one range
   uint16_t country = 0;                        // country it was made for (0 = the current one)
@@ -35,3 +37,5 @@ const char* PrevChar(const NlsInfo& info, const char* textStart, const char* pos
 
 // First occurrence of a single-byte character, or nullptr; searching for NUL finds none.
 const char* FindChar(const NlsInfo& info, const char* text, char byte);
+
+}  // namespace profkit

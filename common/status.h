@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+namespace profkit {
+
 enum class StatusKind {
   kOk,
   kNotFound,         // the file, application or key is not there
@@ -51,3 +53,5 @@ inline Status Failure(StatusKind kind, std::string message) {
   s.message = std::move(message);
   return s;
 }
+
+}  // namespace profkit

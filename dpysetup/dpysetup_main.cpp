@@ -9,6 +9,8 @@
 #include "dpysetup/dpysetup_run.h"
 #include "host/host_program_info.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr const char kHelp[] =

@@ -1,5 +1,7 @@
 #include "dpysetup/dpysetup_options.h"
 
+namespace profkit {
+
 namespace {
 
 bool IsHelp(const std::string& arg) {
@@ -41,3 +43,5 @@ DpySetupOptions ParseDpySetupOptions(const std::vector<std::string>& args) {
   }
   return options;
 }
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 // Longest values the tool accepts; a longer one is refused as a usage error (status 2),
 // never cut: a cut path would name another file, one the tool would write or delete.
 inline constexpr size_t DPY_MAX_DRIVER = 23;
@@ -25,3 +27,5 @@ struct DpySetupOptions {
 
 // args are the program's arguments without the program name.
 DpySetupOptions ParseDpySetupOptions(const std::vector<std::string>& args);
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 #include "host/host_run.h"
 #include "host/host_window.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char* kDriverApp = "VX_DISPLAYDRIVERS";
@@ -231,3 +233,5 @@ int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic,
   if (anchor != 0) HostTerminate(anchor);
   return status;
 }
+
+}  // namespace profkit

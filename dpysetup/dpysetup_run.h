@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 inline constexpr int DPY_OK = 0;
 inline constexpr int DPY_USAGE = 2;                // no /Q, and /D or /C missing, empty or too long
 inline constexpr int DPY_OPEN_FAILED = 4;          // the profile file could not be opened
@@ -52,3 +54,5 @@ using DpySayFn = std::function<void(const std::string& line)>;
 // replaced it.
 int RunDpySetup(const std::vector<std::string>& args, std::string* diagnostic = nullptr,
                 const DpySayFn& say = {});
+
+}  // namespace profkit

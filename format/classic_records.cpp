@@ -2,6 +2,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 void EncodeProfileHeader(const ProfileHeader& h, uint8_t* out) {
   PutU32(out + 0, h.signature);
   PutU32(out + 4, h.firstApp);
@@ -93,3 +95,5 @@ FreeDescriptor DecodeFreeDescriptor(const uint8_t* in) {
   d.isEmpty = in[12];
   return d;
 }
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 constexpr uint32_t PROFILE_HEADER_SIZE = 20;
 // The largest file a profile can be: its offsets, fileEnd among them, are 32 bits.
 constexpr uint64_t PROFILE_MAX_FILE_BYTES = 0xFFFFFFFFull;
@@ -126,3 +128,5 @@ void EncodeKeyRecord(const KeyRecord& r, uint8_t* out);
 KeyRecord DecodeKeyRecord(const uint8_t* in);
 void EncodeFreeDescriptor(const FreeDescriptor& d, uint8_t* out);
 FreeDescriptor DecodeFreeDescriptor(const uint8_t* in);
+
+}  // namespace profkit

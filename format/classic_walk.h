@@ -30,6 +30,8 @@
 #include "format/le_bytes.h"
 #include "format/loop_guard.h"
 
+namespace profkit {
+
 struct ClassicImage {
   const uint8_t* bytes = nullptr;  // the whole image, when fetch is not set
   std::function<const uint8_t*(uint32_t offset, uint32_t size)> fetch;
@@ -125,3 +127,5 @@ ChainStop WalkClassicChain(const Image& image, uint32_t first, uint32_t firstFie
   }
   return {ChainEnd::kEnd, 0, linkField};
 }
+
+}  // namespace profkit

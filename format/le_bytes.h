@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 inline uint16_t GetU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (static_cast<uint16_t>(p[1]) << 8));
 }
@@ -36,3 +38,5 @@ inline void PutU64(uint8_t* p, uint64_t v) {
   PutU32(p, static_cast<uint32_t>(v));
   PutU32(p + 4, static_cast<uint32_t>(v >> 32));
 }
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 struct LoopGuard {
   uint32_t saved = 0;  // the record remembered at the last power-of-two step (0: none yet)
   uint32_t power = 1;
@@ -28,3 +30,5 @@ struct LoopGuard {
     return true;
   }
 };
+
+}  // namespace profkit

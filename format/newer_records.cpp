@@ -4,6 +4,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 bool HasNewerMagic(const uint8_t* in, size_t size) {
   return size >= 4 && GetU32(in) == NEWER_MAGIC;
 }
@@ -62,3 +64,5 @@ void EncodeNewerKey(uint8_t* out, uint32_t nameLength, uint32_t valueLength, boo
   PutU32(out + 16, hasValue ? 0 : 1);
   PutU32(out + 24, nameLength);
 }
+
+}  // namespace profkit

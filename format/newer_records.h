@@ -33,6 +33,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 inline constexpr uint32_t NEWER_MAGIC = 0xAABBCCDDu;
 inline constexpr uint32_t NEWER_TAG_APPN = 0x4E505041u;  // "APPN"
 inline constexpr uint32_t NEWER_TAG_KEYV = 0x5659454Bu;  // "KEYV"
@@ -92,3 +94,5 @@ NewerFault DecodeNewerKey(const uint8_t* in, size_t size, size_t pos, NewerKey* 
 // not used written as 0; the caller writes the name, its NUL and the value after it.
 void EncodeNewerApp(uint8_t* out, uint32_t nameLength);
 void EncodeNewerKey(uint8_t* out, uint32_t nameLength, uint32_t valueLength, bool hasValue);
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "host/host_profile_file.h"
 #include "host/host_profile_newer.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;

@@ -25,6 +25,8 @@
 #include "prfdown/convert.h"
 #include "profile/store/store_check.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;

@@ -14,6 +14,8 @@
 #include "access/edit_op.h"
 #include "profile/service/profile_service.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 18;

@@ -11,6 +11,8 @@
 #include "prftool/views/dump_format.h"
 #include "prftool/views/dump_json_read.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 18;

@@ -13,6 +13,8 @@
 #include "access/text_escape.h"
 #include "prftool/text_encoding.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 14;

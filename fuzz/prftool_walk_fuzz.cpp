@@ -17,6 +17,8 @@
 #include "access/profile_walk.h"
 #include "prftool/views/dump_format.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;

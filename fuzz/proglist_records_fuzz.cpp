@@ -42,6 +42,8 @@
 #include "proglist/proglist.h"
 #include "tests/support/engine_inside.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 7 + 65535;  // a stored value's limit, for all three pieces

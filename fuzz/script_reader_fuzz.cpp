@@ -25,6 +25,8 @@
 #include "profgen/script_reader.h"
 #include "tests/profgen/script_model.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 16;

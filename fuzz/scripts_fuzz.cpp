@@ -35,6 +35,8 @@
 #include "proglist/proglist.h"
 #include "tests/support/engine_inside.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 16;

@@ -20,6 +20,8 @@
 #include "profile/store/profile_store.h"
 #include "profile/store/store_check.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;

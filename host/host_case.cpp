@@ -2,6 +2,8 @@
 
 #include "host/host_env.h"
 
+namespace profkit {
+
 namespace {
 
 // Code page 850: lower-case letter -> upper-case letter, for the letters that have both.
@@ -44,3 +46,5 @@ void HostUpperCase(uint16_t codePage, char* text) {
     *p = UpperByte(codePage, *p);
   }
 }
+
+}  // namespace profkit

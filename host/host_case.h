@@ -5,5 +5,9 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 // Converts the NUL-terminated text in place for the code page (0: the process's own).
 void HostUpperCase(uint16_t codePage, char* text);
+
+}  // namespace profkit

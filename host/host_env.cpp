@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace profkit {
+
 namespace {
 
 constexpr uint16_t kDefaultVersion = (20 << 8) | 10;
@@ -73,3 +75,5 @@ HostError HostDbcsRanges(uint16_t codePage, uint8_t* out, size_t size) {
 uint16_t HostCurrentDrive() {
   return 3;
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 // Host version number: high byte major, low byte minor (20.10 -> 0x140A = 5130).
 uint16_t HostVersion();
 // Current process code page; 0 when the host reports none.
@@ -20,3 +22,5 @@ uint16_t HostCodePage();
 HostError HostDbcsRanges(uint16_t codePage, uint8_t* out, size_t size);
 // Current drive number (1 = A). Linux has no drive letters: always 3 (C).
 uint16_t HostCurrentDrive();
+
+}  // namespace profkit

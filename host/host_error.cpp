@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace profkit {
+
 HostError HostErrorFromErrno(int err) {
   switch (err) {
     case 0:
@@ -46,3 +48,5 @@ HostError HostErrorFromErrno(int err) {
       return HOST_GEN_FAILURE;
   }
 }
+
+}  // namespace profkit

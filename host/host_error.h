@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 using HostError = uint16_t;
 
 constexpr HostError HOST_OK = 0;
@@ -25,3 +27,5 @@ constexpr HostError HOST_DISK_FULL = 112;
 
 // Maps an errno value to the host numbering; anything without its own code is 31.
 HostError HostErrorFromErrno(int err);
+
+}  // namespace profkit

@@ -1,5 +1,7 @@
 #include "host/host_error_name.h"
 
+namespace profkit {
+
 namespace {
 
 struct NamedError {
@@ -36,3 +38,5 @@ std::string HostErrorName(HostError error) {
   }
   return "general failure";
 }
+
+}  // namespace profkit

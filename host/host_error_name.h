@@ -7,6 +7,10 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 // A short lower-case text for a host error code ("no such file", "permission denied",
 // "disk full", ...); "general failure" for 31 and for any code without a text of its own.
 std::string HostErrorName(HostError error);
+
+}  // namespace profkit

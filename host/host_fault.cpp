@@ -8,6 +8,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 struct ArmedFault {
@@ -313,3 +315,5 @@ void HostFaultSetPause(std::function<void(HostFaultOp op, uint32_t count)> hook)
   Faults().pause = std::move(hook);
   Install();
 }
+
+}  // namespace profkit

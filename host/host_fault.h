@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+namespace profkit {
+
 enum class HostFaultOp {
   // Files (host_file.h).
   kOpen,     // HostOpen's open of the path (once per attempt), HostCreateWholeFile's new
@@ -81,3 +83,5 @@ void HostFaultSetFreeSpace(std::optional<uint32_t> bytes);
 // further pause happens (the other writer's calls are counted, not paused). An empty hook
 // removes it; HostFaultReset removes it too.
 void HostFaultSetPause(std::function<void(HostFaultOp op, uint32_t count)> hook);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr size_t kMaxFiles = 65535;
@@ -405,3 +407,5 @@ HostError HostDelete(const char* path) {
 HostError HostSyncDirectoryOf(const char* path) {
   return HostSystemInUse().syncDirectoryOf(path);
 }
+
+}  // namespace profkit

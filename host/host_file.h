@@ -29,6 +29,8 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 using HostFile = uint16_t;
 constexpr HostFile HOST_NO_FILE = 0;
 
@@ -138,3 +140,5 @@ HostError HostDelete(const char* path);
 // Syncs the directory that holds path, so that a file created, renamed or deleted there
 // stays so after a crash. Counted by the seam as a flush.
 HostError HostSyncDirectoryOf(const char* path);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "host/host_file.h"
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 std::string DirectoryOf(const std::string& path) {
@@ -102,3 +104,5 @@ HostError HostCreateWholeFile(const char* path, const void* bytes, uint32_t leng
   if (e == HOST_OK || e == HOST_FILE_EXISTS) *step = nullptr;
   return e;
 }
+
+}  // namespace profkit

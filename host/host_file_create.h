@@ -22,7 +22,11 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 // *failedCall (when not null) receives the step that failed: "open", "write", "fdatasync",
 // "link" or "directory sync"; null on success and for HOST_FILE_EXISTS.
 HostError HostCreateWholeFile(const char* path, const void* bytes, uint32_t length,
                               uint32_t permissions, const char** failedCall = nullptr);
+
+}  // namespace profkit

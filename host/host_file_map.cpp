@@ -11,6 +11,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 // One guarded mapping. begin is 0 while the slot is free; the handler reads the slots
@@ -118,3 +120,5 @@ void HostUnmapFile(HostFileMap* map) {
   ::munmap(const_cast<char*>(map->bytes), end - reinterpret_cast<uintptr_t>(map->bytes));
   *map = HostFileMap{};
 }
+
+}  // namespace profkit

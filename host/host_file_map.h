@@ -26,6 +26,8 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 inline constexpr int kHostMapsHeld = 8;
 
 enum class HostMapUse { kPath, kWhole };
@@ -41,3 +43,5 @@ HostError HostMapFile(HostFile file, uint64_t size, HostMapUse use, HostFileMap*
 bool HostMapCutShort(const HostFileMap& map);
 // Unmaps; nothing when nothing is mapped.
 void HostUnmapFile(HostFileMap* map);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr char kMagic[8] = {'P', 'R', 'F', 'J', 'R', 'N', 'L', '2'};
@@ -255,3 +257,5 @@ JournalRecovery RecoverProfile(const std::string& profilePath, HostFile profile)
   if (result.error == HOST_OK) result.error = HostSyncDirectoryOf(path.c_str());
   return result;
 }
+
+}  // namespace profkit

@@ -40,6 +40,8 @@
 #include "host/host_error.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 constexpr uint32_t JOURNAL_HEADER_SIZE = 48;
 constexpr uint32_t JOURNAL_V1_HEADER_SIZE = 40;
 constexpr uint32_t JOURNAL_RANGE_HEADER_SIZE = 8;
@@ -124,3 +126,5 @@ void OverlayJournal(const JournalContents& journal, Bytes* bytes) {
     }
   }
 }
+
+}  // namespace profkit

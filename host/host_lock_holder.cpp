@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 // The device and inode as a lock line of fdinfo writes them: "fe:00:10953928".
@@ -79,3 +81,5 @@ std::string HostInUseReason(const char* path) {
   return "in use by another program" + (holder.empty() ? std::string() : " (" + holder + ")") +
          "; try again once it is done";
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace profkit {
+
 // "in use by another program (NAME, process PID); try again once it is done", or without
 // the parenthesis when the holder is not known.
 std::string HostInUseReason(const char* path);
@@ -15,3 +17,5 @@ std::string HostInUseReason(const char* path);
 // "NAME, process PID" of a process other than this one that holds a lock on the file at
 // path; "" when none is found.
 std::string HostLockHolder(const char* path);
+
+}  // namespace profkit

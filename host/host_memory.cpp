@@ -7,6 +7,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr size_t kLargeBlock = size_t{4} << 20;
@@ -52,3 +54,5 @@ bool host_real::AllocateRawBlock(HostRawBlock& block, size_t size) {
   block.size = size;
   return true;
 }
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace profkit {
+
 using HostBlock = std::vector<uint8_t>;
 
 bool HostResizeBlock(HostBlock& block, size_t size);
@@ -28,3 +30,5 @@ struct HostRawBlock {
 };
 
 bool HostAllocateRawBlock(HostRawBlock& block, size_t size);
+
+}  // namespace profkit

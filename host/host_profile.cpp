@@ -12,6 +12,8 @@
 #include "host/host_profile_file.h"
 #include "host/host_profile_model.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint16_t kNewerFormatLevel = 0x140A;  // 20.10: from here on the newer format
@@ -364,3 +366,5 @@ bool HostWriteProfileString(HostProfile profile, const char* app, const char* ke
   }
   return HostWriteProfileData(profile, app, key, text, static_cast<uint32_t>(length));
 }
+
+}  // namespace profkit

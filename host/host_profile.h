@@ -49,6 +49,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 using HostAnchor = uint32_t;   // the program's registration (host_window.h); 0: none
 using HostProfile = uint32_t;  // 0: none
 
@@ -125,3 +127,5 @@ bool HostWriteProfileData(HostProfile profile, const char* app, const char* key,
 // Writes text with its NUL as the value (text null deletes, as above).
 bool HostWriteProfileString(HostProfile profile, const char* app, const char* key,
                             const char* text);
+
+}  // namespace profkit

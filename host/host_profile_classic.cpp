@@ -5,6 +5,8 @@
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 
+namespace profkit {
+
 namespace {
 
 // Reads the file with one budget: every record, name and value it reaches spends its bytes,
@@ -113,3 +115,5 @@ HostProfileStatus EncodeClassicProfile(const HostProfileData& data, HostBlock* o
   }
   return HostProfileStatus::kOk;
 }
+
+}  // namespace profkit

@@ -23,9 +23,13 @@
 #include "host/host_profile.h"
 #include "host/host_profile_model.h"
 
+namespace profkit {
+
 // Reads size bytes (at least one) of a classic file into *data (replaced). kBadFormat when
 // it is not well formed; *data is then unspecified.
 HostProfileStatus DecodeClassicProfile(const uint8_t* in, size_t size, HostProfileData* data);
 // Lays out data into *out (resized through HostResizeBlock). kTooLarge when the file would
 // exceed HOST_PROFILE_MAX_FILE, kNoMemory when the block cannot be had.
 HostProfileStatus EncodeClassicProfile(const HostProfileData& data, HostBlock* out);
+
+}  // namespace profkit

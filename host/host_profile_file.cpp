@@ -15,6 +15,8 @@
 #include "host/host_profile_classic.h"
 #include "host/host_profile_newer.h"
 
+namespace profkit {
+
 namespace {
 
 ProfileFileResult Failed(HostProfileStatus status, uint16_t fileError = 0) {
@@ -236,3 +238,5 @@ void ReleaseProfileFile(HeldProfileFile* held) {
   if (held->handle != HOST_NO_FILE) HostClose(held->handle);
   held->handle = HOST_NO_FILE;
 }
+
+}  // namespace profkit

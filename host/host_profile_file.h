@@ -17,6 +17,8 @@
 #include "host/host_profile.h"
 #include "host/host_profile_model.h"
 
+namespace profkit {
+
 struct HeldProfileFile {
   HostFile handle = HOST_NO_FILE;
   std::string path;  // the file's own path (a symbolic link followed)
@@ -57,3 +59,5 @@ void ReleaseProfileFile(HeldProfileFile* held);
 
 // Reads a whole profile image of either format (0 bytes: an empty profile).
 HostProfileStatus DecodeProfileImage(const uint8_t* in, size_t size, HostProfileData* data);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace profkit {
+
 namespace {
 
 template <typename Name>
@@ -96,3 +98,5 @@ bool SetProfileValue(HostProfileData& data, const char* app, const char* key, co
   found->keys.push_back(HostProfileKey{key, std::vector<uint8_t>(value, value + length)});
   return true;
 }
+
+}  // namespace profkit

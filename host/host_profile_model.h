@@ -15,6 +15,8 @@
 
 #include "host/host_profile.h"
 
+namespace profkit {
+
 struct HostProfileKey {
   std::string name;
   std::vector<uint8_t> value;
@@ -50,3 +52,5 @@ uint32_t CopyProfileKeyList(const HostProfileApp& app, uint8_t* out, uint32_t ca
 // already have been checked.
 bool SetProfileValue(HostProfileData& data, const char* app, const char* key, const uint8_t* value,
                      uint32_t length);
+
+}  // namespace profkit

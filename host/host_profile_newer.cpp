@@ -5,6 +5,8 @@
 #include "format/le_bytes.h"
 #include "format/newer_records.h"
 
+namespace profkit {
+
 // The format's limits are the ones the services keep (a name of at most 65534 bytes, a value
 // of at most 65535), so the decoders' length checks are the reader's.
 static_assert(NEWER_MAX_NAME == HOST_PROFILE_MAX_NAME && NEWER_MAX_VALUE == HOST_PROFILE_MAX_VALUE);
@@ -85,3 +87,5 @@ HostProfileStatus EncodeNewerProfile(const HostProfileData& data, HostBlock* out
   }
   return HostProfileStatus::kOk;
 }
+
+}  // namespace profkit

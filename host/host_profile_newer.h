@@ -16,8 +16,12 @@
 #include "host/host_profile.h"
 #include "host/host_profile_model.h"
 
+namespace profkit {
+
 // Reads a file that starts with the magic into *data (replaced); kBadFormat when it is not
 // well formed (*data unspecified).
 HostProfileStatus DecodeNewerProfile(const uint8_t* in, size_t size, HostProfileData* data);
 // Lays out data into *out; kTooLarge past HOST_PROFILE_MAX_FILE, kNoMemory.
 HostProfileStatus EncodeNewerProfile(const HostProfileData& data, HostBlock* out);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include "host/host_error_name.h"
 
+namespace profkit {
+
 std::string HostProfileStatusName(HostProfileStatus status, uint16_t fileError) {
   switch (status) {
     case HostProfileStatus::kOk:
@@ -29,3 +31,5 @@ std::string HostProfileStatusName(HostProfileStatus status, uint16_t fileError) 
 std::string HostProfileLastReason() {
   return HostProfileStatusName(HostProfileLastError(), HostProfileLastFileError());
 }
+
+}  // namespace profkit

@@ -8,9 +8,13 @@
 
 #include "host/host_profile.h"
 
+namespace profkit {
+
 // Words for a status ("not a well-formed profile", "permission denied", ...); a file
 // error is named by its host code. "" for kOk.
 std::string HostProfileStatusName(HostProfileStatus status, uint16_t fileError);
 
 // The same for the calling thread's last failed call.
 std::string HostProfileLastReason();
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "host/host_error_name.h"
 #include "profkit_version.h"
 
+namespace profkit {
+
 std::string VersionText(const ProgramInfoText& info) {
   return std::string(info.name) + " (profkit) " + PROFKIT_VERSION + "\n" + info.writes + "\n";
 }
@@ -40,3 +42,5 @@ int FinishStandardOutput(const char* name, int status) {
                HostErrorName(HostErrorFromErrno(err)).c_str());
   return status == 0 ? 2 : status;
 }
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace profkit {
+
 struct ProgramInfoText {
   const char* name;    // the program's name, as the user types it
   const char* help;    // the whole --help text, ending with a line end
@@ -30,3 +32,5 @@ int AnswerInfoRequest(int argc, char** argv, const ProgramInfoText& info);
 // success); any other status is returned as it is, the failure it reports being the
 // user's first concern.
 int FinishStandardOutput(const char* name, int status);
+
+}  // namespace profkit

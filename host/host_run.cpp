@@ -15,6 +15,9 @@
 
 extern char** environ;
 
+namespace profkit {
+
+
 namespace {
 
 constexpr char kConverterCommand[] = "PRFDOWN.EXE ";
@@ -92,3 +95,5 @@ int HostRunCommand(const char* commandLine) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return HOST_RUN_NOT_STARTED;
 }
+
+}  // namespace profkit

@@ -11,6 +11,10 @@
 // prfdown can be found, or when it cannot be started.
 #pragma once
 
+namespace profkit {
+
 constexpr int HOST_RUN_NOT_STARTED = 127;
 
 int HostRunCommand(const char* commandLine);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 // Every signal except those the program raises on itself by a fault.
@@ -36,3 +38,5 @@ void HostReleaseSignals(HostSignalHold* hold) {
   pthread_sigmask(SIG_SETMASK, &hold->saved, nullptr);
   hold->held = false;
 }
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 struct HostSignalHold {
   sigset_t saved;     // the mask before the hold
   bool held = false;  // between a successful HostHoldSignals and HostReleaseSignals
@@ -24,3 +26,5 @@ struct HostSignalHold {
 HostError HostHoldSignals(HostSignalHold* hold);
 // Puts the mask of the hold back; nothing when the hold is not held.
 void HostReleaseSignals(HostSignalHold* hold);
+
+}  // namespace profkit

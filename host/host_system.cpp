@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 HostError LastError() {
@@ -230,3 +232,5 @@ const HostSystem& HostRealSystem() {
 void HostUseSystem(const HostSystem* system) {
   inUse.store(system != nullptr ? system : &kReal, std::memory_order_release);
 }
+
+}  // namespace profkit

@@ -27,6 +27,8 @@
 #include "host/host_thread.h"
 #include "host/host_window.h"
 
+namespace profkit {
+
 struct HostSystem {
   // Files (host_file.h).
   // Opens path with the options' access, action, permissions and noFollow (a symbolic
@@ -102,3 +104,5 @@ HostWindow CreateStdWindow(HostWindow parent, uint32_t frameStyle, const uint32_
                            const char* clientClass, const char* title, uint32_t clientStyle,
                            uint32_t module, uint32_t resourceId, HostWindow* client);
 }  // namespace host_real
+
+}  // namespace profkit

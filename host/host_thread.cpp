@@ -8,6 +8,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 struct Start {
@@ -43,3 +45,5 @@ int host_real::BeginThread(HostThreadProc proc, void* arg, size_t stackBytes) {
   if (rc != 0) delete start;
   return rc;
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+namespace profkit {
+
 constexpr size_t kHostMinThreadStack = size_t{1} << 20;
 
 using HostThreadProc = void (*)(void* arg);
@@ -18,3 +20,5 @@ using HostThreadProc = void (*)(void* arg);
 // value, for strerror) when the thread could not be started; then proc never runs.
 // HostFaultOp::kBeginThread of the test seam (a faulted start returns EAGAIN).
 int HostBeginThread(HostThreadProc proc, void* arg, size_t stackBytes);
+
+}  // namespace profkit

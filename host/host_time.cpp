@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+namespace profkit {
+
 void HostSleep(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+}  // namespace profkit

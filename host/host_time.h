@@ -3,5 +3,9 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 // Suspends the calling thread for at least the given number of milliseconds.
 void HostSleep(uint32_t milliseconds);
+
+}  // namespace profkit

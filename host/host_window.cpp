@@ -12,6 +12,8 @@
 
 #include "host/host_system.h"
 
+namespace profkit {
+
 namespace {
 
 // A message sent from another thread, waiting on the sender's stack until its owner ran it.
@@ -330,3 +332,5 @@ HostMResult HostDefWindowProc(HostWindow window, HostMsg msg, HostMParam /*mp1*/
   }
   return 0;
 }
+
+}  // namespace profkit

@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 using HostAnchor = uint32_t;  // 0: none
 using HostQueue = uint32_t;   // 0: none
 using HostWindow = uint32_t;  // 0: none
@@ -108,3 +110,5 @@ HostMResult HostSendMsg(HostWindow window, HostMsg msg, HostMParam mp1, HostMPar
 // The environment's default handling: HOST_WM_CLOSE posts HOST_WM_QUIT to the window's
 // queue; every message is answered with 0.
 HostMResult HostDefWindowProc(HostWindow window, HostMsg msg, HostMParam mp1, HostMParam mp2);
+
+}  // namespace profkit

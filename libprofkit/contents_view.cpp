@@ -1,6 +1,6 @@
 #include "libprofkit/contents_view.h"
 
-namespace profkit_internal {
+namespace profkit::internal {
 
 namespace {
 
@@ -90,4 +90,4 @@ const std::string* FindValue(const IndexedContents& c, std::string_view app,
   return &c.apps[a->second].keys[k->second].value;
 }
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal

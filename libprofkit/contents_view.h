@@ -24,7 +24,7 @@
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
 
-namespace profkit_internal {
+namespace profkit::internal {
 
 struct FileStamp {
   uint64_t device = 0, inode = 0, size = 0;
@@ -74,4 +74,4 @@ const ProfileApp* FindApp(const IndexedContents& c, std::string_view app);
 // The value of app/key, or nullptr.
 const std::string* FindValue(const IndexedContents& c, std::string_view app, std::string_view key);
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal

@@ -9,7 +9,7 @@ Error::Error(ErrorKind kind, int code, const std::string& path, const std::strin
 
 }  // namespace profkit
 
-namespace profkit_internal {
+namespace profkit::internal {
 using namespace profkit;
 
 namespace {
@@ -62,4 +62,4 @@ void ThrowUnnamed(StatusKind kind, std::string_view reason) {
   Raise(Failure(kind, std::string(reason)), false);
 }
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal

@@ -9,7 +9,7 @@
 #include "common/status.h"
 #include "profkit/error.h"
 
-namespace profkit_internal {
+namespace profkit::internal {
 
 // An Error of status's kind and engine code, for status.file: its words are
 // "FILE: MESSAGE", its path() FILE.
@@ -19,4 +19,4 @@ namespace profkit_internal {
 // A failure that names no file ("profile is not open"): its words are the reason alone.
 [[noreturn]] void ThrowUnnamed(StatusKind kind, std::string_view reason);
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal

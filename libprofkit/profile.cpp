@@ -16,9 +16,9 @@
 
 namespace profkit {
 
-using profkit_internal::IndexedContents;
-using profkit_internal::Throw;
-using profkit_internal::ThrowUnnamed;
+using internal::IndexedContents;
+using internal::Throw;
+using internal::ThrowUnnamed;
 
 const char* Version() {
   return PROFKIT_VERSION;
@@ -156,7 +156,7 @@ ProfileCall::ProfileCall(Profile::State* s, bool closedToo)
 
 }  // namespace profkit
 
-namespace profkit_internal {
+namespace profkit::internal {
 using namespace profkit;
 
 bool ApplyNow(Profile::State* state, const EditOp& op) {
@@ -234,7 +234,7 @@ const IndexedContents& CurrentContents(const Profile::State& state) {
   return v.pending;
 }
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal
 
 namespace profkit {
 
@@ -299,7 +299,7 @@ bool Profile::is_open() const {
 
 std::vector<std::string> Profile::Applications() const {
   const ProfileCall call(state_.get());
-  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  const IndexedContents& c = internal::CurrentContents(call.state);
   std::vector<std::string> names;
   names.reserve(c.apps.size());
   for (const ProfileApp& app : c.apps) names.push_back(app.name);
@@ -308,9 +308,9 @@ std::vector<std::string> Profile::Applications() const {
 
 std::vector<std::string> Profile::Keys(std::string_view app) const {
   const ProfileCall call(state_.get());
-  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  const IndexedContents& c = internal::CurrentContents(call.state);
   std::vector<std::string> names;
-  if (const ProfileApp* a = profkit_internal::FindApp(c, app)) {
+  if (const ProfileApp* a = internal::FindApp(c, app)) {
     names.reserve(a->keys.size());
     for (const ProfileKey& k : a->keys) names.push_back(k.name);
   }
@@ -319,9 +319,9 @@ std::vector<std::string> Profile::Keys(std::string_view app) const {
 
 std::vector<std::pair<std::string, std::string>> Profile::Items(std::string_view app) const {
   const ProfileCall call(state_.get());
-  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  const IndexedContents& c = internal::CurrentContents(call.state);
   std::vector<std::pair<std::string, std::string>> items;
-  if (const ProfileApp* a = profkit_internal::FindApp(c, app)) {
+  if (const ProfileApp* a = internal::FindApp(c, app)) {
     items.reserve(a->keys.size());
     for (const ProfileKey& k : a->keys) items.emplace_back(k.name, k.value);
   }
@@ -331,7 +331,7 @@ std::vector<std::pair<std::string, std::string>> Profile::Items(std::string_view
 void Profile::Visit(const std::function<void(std::string_view app, std::string_view key,
                                              std::string_view value)>& visit) const {
   const ProfileCall call(state_.get());
-  const IndexedContents& c = profkit_internal::CurrentContents(call.state);
+  const IndexedContents& c = internal::CurrentContents(call.state);
   // A copy: the visitor may call this Profile, which may read the contents again.
   const ProfileContents apps = c.apps;
   for (const ProfileApp& a : apps) {
@@ -341,18 +341,18 @@ void Profile::Visit(const std::function<void(std::string_view app, std::string_v
 
 bool Profile::HasApplication(std::string_view app) const {
   const ProfileCall call(state_.get());
-  return profkit_internal::FindApp(profkit_internal::CurrentContents(call.state), app) != nullptr;
+  return internal::FindApp(internal::CurrentContents(call.state), app) != nullptr;
 }
 
 size_t Profile::Size() const {
   const ProfileCall call(state_.get());
-  return profkit_internal::CurrentContents(call.state).apps.size();
+  return internal::CurrentContents(call.state).apps.size();
 }
 
 std::optional<std::string> Profile::Find(std::string_view app, std::string_view key) const {
   const ProfileCall call(state_.get());
   const std::string* value =
-      profkit_internal::FindValue(profkit_internal::CurrentContents(call.state), app, key);
+      internal::FindValue(internal::CurrentContents(call.state), app, key);
   if (value == nullptr) return std::nullopt;
   return *value;  // copied under the lock: another thread's edit may change the contents next
 }
@@ -363,7 +363,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   // The names held to the edit limits: a name no profile can hold is an Error, as before.
   MakeOp(s.session.path, EditKind::kDeleteKey, app, key);
   const std::string* value =
-      profkit_internal::FindValue(profkit_internal::CurrentContents(s), app, key);
+      internal::FindValue(internal::CurrentContents(s), app, key);
   if (value == nullptr) return std::nullopt;
   return *value;
 }
@@ -394,7 +394,7 @@ bool Edit(Profile::State* s, const EditOp& op) {
     Throw(StatusKind::kDamaged, 0, path,
           "not edited: an earlier edit left it damaged (" + s->damage + ")");
   }
-  if (!s->inTransaction) return profkit_internal::ApplyNow(s, op);
+  if (!s->inTransaction) return internal::ApplyNow(s, op);
   // A transaction belongs to the thread that opened it: another thread's edit would be
   // taken into it (and lost with a rollback).
   if (s->transactionThread != std::this_thread::get_id()) {

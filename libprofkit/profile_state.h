@@ -37,7 +37,7 @@ struct Profile::State {
   pid_t pid = ::getpid();             // the process that opened it
   uint64_t transactions = 0;          // Transactions begun: the last one's serial
   uint64_t edits = 0;                 // edits and commits tried: each may change the file
-  mutable profkit_internal::ContentsView view;  // what reads are served from
+  mutable internal::ContentsView view;  // what reads are served from
 
   State() = default;
   State(const State&) = delete;
@@ -64,7 +64,7 @@ class ProfileCall {
 
 }  // namespace profkit
 
-namespace profkit_internal {
+namespace profkit::internal {
 
 // Applies one edit now. True when done; false when it was a delete of something not there
 // (nothing was written). Throws on failure, after marking the state damaged when the file
@@ -75,4 +75,4 @@ bool ApplyNow(profkit::Profile::State* state, const EditOp& op);
 // Transaction's kept edits over them. Throws when the file cannot be read.
 const IndexedContents& CurrentContents(const profkit::Profile::State& state);
 
-}  // namespace profkit_internal
+}  // namespace profkit::internal

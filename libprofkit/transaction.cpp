@@ -10,10 +10,10 @@ Transaction::Transaction(Profile& profile) : state_(profile.state_) {
   const ProfileCall call(state_.get());
   Profile::State* s = state_.get();
   if (s->access != Access::kEdit)
-    profkit_internal::Throw(StatusKind::kInvalidArgument, 0, s->session.path,
+    internal::Throw(StatusKind::kInvalidArgument, 0, s->session.path,
                             "opened for reading only");
   if (s->inTransaction)
-    profkit_internal::Throw(StatusKind::kInUse, 0, s->session.path,
+    internal::Throw(StatusKind::kInUse, 0, s->session.path,
                             "a transaction is already open");
   s->inTransaction = true;
   s->transactionThread = std::this_thread::get_id();
@@ -43,7 +43,7 @@ void Transaction::Rollback() {
 
 void Transaction::Commit() {
   if (!open_) {
-    profkit_internal::ThrowUnnamed(StatusKind::kInvalidArgument, "transaction already ended");
+    internal::ThrowUnnamed(StatusKind::kInvalidArgument, "transaction already ended");
   }
   open_ = false;
   Profile::State* s = state_.get();
@@ -64,7 +64,7 @@ void Transaction::Commit() {
                          ? " (transaction: edit " + std::to_string(failedAt + 1) + " of " +
                                std::to_string(edits.size()) + " failed; nothing applied)"
                          : std::string(" (transaction: nothing applied)");
-  profkit_internal::Throw(failure);
+  internal::Throw(failure);
 }
 
 }  // namespace profkit

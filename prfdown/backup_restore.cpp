@@ -5,6 +5,8 @@
 #include "prfdown/replace_file.h"
 #include "prfdown/stream_convert.h"
 
+namespace profkit {
+
 namespace {
 
 RestoreResult Outcome(RestoreResult r, RestoreOutcome outcome, HostError error,
@@ -124,3 +126,5 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
 RestoreResult FindMissingBackup(const NlsInfo& nls, const std::string& path) {
   return Examine(nls, path, false, false);
 }
+
+}  // namespace profkit

@@ -21,6 +21,8 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 enum class RestoreOutcome {
   kNone,         // path exists, or there is no backup: nothing to do
   kRestored,     // the backup is the file at path again
@@ -46,3 +48,5 @@ RestoreResult RestoreMissingFromBackup(const NlsInfo& nls, const std::string& pa
 // RestoreMissingFromBackup would put it back the outcome is kWaiting, with a reason that
 // says the next prfdown run will. Never renames, never keeps a handle.
 RestoreResult FindMissingBackup(const NlsInfo& nls, const std::string& path);
+
+}  // namespace profkit

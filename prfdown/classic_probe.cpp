@@ -9,6 +9,8 @@
 #include "host/host_profile_classic.h"
 #include "host/host_profile_model.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char kNoMagic[] =
@@ -122,3 +124,5 @@ NotNewerProbe ProbeNotNewerFile(HostFile input, uint64_t size) {
   if (!FreeListHolds(bytes, size)) return Damaged("its free list does not hold together");
   return Verdict(NotNewerKind::kSoundClassic, "already in the classic format: nothing to do");
 }
+
+}  // namespace profkit

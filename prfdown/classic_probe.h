@@ -20,6 +20,8 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 enum class NotNewerKind {
   kSoundClassic,      // a classic profile: nothing to convert
   kDamagedClassic,    // the classic signature, but not sound
@@ -34,3 +36,5 @@ struct NotNewerProbe {
 };
 
 NotNewerProbe ProbeNotNewerFile(HostFile input, uint64_t size);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "format/classic_records.h"
 #include "format/newer_records.h"
 
+namespace profkit {
+
 size_t ConvertBound(size_t inSize) {
   return inSize + 16 + inSize / (NEWER_APPN_FIXED + 1);
 }
@@ -234,3 +236,5 @@ uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* 
   if (!ConvertStream(nls, &window, &pieces, report)) return 0;
   return static_cast<uint32_t>(OutputEnd(pieces));
 }
+
+}  // namespace profkit

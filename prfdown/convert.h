@@ -43,6 +43,8 @@
 #include "prfdown/input_window.h"
 #include "prfdown/output_pieces.h"
 
+namespace profkit {
+
 enum class ConvertFault {
   kNone,
   kBadMagic,        // no magic 0xAABBCCDD at offset 0
@@ -80,3 +82,5 @@ bool ConvertStream(const NlsInfo& nls, InputWindow* in, OutputPieces* out, Conve
 
 uint32_t Convert(const NlsInfo& nls, const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
                  ConvertReport* report = nullptr);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 size_t FindLastDot(const NlsInfo& nls, const std::string& path) {
   // The file's own name starts after the last "/" byte, whatever character it ends.
   const size_t slash = path.rfind('/');
@@ -27,3 +29,5 @@ std::string DeriveSideName(const NlsInfo& nls, const std::string& path, const ch
   name += suffix;
   return name;
 }
+
+}  // namespace profkit

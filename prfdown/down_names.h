@@ -20,6 +20,8 @@
 
 #include "common/nls.h"
 
+namespace profkit {
+
 inline constexpr char DOWN_TEMP_SUFFIX[] = ".!!!";
 inline constexpr char DOWN_BACKUP_SUFFIX[] = ".@@@";
 
@@ -29,3 +31,5 @@ size_t FindLastDot(const NlsInfo& nls, const std::string& path);
 
 // path cut at its last "." (see above) with suffix appended.
 std::string DeriveSideName(const NlsInfo& nls, const std::string& path, const char* suffix);
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "prfdown/stream_convert.h"
 #include "prfdown/temp_file.h"
 
+namespace profkit {
+
 namespace {
 
 std::string Hex32(uint32_t v) {
@@ -283,3 +285,5 @@ DownOutcome RunDown(const NlsInfo& nls, const std::string& path) {
   outcome.notice = notice;
   return outcome;
 }
+
+}  // namespace profkit

@@ -45,6 +45,8 @@
 #include "common/nls.h"
 #include "prfdown/stream_convert.h"
 
+namespace profkit {
+
 // Exit statuses of our own; every other non-zero status is a host code (host_error.h).
 inline constexpr int DOWN_OK = 0;
 inline constexpr int DOWN_USAGE = 64;       // no file, or more than one, on the command line
@@ -60,3 +62,5 @@ struct DownOutcome {
 };
 
 DownOutcome RunDown(const NlsInfo& nls, const std::string& path);
+
+}  // namespace profkit

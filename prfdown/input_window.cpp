@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+namespace profkit {
+
 void InitInputWindow(InputWindow* w, uint8_t* buffer, size_t capacity, uint32_t piece,
                      uint64_t size, InputReadFn read) {
   *w = InputWindow{};
@@ -92,3 +94,5 @@ bool DrainInput(InputWindow* w) {
   }
   return !Failed(w);
 }
+
+}  // namespace profkit

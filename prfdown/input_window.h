@@ -25,6 +25,8 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 using InputReadFn = std::function<HostError(uint8_t* room, uint32_t size, uint32_t* got)>;
 
 struct InputWindow {
@@ -54,3 +56,5 @@ bool NeedInput(InputWindow* w, uint64_t pos, size_t count, const uint8_t** at, s
 // Reads (and drops) the rest of the input, so that a read failure past the point where the
 // conversion stopped is still found. Returns the window's error state as Need would.
 bool DrainInput(InputWindow* w);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 void InitOutputPieces(OutputPieces* o, uint8_t* buffer, size_t capacity, size_t piece,
                       OutputWriteFn write, OutputPatchFn patch) {
   *o = OutputPieces{};
@@ -82,3 +84,5 @@ bool FinishOutput(OutputPieces* o) {
   }
   return !OutputFailed(*o);
 }
+
+}  // namespace profkit

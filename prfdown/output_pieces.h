@@ -33,6 +33,8 @@
 
 #include "host/host_error.h"
 
+namespace profkit {
+
 using OutputWriteFn =
     std::function<HostError(const uint8_t* bytes, uint32_t size, uint32_t* stored)>;
 using OutputPatchFn = std::function<HostError(uint64_t offset, const uint8_t* bytes, uint32_t size,
@@ -94,3 +96,5 @@ inline void HoldOutput(OutputPieces* o, uint64_t offset) {
 // Writes the last piece and then the late patches. Returns false when any write failed
 // (now or before).
 bool FinishOutput(OutputPieces* o);
+
+}  // namespace profkit

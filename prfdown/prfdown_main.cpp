@@ -13,6 +13,8 @@
 #include "host/host_program_info.h"
 #include "prfdown/down_run.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr const char kHelp[] =

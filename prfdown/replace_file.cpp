@@ -2,6 +2,8 @@
 
 #include "prfdown/down_names.h"
 
+namespace profkit {
+
 namespace {
 
 HostError CloseHandle(HostFile& file) {
@@ -72,3 +74,5 @@ HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
   if (err != HOST_OK) return Failed(report, ReplaceStep::kCloseInput, err);
   return HOST_OK;
 }
+
+}  // namespace profkit

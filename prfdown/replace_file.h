@@ -44,6 +44,8 @@
 #include "common/nls.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 // Bytes handed to one write of the temporary file.
 inline constexpr uint32_t REPLACE_WRITE_PIECE = uint32_t{1} << 20;
 
@@ -78,3 +80,5 @@ HostError SyncDirectories(const std::string& inputName, const std::string& sideN
 HostError ReplaceFile(const NlsInfo& nls, HostFile& input, HostFile& temp,
                       const std::string& inputName, const std::string& tempName,
                       ReplaceReport* report);
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "host/host_memory.h"
 #include "prfdown/input_window.h"
 
+namespace profkit {
+
 StreamResult StreamConvert(const NlsInfo& nls, HostFile input, uint64_t size, uint32_t writePiece,
                            OutputWriteFn write, OutputPatchFn patch) {
   StreamResult result;
@@ -59,3 +61,5 @@ StreamResult CheckNewerFile(const NlsInfo& nls, HostFile input, uint64_t size) {
   // Pieces as large as the window's: the check keeps as little as it may.
   return StreamConvert(nls, input, size, DOWN_READ_PIECE, discard, discardAt);
 }
+
+}  // namespace profkit

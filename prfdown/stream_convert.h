@@ -20,6 +20,8 @@
 #include "prfdown/convert.h"
 #include "prfdown/output_pieces.h"
 
+namespace profkit {
+
 // Bytes asked of one read of the input.
 inline constexpr uint32_t DOWN_READ_PIECE = uint32_t{1} << 20;
 
@@ -42,3 +44,5 @@ StreamResult StreamConvert(const NlsInfo& nls, HostFile input, uint64_t size, ui
 
 // The output writer of a check: takes every piece and stores nothing.
 StreamResult CheckNewerFile(const NlsInfo& nls, HostFile input, uint64_t size);
+
+}  // namespace profkit

@@ -1,5 +1,7 @@
 #include "prfdown/temp_file.h"
 
+namespace profkit {
+
 namespace {
 
 // Rounds of "exists, but stale" before the run gives up: another program keeps making the
@@ -61,3 +63,5 @@ TempFileResult CreateTempFile(const std::string& tempName, uint32_t permissions)
   result.error = HOST_FILE_EXISTS;
   return result;
 }
+
+}  // namespace profkit

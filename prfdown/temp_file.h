@@ -22,6 +22,8 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 struct TempFileResult {
   HostError error = HOST_OK;
   HostFile handle = HOST_NO_FILE;
@@ -30,3 +32,5 @@ struct TempFileResult {
 };
 
 TempFileResult CreateTempFile(const std::string& tempName, uint32_t permissions);
+
+}  // namespace profkit

@@ -46,6 +46,8 @@
 #include "host/host_profile.h"
 #include "host/host_window.h"
 
+namespace profkit {
+
 // The worker's own message to the window: the work is done, sPrflift_rc holds the result.
 constexpr HostMsg PRFLIFT_WM_DONE = 0x1001;
 
@@ -112,3 +114,5 @@ bool Replace_Boot_Drive(uint8_t* pKeyData, size_t ulKeyDataSize, char PreviousBo
 short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const char* pKeyBuffer,
                              size_t ulKeyLength, HostBlock* pKeyData,
                              const uint8_t* pLeadRanges = nullptr);
+
+}  // namespace profkit

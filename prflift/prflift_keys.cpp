@@ -3,6 +3,8 @@
 #include "host/host_profile_reason.h"
 #include "prflift/prflift.h"
 
+namespace profkit {
+
 short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const char* pKeyBuffer,
                              size_t ulKeyLength, HostBlock* pKeyData, const uint8_t* pLeadRanges) {
   size_t ulPos = 0;
@@ -41,3 +43,5 @@ short Check_Key_Profile_Data(HostProfile hini, const char* pszApplName, const ch
   }
   return PRFLIFT_RC_OK;
 }
+
+}  // namespace profkit

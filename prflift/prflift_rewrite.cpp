@@ -1,5 +1,7 @@
 #include "prflift/prflift.h"
 
+namespace profkit {
+
 namespace {
 
 uint8_t FoldLetter(uint8_t c) {
@@ -38,3 +40,5 @@ bool Replace_Boot_Drive(uint8_t* pKeyData, size_t ulKeyDataSize, char PreviousBo
   }
   return bProfileDataUpdated;
 }
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "host/host_time.h"
 #include "prflift/prflift.h"
 
+namespace profkit {
+
 short sPrflift_rc = PRFLIFT_RC_OK;
 HostWindow prflift_hwnd = 0;
 HostWindow hwndClient = 0;
@@ -140,3 +142,5 @@ int Prflift_Run(int argc, char** argv) {
   }
   return status;
 }
+
+}  // namespace profkit

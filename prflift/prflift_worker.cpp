@@ -8,6 +8,8 @@
 #include "host/host_run.h"
 #include "prflift/prflift.h"
 
+namespace profkit {
+
 namespace {
 
 // The stored copies, in the order they are processed.
@@ -169,3 +171,5 @@ void prflift_main(void* /*pArg*/) {
   sPrflift_rc = sResult;
   HostPostMsg(prflift_hwnd, PRFLIFT_WM_DONE, 0, 0);
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "prftool/newer_read.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // The facts a classic image gives: the check, the stamp, the counts.
@@ -131,3 +133,5 @@ FileInfo InspectFile(const std::string& path, std::istream& in) {
   InspectClassic(file.bytes, &info);
   return info;
 }
+
+}  // namespace profkit

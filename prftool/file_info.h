@@ -9,6 +9,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace profkit {
+
 enum class FileFormat {
   kMissing,      // no such file (a waiting backup may be named)
   kUnreadable,   // cannot be opened or read (reason says why)
@@ -43,3 +45,5 @@ FileInfo InspectFile(const std::string& path, std::istream& in);
 
 // "classic", "newer", "not a profile", "empty", "missing", "unreadable".
 const char* FileFormatWord(FileFormat format);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "prfdown/convert.h"
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 namespace {
 
 std::string FaultReason(const ConvertReport& r) {
@@ -71,3 +73,5 @@ bool ReadNewerAsClassic(const std::string& path, const ToolIo& io, std::string* 
   *bytes = std::move(classic);
   return true;
 }
+
+}  // namespace profkit

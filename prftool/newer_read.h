@@ -9,6 +9,8 @@
 
 #include "prftool/commands/tool_io.h"
 
+namespace profkit {
+
 // The classic image of newer (which starts with the newer magic), as prfdown would write
 // it. Fails, with a one-line reason ("damaged newer-format file: record at 4 runs past the
 // end"), for a file the converter refuses.
@@ -21,3 +23,5 @@ std::string NewerReadNotice();
 // naming the input (path as InputName gives it); any other bytes are left as they are. On
 // failure reports the reason and returns false.
 bool ReadNewerAsClassic(const std::string& path, const ToolIo& io, std::string* bytes);
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "proglist/list_entry.h"
 #include "proglist/program_list_names.h"
 
+namespace profkit {
+
 namespace {
 
 using Key = std::pair<std::string, std::string>;
@@ -258,3 +260,5 @@ MergeResult MergeContents(const ProfileContents& base, const ProfileContents& ou
   }
   return result;
 }
+
+}  // namespace profkit

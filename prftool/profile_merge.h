@@ -28,6 +28,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct MergeConflict {
   std::string app;
   std::string key;                                // a key, or the title of a list item
@@ -44,3 +46,5 @@ struct MergeResult {
 
 MergeResult MergeContents(const ProfileContents& base, const ProfileContents& ours,
                           const ProfileContents& theirs);
+
+}  // namespace profkit

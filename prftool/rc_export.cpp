@@ -3,6 +3,8 @@
 #include "access/export_ops.h"
 #include "access/text_escape.h"
 
+namespace profkit {
+
 namespace {
 
 // The longest field texts the script reader keeps (its buffers less the NUL).
@@ -63,3 +65,5 @@ std::string RcField(std::string_view text) {
   }
   return out + "\"";
 }
+
+}  // namespace profkit

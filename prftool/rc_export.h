@@ -26,6 +26,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct RcExport {
   std::string script;
   std::vector<std::string> leftOut;  // one line each, in chain order
@@ -41,3 +43,5 @@ RcExport ExportRc(const ProfileContents& contents, std::string_view definitions 
 // One field of an RC script: text between double quotes, each of its double quotes doubled
 // (the script reader reads two as one); every other byte stands for itself.
 std::string RcField(std::string_view text);
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "proglist/program_info.h"
 #include "proglist/program_list_names.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr size_t kShortField = 59;  // a 60-byte field of the script reader
@@ -182,3 +184,5 @@ RcGroup ExportRcGroup(const ProfileContents& contents, std::string_view title) {
   }
   return result;
 }
+
+}  // namespace profkit

@@ -22,6 +22,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct RcGroup {
   bool found = false;                // the root list holds a group of that title
   std::string records;               // the definition records, one a line
@@ -29,3 +31,5 @@ struct RcGroup {
 };
 
 RcGroup ExportRcGroup(const ProfileContents& contents, std::string_view title);
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/newer_read.h"
 
+namespace profkit {
+
 bool UsableOrReport(const FileBytes& file, const std::string& name, const ToolIo& io) {
   if (file.error != HOST_OK) {
     ReportError(io, name, file.reason);
@@ -68,3 +70,5 @@ bool ReadTextInputOrReport(const CommandArgs& args, const ToolIo& io,
   }
   return true;
 }
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/commands/tool_io.h"
 
+namespace profkit {
+
 // On failure reports "prftool: NAME: reason" on io.err (NAME as InputName gives it) and
 // returns false. bytes, when not
 // null, receives the file's bytes as recovery leaves them.
@@ -33,3 +35,5 @@ bool ReadContentsOrReport(const std::string& path, const ToolIo& io, ProfileCont
 bool ReadTextInputOrReport(const CommandArgs& args, const ToolIo& io,
                            FileBytes (*read)(const char* path), std::string* text,
                            std::string* source);
+
+}  // namespace profkit

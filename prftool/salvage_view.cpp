@@ -2,6 +2,8 @@
 
 #include "access/edit_op.h"
 
+namespace profkit {
+
 SalvageView ViewSalvage(const SalvageResult& salvage) {
   SalvageView view;
   view.losses = salvage.lost.size();
@@ -27,3 +29,5 @@ SalvageView ViewSalvage(const SalvageResult& salvage) {
   }
   return view;
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "access/profile_contents.h"
 #include "access/profile_salvage.h"
 
+namespace profkit {
+
 struct SalvageView {
   ProfileContents contents;  // in the order found
   size_t keys = 0;           // keys in contents
@@ -15,3 +17,5 @@ struct SalvageView {
 };
 
 SalvageView ViewSalvage(const SalvageResult& salvage);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "common/code_page_text.h"
 #include "host/host_env.h"
 
+namespace profkit {
+
 namespace {
 
 int HexValue(char c) {
@@ -235,3 +237,5 @@ bool EscapeTypedBatch(std::string_view text, uint16_t codePage, std::string* esc
   escaped->append(t.carry);
   return true;
 }
+
+}  // namespace profkit

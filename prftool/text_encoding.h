@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace profkit {
+
 // The code page an --encoding word names: a known page's number, or "host" for the host's
 // page (ZEL_CODEPAGE, default 850). Fails for anything else.
 bool ParseEncoding(std::string_view word, uint16_t* codePage, std::string* reason);
@@ -54,3 +56,5 @@ bool EndTypedBatch(const TypedBatch& t, std::string* reason);
 // The whole text at once.
 bool EscapeTypedBatch(std::string_view text, uint16_t codePage, std::string* escaped,
                       std::string* reason);
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "host/host_error_name.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 namespace {
 
 bool FitsPath(const char* path) {
@@ -95,3 +97,5 @@ bool CheckArguments(int count, char* const* arguments, ProfgenArguments* out, st
   out->profile = arguments[0];
   return true;
 }
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <string>
 
+namespace profkit {
+
 constexpr size_t PATH_MAX_BYTES = 1023;
 
 struct ProfgenArguments {
@@ -33,3 +35,5 @@ bool IsVersionSwitch(const char* argument);
 // in words, naming the argument ("s.rc: RC script: no such file").
 bool CheckArguments(int count, char* const* arguments, ProfgenArguments* out,
                     std::string* reason = nullptr);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "host/host_file.h"
 #include "profgen/messages.h"
 
+namespace profkit {
+
 namespace {
 
 struct Diagnostics {
@@ -176,3 +178,5 @@ ProfgenResult EndRun(int message) {
   }
   return run;
 }
+
+}  // namespace profkit

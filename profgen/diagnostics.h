@@ -24,6 +24,8 @@
 
 #include "profgen/run_result.h"
 
+namespace profkit {
+
 // The kinds of warning, each counted on its own.
 enum class WarningKind {
   kKeywordInComment,  // a mode keyword inside a comment (it counts all the same)
@@ -63,3 +65,5 @@ void ResetDiagnostics();
 // The end of every run: what it collected, with the failure for a message other than 0
 // (a default reason when none was set) and what the failure left of the profile, read now.
 ProfgenResult EndRun(int message);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 #include "host/host_file.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // What the host says when the file is opened for writing; "" when it can be, and when held
@@ -42,3 +44,5 @@ std::string EngineReason(const char* profilePath) {
   }
   return reason;
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace profkit {
+
 // Forgets what the error hook recorded and clears the status word, so that the next
 // EngineReason speaks of what comes after this call. Neither changes a result.
 void ClearEngineReason();
@@ -18,3 +20,5 @@ void ClearEngineReason();
 // writing the file at profilePath ("a write to the file failed: permission denied"). ""
 // when the engine announced nothing.
 std::string EngineReason(const char* profilePath);
+
+}  // namespace profkit

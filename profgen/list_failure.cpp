@@ -7,6 +7,8 @@
 #include "profgen/engine_reason.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // The codes of a fault: the host or the engine failed. Every other code is a refusal.
@@ -41,3 +43,5 @@ int ListFailure(int message, const std::string& what, const std::string& place) 
   if (reason.empty()) reason = "a write to the file failed";
   return FailAt(message, place, what + ": " + reason);
 }
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace profkit {
+
 // True when the failed change failed in the host or the engine, not by a refusal.
 bool ListFailureIsFault();
 
@@ -19,3 +21,5 @@ bool ListFailureIsFault();
 // failure "WHAT: REASON" (at place in a script, when given), the reason in words as the
 // engine and the host give it, and returns message (diagnostics.h).
 [[nodiscard]] int ListFailure(int message, const std::string& what, const std::string& place = "");
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "profgen/profgen_driver.h"
 #include "profile/service/profile_service.h"
 
+using namespace profkit;
+
 int main(int argc, char** argv) {
   // The run's one engine. Static, so that it ends however the process ends (a return from
   // main or exit()): held changes are written and no journal is left behind.

@@ -6,6 +6,8 @@
 
 #include "host/host_program_info.h"
 
+namespace profkit {
+
 namespace {
 
 // Message n is entry n of the table; the texts are fixed, byte for byte.
@@ -56,3 +58,5 @@ int PrintRun(const ProfgenResult& run) {
   }
   return FinishStandardOutput("profgen", run.message);
 }
+
+}  // namespace profkit

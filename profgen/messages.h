@@ -9,6 +9,8 @@
 
 #include "profgen/run_result.h"
 
+namespace profkit {
+
 constexpr int MSG_SUCCESS = 0;
 constexpr int MSG_INI_ERROR = 1;
 constexpr int MSG_RC_ERROR = 2;
@@ -33,3 +35,5 @@ void PrintMessage(int number);
 // status: the message number, or 2 when the message line of a successful run could not be
 // written (host_program_info.h). Nothing to print for message -1: returns its status.
 int PrintRun(const ProfgenResult& run);
+
+}  // namespace profkit

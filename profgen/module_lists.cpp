@@ -10,6 +10,8 @@
 #include "profgen/messages.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char* kApp = "SYS_DLLS";
@@ -129,3 +131,5 @@ int FixModuleLists(uint32_t profile) {
   }
   return MSG_SUCCESS;
 }
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 // Runs the fix-up on the open profile. Returns the message that ends the run (its reason
 // set, diagnostics.h), or 0.
 [[nodiscard]] int FixModuleLists(uint32_t profile);
@@ -26,3 +28,5 @@
 // separated by blanks and end at a blank or a NUL), or -1. Only the first occurrence
 // counts. REQUIRES: word is not empty.
 ptrdiff_t FindListWord(const char* list, size_t length, const char* word);
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include "profile/service/profile_service.h"
 #include "proglist/proglist.h"
 
+namespace profkit {
+
 namespace {
 
 // Start-up: the profile engine (StartProfileEngine), then the program-list requests.
@@ -231,3 +233,5 @@ ProfgenResult RunProfgen(int argc, char** argv) {
   ResetDiagnostics();
   return EndRun(Run(argc, argv));
 }
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "profgen/run_result.h"
 #include "profgen/version_gate.h"
 
+namespace profkit {
+
 // What one run carries from phase to phase.
 struct ProfgenRun {
   ProfgenArguments arguments;
@@ -34,3 +36,5 @@ ProfgenResult RunProfgen(int argc, char** argv);
 // that failed in the host or the engine ends it with message 1. Returns the message that
 // ends the run, or 0.
 [[nodiscard]] int RunMainUtilitiesFixUp(uint32_t profile);
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "host/host_file.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char* kStampApp = "VX_INFO";
@@ -84,3 +86,5 @@ uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason
   const uint32_t n = QueryProfileString(h, kStampApp, kStampKey, nullptr, value, kStampBuffer);
   return StateOfStamp(value, n);
 }
+
+}  // namespace profkit

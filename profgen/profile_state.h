@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+namespace profkit {
+
 constexpr uint16_t PROFILE_STATE_UNUSABLE = 1;
 constexpr uint16_t PROFILE_STATE_NEW_FILE = 2;
 constexpr uint16_t PROFILE_STATE_OLD_PROGRAM_LIST = 3;
@@ -33,3 +35,5 @@ uint16_t StateOfStamp(const char* value, uint32_t n);
 // "PATH: damaged profile, left untouched (...)"); it stays empty otherwise. Nothing is
 // printed. REQUIRES: the profile service is initialised.
 uint16_t ClassifyProfile(const char* path, uint32_t* handle, std::string* reason = nullptr);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace profkit {
+
 namespace {
 
 struct Keyword {
@@ -128,3 +130,5 @@ FieldFault WindowFieldFault(const char* text) {
               "; it needs x, y, width, height and a state item (XYF_NORMAL, say, or a "
               "separator after the fourth number for none)"};
 }
+
+}  // namespace profkit

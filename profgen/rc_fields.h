@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 
+namespace profkit {
+
 // Category and visibility of a kind field; false when either word is no keyword.
 bool ParseProgramKind(const char* text, uint8_t* category, uint8_t* visibility);
 
@@ -62,3 +64,5 @@ FieldFault ProgramKindFault(const char* text);
 // Why ParseWindowField refused text: the items it holds before it ends.
 // REQUIRES: ParseWindowField(text) failed.
 FieldFault WindowFieldFault(const char* text);
+
+}  // namespace profkit

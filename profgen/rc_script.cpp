@@ -16,6 +16,8 @@
 #include "profile/service/profile_service.h"
 #include "proglist/proglist.h"
 
+namespace profkit {
+
 namespace {
 
 // Where a field of a record began in the script.
@@ -286,3 +288,5 @@ int RunRcScript(uint32_t profile, uint16_t profileState, const char* path) {
   HostClose(script);
   return MSG_SUCCESS;
 }
+
+}  // namespace profkit

@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 constexpr size_t RC_DEFINITION_FIELDS = 10;
 constexpr size_t RC_DEFINITION_SIZES[RC_DEFINITION_FIELDS] = {60,  60,  80, 60, 60,
                                                               260, 260, 80, 60, 60};
@@ -43,3 +45,5 @@ constexpr size_t RC_KEY_SIZES[RC_KEY_FIELDS] = {60, 255, 1023};
 // run (messages 1 and 2, its reason set: diagnostics.h), or 0.
 // REQUIRES: the program-list handlers are installed.
 [[nodiscard]] int RunRcScript(uint32_t profile, uint16_t profileState, const char* path);
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 // "PLACE: warning: TEXT", PLACE as ScriptPlace gives it (diagnostics.h).
 struct ProfgenWarning {
   std::string place;
@@ -35,3 +37,5 @@ struct ProfgenResult {
   // unchanged"); "" when there is nothing to say.
   std::string profileNote;
 };
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char* kModeOff = "STRINGTABLE";
@@ -347,3 +349,5 @@ void ReadField(HostFile handle, char* buffer, size_t size) {
   }
   buffer[stored] = '\0';
 }
+
+}  // namespace profkit

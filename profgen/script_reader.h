@@ -43,6 +43,8 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 constexpr uint32_t SCRIPT_BLOCK_SIZE = 4000;
 
 struct ScriptReaderState {
@@ -97,3 +99,5 @@ uint8_t NextScriptChar(HostFile handle);
 // Offset of the first occurrence of text (NUL-terminated, not empty) lying wholly inside
 // range[0, length), or -1.
 ptrdiff_t FindText(const uint8_t* range, size_t length, const char* text);
+
+}  // namespace profkit

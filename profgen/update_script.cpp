@@ -12,6 +12,8 @@
 #include "profgen/script_reader.h"
 #include "proglist/proglist.h"
 
+namespace profkit {
+
 namespace {
 
 // Makes a change of the list: one the list's rules refuse does nothing, one that failed in
@@ -242,3 +244,5 @@ int RunUpdateScript(uint32_t profile, const char* path) {
   if (const int ended = ListTitles(profile, TOP_LEVEL_HANDLE, &groups)) return ended;
   return UpdatePrograms(profile, updates, groups);
 }
+
+}  // namespace profkit

@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 constexpr size_t UPDATE_FIELD_SIZE = 60;
 // The counting pass reads the fields after the first with this size; it keeps nothing.
 constexpr size_t UPDATE_COUNT_FIELD_SIZE = 80;
@@ -38,3 +40,5 @@ constexpr uint32_t UPDATE_PROGRAM_INFO_SIZE = 1502;
 // run (its reason set, diagnostics.h), or 0 when the script succeeded.
 // REQUIRES: the program-list handlers are installed.
 [[nodiscard]] int RunUpdateScript(uint32_t profile, const char* path);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include "host/host_env.h"
 
+namespace profkit {
+
 ReleaseClass ReleaseClassOf(uint16_t hostVersion) {
   switch (hostVersion / 10) {
     case 512:
@@ -28,3 +30,5 @@ const char* ReleaseStamp(ReleaseClass release) {
   }
   return nullptr;
 }
+
+}  // namespace profkit

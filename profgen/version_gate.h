@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 enum class ReleaseClass { kNone, kRelease20, kRelease21 };
 
 ReleaseClass ReleaseClassOf(uint16_t hostVersion);
@@ -13,3 +15,5 @@ ReleaseClass ReleaseClassOf(uint16_t hostVersion);
 ReleaseClass HostReleaseClass();
 // The version stamp for a class: "2.0", "2.1", or nullptr for none (nothing is stamped).
 const char* ReleaseStamp(ReleaseClass release);
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
 
+namespace profkit {
+
 namespace {
 
 HandlerStatus AlterEntryWork(const AlterEntryArgs* a) {
@@ -75,3 +77,5 @@ void AlterEntryHandler(Engine& /*engine*/, ProfileRequest* request) {
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? 1 : 0;
 }
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 #include "profile/service/service_extension.h"
 #include "proglist/program_list_internal.h"
 
+namespace profkit {
+
 namespace {
 
 // The program list's state of the bound engine (profile/service/engine.h).
@@ -117,3 +119,5 @@ void RenameGroupAutostart(const char* oldTitle, const char* newTitle) {
     WriteReference(AUTOOPEN_APP, newTitle);
   }
 }
+
+}  // namespace profkit

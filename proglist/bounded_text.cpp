@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace profkit {
+
 long TextLengthWithin(const char* text, const char* end) {
   const void* nul = std::memchr(text, '\0', static_cast<size_t>(end - text));
   if (nul == nullptr) return -1;
@@ -14,3 +16,5 @@ size_t StringListLengthWithin(const uint8_t* list, const uint8_t* end) {
   }
   return 0;
 }
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint8_t kDiskPrgMark = 0xFF;
@@ -110,3 +112,5 @@ bool DecodePib190Record(const uint8_t* value, uint32_t length, Pib190Record* out
   *out = r;
   return true;
 }
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 
 #include "proglist/window_record.h"
 
+namespace profkit {
+
 // --- DiskPrgRecord -----------------------------------------------------------------------------
 // The current stored form (58-byte header, then the strings):
 //   0 0xFF | 1 0xFF | 2 u16 1 | 4 u16 0 | 6 "DISKPRG\0" | 14 category | 15 visibility |
@@ -70,3 +72,5 @@ struct Pib190Record {
 // plus its two variable lengths, or a fixed text has no NUL inside its field. The category
 // is not checked here (ReadProgramInfo refuses categories other than 0..4).
 bool DecodePib190Record(const uint8_t* value, uint32_t length, Pib190Record* r);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
 
+namespace profkit {
+
 namespace {
 
 HandlerStatus DropProgramWork(const DropProgramArgs* a) {
@@ -61,3 +63,5 @@ void DropProgramHandler(Engine& /*engine*/, ProfileRequest* request) {
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? 1 : 0;
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
 
+namespace profkit {
+
 namespace {
 
 HandlerStatus EnsureGroupWork(const EnsureGroupArgs* a, EntryHandle* handle) {
@@ -59,3 +61,5 @@ void EnsureGroupHandler(Engine& /*engine*/, ProfileRequest* request) {
   SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? handle : 0;
 }
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 using EntryHandle = uint32_t;
 constexpr EntryHandle DEFAULT_GROUP_HANDLE = 0;       // group of the first root-list entry
 constexpr EntryHandle TOP_LEVEL_HANDLE = 0xFFFFFFFF;  // ReadTitles: the root list itself
@@ -20,3 +22,5 @@ inline uint16_t EntryNumberOf(EntryHandle h) {
 inline EntryHandle MakeEntryHandle(uint16_t group, uint16_t entry) {
   return (static_cast<EntryHandle>(group) << 16) | entry;
 }
+
+}  // namespace profkit

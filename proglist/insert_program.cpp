@@ -7,6 +7,8 @@
 #include "proglist/program_list_lock.h"
 #include "proglist/program_list_requests.h"
 
+namespace profkit {
+
 namespace {
 
 // Returns 0 or the request's error code; on success *handle is the new program's.
@@ -67,3 +69,5 @@ void InsertProgramHandler(Engine& /*engine*/, ProfileRequest* request) {
   if (code != PRF_OK) SetRequestError(a->errorCell, code);
   *a->resultCell = code == PRF_OK ? handle : 0;
 }
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 void EncodeListEntry(const ListEntry& e, uint8_t* out) {
   PutU16(out + 0, e.entryNumber);
   PutU16(out + 2, e.groupNumber);
@@ -65,3 +67,5 @@ EntryHandle NextGroupHandle(const uint8_t* list, size_t count) {
   }
   return candidate;
 }
+
+}  // namespace profkit

@@ -19,6 +19,8 @@
 
 #include "proglist/entry_handle.h"
 
+namespace profkit {
+
 constexpr size_t LIST_ENTRY_SIZE = 67;
 constexpr size_t LIST_TITLE_OFFSET = 6;
 constexpr size_t LIST_TITLE_SIZE = 61;
@@ -71,3 +73,5 @@ uint16_t FreeEntryNumber(const uint8_t* list, size_t count);
 // same way while an entry already has that handle (all 32 bits compared). New groups have
 // entry number 0. REQUIRES: count <= 978, so a free number exists.
 EntryHandle NextGroupHandle(const uint8_t* list, size_t count);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "proglist/program_list.h"
 #include "proglist/title_record.h"
 
+namespace profkit {
+
 namespace {
 bool IsFixedGroupTitle(const char* title) {
   return std::strcmp(title, "Main") == 0 || std::strcmp(title, "Utilities") == 0;
@@ -35,3 +37,5 @@ bool FixMainUtilities(uint32_t profile, const std::function<bool(const char* tit
   }
   return true;
 }
+
+}  // namespace profkit

@@ -13,9 +13,13 @@
 #include <cstdint>
 #include <functional>
 
+namespace profkit {
+
 // Returns false only when the working memory for the list of groups cannot be obtained
 // (the driver then ends with its memory message); true otherwise, also when there are no
 // groups or the listing fails.
 // REQUIRES: InstallProgramListHandlers() has run.
 bool FixMainUtilities(uint32_t profile,
                       const std::function<bool(const char* title)>& failed = nullptr);
+
+}  // namespace profkit

@@ -26,3 +26,7 @@
 #include "proglist/program_list_names.h"
 #include "proglist/title_record.h"
 #include "proglist/window_record.h"
+
+namespace profkit {
+
+}  // namespace profkit

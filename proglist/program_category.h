@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 constexpr uint8_t PROG_DEFAULT = 0;
 constexpr uint8_t PROG_FULLSCREEN = 1;
 constexpr uint8_t PROG_WINDOWABLEVIO = 2;
@@ -23,3 +25,5 @@ constexpr uint8_t VISIBILITY_PROTECTED_BIT = 0x02;  // meaningful on root-list e
 
 // True when c, read as a signed 8-bit number, lies in 0..20 and is none of 5, 6, 8, 9.
 bool IsProgramCategory(uint8_t c);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "profile/service/service_extension.h"
 #include "proglist/description_record.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint32_t kSizeQueryExtra = 6;  // a size query answers the stored length + 6
@@ -190,3 +192,5 @@ uint16_t WriteProgramInfo(uint32_t profile, const char* appName, const char* key
   }
   return PRF_OK;
 }
+
+}  // namespace profkit

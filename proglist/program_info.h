@@ -13,6 +13,8 @@
 
 #include "proglist/program_info_buffer.h"
 
+namespace profkit {
+
 // Answer of ReadProgramInfo when the key does not exist (in both modes).
 constexpr uint16_t PROGRAM_INFO_MISSING = 0xFFFF;
 
@@ -65,3 +67,5 @@ uint32_t ProgramRecordSize(const ProgramInfo& info);
 //                            left as it was
 uint16_t WriteProgramInfo(uint32_t profile, const char* appName, const char* keyName,
                           const ProgramInfo& info);
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
+namespace profkit {
+
 size_t StringListLength(const char* list) {
   if (list == nullptr) return 0;
   size_t p = 0;
@@ -46,3 +48,5 @@ bool DecodeProgramInfo(const uint8_t* buffer, uint32_t size, ProgramInfo* info) 
   *info = r;
   return true;
 }
+
+}  // namespace profkit

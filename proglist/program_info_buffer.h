@@ -20,6 +20,8 @@
 
 #include "proglist/window_record.h"
 
+namespace profkit {
+
 constexpr uint32_t PROGRAM_INFO_FIXED_SIZE = 64;
 constexpr size_t PROGRAM_INFO_CATEGORY = 4;
 constexpr size_t PROGRAM_INFO_VISIBILITY = 5;
@@ -57,3 +59,5 @@ size_t StringListLength(const char* list);
 // names text without a NUL before the buffer's end (for textList: without its two final
 // NULs).
 bool DecodeProgramInfo(const uint8_t* buffer, uint32_t size, ProgramInfo* info);
+
+}  // namespace profkit

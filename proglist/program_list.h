@@ -33,6 +33,8 @@
 #include "proglist/entry_handle.h"
 #include "proglist/program_info_buffer.h"
 
+namespace profkit {
+
 // Installs the handlers of codes 34, 35, 36, 38 and 40. Idempotent.
 void InstallProgramListHandlers();
 
@@ -104,3 +106,5 @@ uint16_t DropProgram(uint32_t profile, EntryHandle handle);
 // allocator's own code, for the list block), PRF_PL_LOCK_FAILED. A failed write gives 0
 // with no error code.
 EntryHandle EnsureGroup(uint32_t profile, char* title, uint8_t attribute);
+
+}  // namespace profkit

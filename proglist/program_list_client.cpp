@@ -6,6 +6,8 @@
 #include "proglist/program_list.h"
 #include "proglist/program_list_requests.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint16_t kWindowKeptBits = 0x9C1F;
@@ -149,3 +151,5 @@ EntryHandle EnsureGroup(uint32_t profile, char* title, uint8_t attribute) {
   Send(RQ_ENSURE_GROUP, &args);
   return result;
 }
+
+}  // namespace profkit

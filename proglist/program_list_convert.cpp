@@ -7,6 +7,8 @@
 #include "proglist/program_list_names.h"
 #include "proglist/title_record.h"
 
+namespace profkit {
+
 namespace {
 
 // Groups this system creates have category 5; a group is walked when its category has
@@ -92,3 +94,5 @@ uint16_t ConvertProgramList(uint32_t profile) {
   if (failed) ErrorHook(PRF_SEVERITY_ERROR, PRF_PL_CONVERSION_FAILED);
   return failed ? 0 : 1;
 }
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 // Marker values: 17 characters and a NUL each.
 constexpr const char CONVERSION_DONE[] = "Conversion done  ";
 constexpr const char CONVERSION_FAILED[] = "Conversion failed";
@@ -29,3 +31,5 @@ constexpr uint32_t CONVERSION_WORK_BLOCK = 65535;  // holds one program's Progra
 //     PRF_PL_CONVERSION_FAILED and 0.
 // REQUIRES: InstallProgramListHandlers() has run.
 uint16_t ConvertProgramList(uint32_t profile);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "proglist/program_category.h"
 #include "proglist/program_list_internal.h"
 
+namespace profkit {
+
 void SetRequestError(uint32_t* errorCell, HandlerStatus status) {
   if (status == PRF_OK || status == FAILED_WITHOUT_CODE) return;
   *errorCell = (uint32_t{PRF_SEVERITY_ERROR} << 16) | (status & 0xFFFF);
@@ -68,3 +70,5 @@ HandlerStatus LoadListStatus(ListLoad load) {
   }
   return PRF_OK;
 }
+
+}  // namespace profkit

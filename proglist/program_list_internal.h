@@ -10,6 +10,8 @@
 #include "proglist/entry_handle.h"
 #include "proglist/stored_list.h"
 
+namespace profkit {
+
 // Outcome of a handler's work: 0 (PRF_OK), an error code, or FAILED_WITHOUT_CODE. The last
 // is a profile call that failed inside the handler: the request fails, and its error code
 // is the last-error hook's answer, which is always 0 here, so the error cell stays 0.
@@ -71,3 +73,5 @@ HandlerStatus RunAsOneUnit(Work work) {
 // blocks, so that the walk over the references can be seen at work. Reset with
 // (PROFILE_USER, false).
 void SetAutostartProfile(uint32_t profile, bool smallBlocks);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 
 #include "profile/service/service_extension.h"
 
+namespace profkit {
+
 namespace {
 
 // The semaphore services of the windowing environment are inert hooks here: each step
@@ -57,3 +59,5 @@ void UnlockProgramList(ProgramListLock* lock) {
 bool ProgramListLockHeld() {
   return BoundEngine().programList.lockHeld;
 }
+
+}  // namespace profkit

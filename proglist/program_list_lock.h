@@ -13,6 +13,8 @@
 
 #include "host/host_signals.h"
 
+namespace profkit {
+
 constexpr const char PROGRAM_LIST_SEMAPHORE[] = "\\SEM\\VXLSTLCK.SEM";
 
 struct ProgramListLock {
@@ -40,3 +42,5 @@ struct ScopedProgramListLock {
   ScopedProgramListLock(const ScopedProgramListLock&) = delete;
   ScopedProgramListLock& operator=(const ScopedProgramListLock&) = delete;
 };
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace profkit {
+
 namespace {
 
 // The three digits of a list number: n / 100, (n mod 100) / 10, n mod 10, each added to
@@ -24,3 +26,5 @@ void PibKeyName(uint16_t n, char* out) {
   std::memcpy(out, "PibEntry", 8);
   PutDigits(n, out + 8);
 }
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 constexpr const char PROGRAM_LIST_KEY[] = "ProgramEntry";
 constexpr const char CONVERSION_MARKER_APP[] = "VX_INIFILEPROGAMLISTDATA";
 constexpr const char CONVERSION_MARKER_KEY[] = "PIBCONVERSION190TO300";
@@ -34,3 +36,5 @@ void GroupAppName(uint16_t n, char* out);
 // "PibEntry" followed by the same three digits: always 11 characters.
 // REQUIRES: out has PIB_KEY_NAME_SIZE bytes.
 void PibKeyName(uint16_t n, char* out);
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "proglist/entry_handle.h"
 #include "proglist/program_info_buffer.h"
 
+namespace profkit {
+
 struct Engine;  // profile/service/engine.h
 
 // RQ_READ_TITLES (34), declared size 28. Result: bytes needed (bufferLength 0) or used.
@@ -68,3 +70,5 @@ void InsertProgramHandler(Engine& engine, ProfileRequest* request);
 void AlterEntryHandler(Engine& engine, ProfileRequest* request);
 void DropProgramHandler(Engine& engine, ProfileRequest* request);
 void EnsureGroupHandler(Engine& engine, ProfileRequest* request);
+
+}  // namespace profkit

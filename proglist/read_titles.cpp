@@ -8,6 +8,8 @@
 #include "proglist/program_list_requests.h"
 #include "proglist/title_record.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint32_t kSmallestBuffer = 17;  // one record and an empty title (its NUL)
@@ -90,3 +92,5 @@ void ReadTitlesHandler(Engine& /*engine*/, ProfileRequest* request) {
     *a->resultCell = 0;
   }
 }
+
+}  // namespace profkit

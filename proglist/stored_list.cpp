@@ -4,6 +4,8 @@
 
 #include "profile/service/service_extension.h"
 
+namespace profkit {
+
 StoredList::StoredList(uint32_t profile, uint16_t groupNumber) : profile_(profile) {
   GroupAppName(groupNumber, app_);
   exists_ = QueryProfileSize(profile_, app_, PROGRAM_LIST_KEY, &length_) != 0;
@@ -31,3 +33,5 @@ bool StoredList::Append(const ListEntry& e) {
 bool StoredList::Store(uint32_t length) const {
   return WriteProfileData(profile_, app_, PROGRAM_LIST_KEY, block_.data(), length) != 0;
 }
+
+}  // namespace profkit

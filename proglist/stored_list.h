@@ -19,6 +19,8 @@
 #include "proglist/list_entry.h"
 #include "proglist/program_list_names.h"
 
+namespace profkit {
+
 enum class ListLoad { kOk, kNoMemory, kReadFailed };
 
 class StoredList {
@@ -60,3 +62,5 @@ class StoredList {
   uint32_t length_ = 0;
   HostBlock block_;
 };
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "format/le_bytes.h"
 #include "proglist/bounded_text.h"
 
+namespace profkit {
+
 namespace {
 constexpr uint32_t kTitleReference = 12;
 }  // namespace
@@ -30,3 +32,5 @@ bool TitleRecordAt(const uint8_t* buffer, uint32_t size, uint32_t index, TitleRe
   record->title = title;
   return true;
 }
+
+}  // namespace profkit

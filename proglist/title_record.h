@@ -10,6 +10,8 @@
 
 #include "proglist/entry_handle.h"
 
+namespace profkit {
+
 constexpr uint32_t TITLE_RECORD_SIZE = 16;
 constexpr uint32_t TITLE_RECORD_OVERHEAD = 17;  // a record plus the title's NUL
 
@@ -28,3 +30,5 @@ void EncodeTitleRecord(EntryHandle handle, uint8_t category, uint8_t visibility,
 // Record index of a ReadTitles buffer of size bytes. False (record unchanged) when the
 // record or its title (with its NUL) lies outside the buffer.
 bool TitleRecordAt(const uint8_t* buffer, uint32_t size, uint32_t index, TitleRecord* record);
+
+}  // namespace profkit

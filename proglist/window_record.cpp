@@ -4,6 +4,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 void EncodeWindowSpec(const WindowSpec& w, uint8_t* out) {
   PutU16(out + 0, w.flags);
   PutU16(out + 2, static_cast<uint16_t>(w.height));
@@ -23,3 +25,5 @@ WindowSpec DecodeWindowSpec(const uint8_t* in) {
   std::memcpy(w.reserved, in + 10, sizeof w.reserved);
   return w;
 }
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace profkit {
+
 constexpr uint16_t XYF_NOAUTOCLOSE = 0x8000;
 constexpr uint16_t XYF_MAXIMIZED = 0x0800;
 constexpr uint16_t XYF_MINIMIZED = 0x0400;
@@ -26,3 +28,5 @@ struct WindowSpec {
 // Both move exactly WINDOW_SPEC_SIZE bytes; the reserved bytes travel unchanged.
 void EncodeWindowSpec(const WindowSpec& w, uint8_t* out);
 WindowSpec DecodeWindowSpec(const uint8_t* in);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "tests/support/engine_inside.h"
 
+using namespace profkit;
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: engine_query_probe PROFILE APP KEY QUERIES\n");

@@ -13,6 +13,8 @@
 
 #include "host/host_file.h"
 
+using namespace profkit;
+
 namespace {
 
 constexpr int kMaxThreads = 8;

@@ -12,6 +12,8 @@
 
 #include "profkit/profkit.h"
 
+using namespace profkit;
+
 namespace {
 
 void RunOne(const std::string& path, int ops, int seed) {

@@ -17,6 +17,8 @@
 #include "host/host_file.h"
 #include "profile/store/profile_store.h"
 
+using namespace profkit;
+
 namespace {
 
 std::string BenchPath() {

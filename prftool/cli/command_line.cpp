@@ -8,6 +8,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 namespace {
 
 int UsageError(const ToolIo& io, std::string_view subcommand, const std::string& reason) {
@@ -236,3 +238,5 @@ int RunPrftool(const std::vector<std::string>& args, const ToolIo& io) {
   }
   return command->run(parsed, io);
 }
+
+}  // namespace profkit

@@ -13,5 +13,9 @@
 
 #include "prftool/commands/tool_io.h"
 
+namespace profkit {
+
 // args excludes the program name.
 int RunPrftool(const std::vector<std::string>& args, const ToolIo& io);
+
+}  // namespace profkit

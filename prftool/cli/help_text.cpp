@@ -1,5 +1,7 @@
 #include "prftool/cli/help_text.h"
 
+namespace profkit {
+
 const char kOverviewHead[] =
     "usage: prftool SUBCOMMAND FILE [ARGUMENTS]\n"
     "\n"
@@ -526,3 +528,5 @@ const char kMergeHelp[] =
     "\n"
     "Exit status: 0 merged without conflicts; 1 merged with conflicts (listed); 2 a bad\n"
     "command line, a profile that cannot be read, OUT existing, or an edit that failed.\n";
+
+}  // namespace profkit

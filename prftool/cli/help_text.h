@@ -4,6 +4,8 @@
 // docs/prftool.1 says the same. Static texts: nothing to own, nothing fails.
 #pragma once
 
+namespace profkit {
+
 extern const char kOverviewHead[];  // up to and with "subcommands:"
 extern const char kOverviewTail[];  // from the --version line on
 extern const char kDumpHelp[];
@@ -26,3 +28,5 @@ extern const char kListHelp[];
 extern const char kLoadHelp[];
 extern const char kLintHelp[];
 extern const char kHelpHelp[];
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "prftool/cli/std_streams.h"
 #include "profile/service/profile_service.h"
 
+using namespace profkit;
+
 int main(int argc, char** argv) {
   // Made first, so that they outlive the engine at exit.
   const StandardStreams std = OpenStandardStreams();

@@ -6,6 +6,8 @@
 #include <ios>
 #include <streambuf>
 
+namespace profkit {
+
 namespace {
 
 constexpr size_t kOutBuffer = 8192;  // what the runtime's own buffer holds
@@ -109,3 +111,5 @@ StandardStreams OpenStandardStreams() {
   static Streams streams;
   return {&streams.in, &streams.out, &streams.err};
 }
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include <istream>
 #include <ostream>
 
+namespace profkit {
+
 struct StandardStreams {
   std::istream* in;
   std::ostream* out;
@@ -25,3 +27,5 @@ struct StandardStreams {
 };
 
 StandardStreams OpenStandardStreams();
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 
 #include "prftool/cli/help_text.h"
 
+namespace profkit {
+
 namespace {
 
 using O = ToolOption;
@@ -177,3 +179,5 @@ std::string SubcommandHelp(std::string_view name) {
   const Subcommand* c = FindSubcommand(name);
   return c != nullptr ? c->help : std::string();
 }
+
+}  // namespace profkit

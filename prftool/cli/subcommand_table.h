@@ -14,6 +14,8 @@
 #include "prftool/commands/commands.h"
 #include "prftool/commands/fleet.h"
 
+namespace profkit {
+
 // Every option any subcommand takes (--help and -h are every subcommand's and not listed).
 enum class ToolOption : uint8_t {
   kJson,      // --json
@@ -98,3 +100,5 @@ int RunHelp(const CommandArgs& args, const ToolIo& io);
 std::string OverviewHelp();
 // prftool help NAME; empty when there is no such subcommand.
 std::string SubcommandHelp(std::string_view name);
+
+}  // namespace profkit

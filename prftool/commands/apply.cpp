@@ -11,6 +11,8 @@
 #include "prftool/commands/fleet.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 namespace {
 
 // Reads and parses the batch as it arrives, from the file apply's second argument names or
@@ -80,3 +82,5 @@ int RunApply(const CommandArgs& args, const ToolIo& io) {
   if (args.atomic) return RunAtomic(args.positional[0], ops, io);
   return RunOps(args.positional[0], OpenMode::kCreateMissing, ops, io, true);
 }
+
+}  // namespace profkit

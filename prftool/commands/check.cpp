@@ -29,6 +29,8 @@
 #include "prftool/views/json_writer.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 bool HasClassicSignature(std::string_view bytes) {
@@ -215,3 +217,5 @@ int RunCheck(const CommandArgs& args, const ToolIo& io) {
   }
   return report.problems.empty() ? kExitOk : kExitFailed;
 }
+
+}  // namespace profkit

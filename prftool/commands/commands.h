@@ -11,6 +11,8 @@
 
 #include "prftool/commands/tool_io.h"
 
+namespace profkit {
+
 struct CommandArgs {
   std::vector<std::string> positional;  // after the subcommand, options removed
   bool json = false;
@@ -68,3 +70,5 @@ int RunInfo(const CommandArgs& args, const ToolIo& io);
 
 // "prftool: WHAT: REASON" on io.err (WHAT omitted when empty).
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason);
+
+}  // namespace profkit

@@ -28,6 +28,8 @@
 #include "prftool/commands/commands.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // "" when the engine can write contents back exactly, else why not.
@@ -166,3 +168,5 @@ int RunCompact(const CommandArgs& args, const ToolIo& io) {
   }
   return kExitOk;
 }
+
+}  // namespace profkit

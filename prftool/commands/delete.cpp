@@ -4,6 +4,8 @@
 #include "prftool/commands/edit_run.h"
 #include "prftool/commands/typed_args.h"
 
+namespace profkit {
+
 int RunDelete(const CommandArgs& args, const ToolIo& io) {
   EditOp op;
   if (!TypedBytes(args, io, "delete", "APP", args.positional[1], TypedKind::kName, &op.app)) {
@@ -23,3 +25,5 @@ int RunDelete(const CommandArgs& args, const ToolIo& io) {
   }
   return RunOps(args.positional[0], OpenMode::kExistingOnly, {op}, io, false);
 }
+
+}  // namespace profkit

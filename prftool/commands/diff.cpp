@@ -19,6 +19,8 @@
 #include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
 
+namespace profkit {
+
 int RunDiff(const CommandArgs& args, const ToolIo& io) {
   if (args.ops && (args.json || args.bytes)) {
     ReportError(io, "",
@@ -85,3 +87,5 @@ int RunDiff(const CommandArgs& args, const ToolIo& io) {
   }
   return changes.empty() && compared.identical ? kExitOk : kExitFailed;
 }
+
+}  // namespace profkit

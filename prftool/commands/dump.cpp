@@ -16,6 +16,8 @@
 #include "prftool/views/dump_format.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // Why a file whose chains reach no application is no empty profile: the checker's first
@@ -246,3 +248,5 @@ int RunDump(const CommandArgs& args, const ToolIo& io) {
   }
   return kExitOk;
 }
+
+}  // namespace profkit

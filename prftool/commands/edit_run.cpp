@@ -4,6 +4,8 @@
 
 #include "access/profile_edit.h"
 
+namespace profkit {
+
 // Runs ops on one open of path; returns the exit status. An operation the engine gave up
 // after it may have written is followed by a fresh structural check: once the file is
 // damaged, or cannot be checked, the operations after it are not run, for the same reason
@@ -95,3 +97,5 @@ int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const Too
   }
   return kExitOk;
 }
+
+}  // namespace profkit

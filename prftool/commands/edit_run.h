@@ -10,6 +10,8 @@
 #include "access/profile_edit.h"
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 // Runs ops on one open of path, each operation its own unit: the ones before a failing
 // operation stay applied. batch: the operations came from a batch, whose failures are
 // summed up in a last line. An operation the engine gave up after it may have written is
@@ -21,3 +23,5 @@ int RunOps(const std::string& path, OpenMode mode, const std::vector<EditOp>& op
 // The whole batch as one unit: the first failing operation ends it and nothing is
 // applied; otherwise all of it reaches the file with one journal and one file sync.
 int RunAtomic(const std::string& path, const std::vector<EditOp>& ops, const ToolIo& io);
+
+}  // namespace profkit

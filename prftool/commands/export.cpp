@@ -13,6 +13,8 @@
 #include "prftool/read_contents.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 int RunExport(const CommandArgs& args, const ToolIo& io) {
   if (args.ops == args.rc) {
     ReportError(io, "", "export: give one of --ops and --rc (see: prftool help export)");
@@ -52,3 +54,5 @@ int RunExport(const CommandArgs& args, const ToolIo& io) {
   for (const std::string& line : leftOut) ReportError(io, InputName(path), line + "; left out");
   return leftOut.empty() ? kExitOk : kExitFailed;
 }
+
+}  // namespace profkit

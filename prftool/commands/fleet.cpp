@@ -23,6 +23,8 @@
 #include "prftool/fleet/fleet_run.h"
 #include "prftool/fleet/scratch_dir.h"
 
+namespace profkit {
+
 namespace {
 
 void SyncDirectoryOf(const std::string& path) {
@@ -455,3 +457,5 @@ int RunConvert(const CommandArgs& args, const ToolIo& io) {
   }
   return RunFleet({"convert", FleetKind::kConvert, nullptr}, args.positional, {}, args, io);
 }
+
+}  // namespace profkit

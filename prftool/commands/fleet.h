@@ -33,6 +33,8 @@
 
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 enum class FleetKind {
   kCheck,    // check
   kRead,     // dump, get, export: the output is the result
@@ -63,3 +65,5 @@ std::string DiffFromNothing(const std::string& path);
 // (dry run) or the subcommand's own output, the subcommand's errors as they are, and
 // returns its status.
 int RunOneWithCopy(const FleetCommand& command, const CommandArgs& args, const ToolIo& io);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "prftool/commands/typed_args.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 int RunGet(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   EditOp op;  // only for the name limits shared with the edits
@@ -76,3 +78,5 @@ int RunGet(const CommandArgs& args, const ToolIo& io) {
   }
   return kExitOk;
 }
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "prftool/views/dump_format.h"
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 std::string Counted(uint64_t n, const char* one, const char* many) {
@@ -155,3 +157,5 @@ int RunInfo(const CommandArgs& args, const ToolIo& io) {
   }
   return status;
 }
+
+}  // namespace profkit

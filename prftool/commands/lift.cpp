@@ -30,6 +30,9 @@
 
 extern char** environ;
 
+namespace profkit {
+
+
 namespace {
 
 constexpr const char* kCopies[] = {"ZELINI.20", "ZELSYINI.20"};
@@ -226,3 +229,5 @@ int RunLift(const CommandArgs& args, const ToolIo& io) {
   }
   return kExitOk;
 }
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "prftool/views/script_lint.h"
 #include "profgen/arguments.h"
 
+namespace profkit {
+
 int RunLint(const CommandArgs& args, const ToolIo& io) {
   const std::string& script = args.positional[0];
   // PROFGEN would take such a name for its switch, not for a script.
@@ -24,3 +26,5 @@ int RunLint(const CommandArgs& args, const ToolIo& io) {
   if (result.failed()) return kExitTrouble;
   return result.warnings != 0 ? kExitFailed : kExitOk;
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "prftool/read_contents.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 int RunList(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   ProfileContents contents;
@@ -60,3 +62,5 @@ int RunList(const CommandArgs& args, const ToolIo& io) {
   ReportError(io, InputName(path), "no application " + QuotedName(args, appName));
   return kExitFailed;
 }
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "prftool/read_contents.h"
 #include "prftool/views/dump_json_read.h"
 
+namespace profkit {
+
 int RunLoad(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   if (RefuseMissing(args, args.positional[0], io)) return kExitTrouble;
@@ -52,3 +54,5 @@ int RunLoad(const CommandArgs& args, const ToolIo& io) {
   }
   return closed.ok() ? kExitOk : kExitFailed;
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "prftool/read_contents.h"
 #include "prftool/views/heap_map_view.h"
 
+namespace profkit {
+
 namespace {
 
 std::string WriteWhole(const std::string& path, const std::string& bytes) {
@@ -52,3 +54,5 @@ int RunMap(const CommandArgs& args, const ToolIo& io) {
   *io.out << (args.json ? HeapJson(ranges, file.bytes.size()) : HeapText(ranges));
   return kExitOk;
 }
+
+}  // namespace profkit

@@ -28,6 +28,8 @@
 #include "prftool/views/diff_format.h"
 #include "prftool/views/dump_format.h"
 
+namespace profkit {
+
 namespace {
 
 std::string Shown(const std::optional<std::string>& value) {
@@ -111,3 +113,5 @@ int RunMerge(const CommandArgs& args, const ToolIo& io) {
           << (args.dryRun ? " (dry run: nothing written)" : "") << '\n';
   return merge.conflicts.empty() ? kExitOk : kExitFailed;
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "prftool/read_contents.h"
 #include "prftool/views/program_list_view.h"
 
+namespace profkit {
+
 int RunPrograms(const CommandArgs& args, const ToolIo& io) {
   const std::string& path = args.positional[0];
   const FileBytes file = ReadProfileBytes(path.c_str(), JournalMode::kRecover);
@@ -24,3 +26,5 @@ int RunPrograms(const CommandArgs& args, const ToolIo& io) {
   *io.out << (args.json ? FormatProgramsJson(view) : FormatProgramsText(view));
   return kExitOk;
 }
+
+}  // namespace profkit

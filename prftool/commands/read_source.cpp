@@ -5,6 +5,8 @@
 #include "prftool/newer_read.h"
 #include "prftool/views/dump_format.h"
 
+namespace profkit {
+
 namespace {
 
 // Reads path ("-": standard input) whole; on failure reports it and returns false.
@@ -102,3 +104,5 @@ void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& sou
     ReportDamage(io, path, walk);
   }
 }
+
+}  // namespace profkit

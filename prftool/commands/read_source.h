@@ -20,6 +20,8 @@
 #include "host/host_file_map.h"
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 // Output is handed to the stream in pieces of about this size.
 constexpr size_t kOutputPiece = 64 * 1024;
 
@@ -63,3 +65,5 @@ void ReportWalk(const ToolIo& io, const std::string& path, const ReadSource& sou
 void Flush(const ToolIo& io, std::string* out, bool always);
 // The same, except that nothing goes out once the source is found cut short; false then.
 bool FlushSource(const ToolIo& io, const ReadSource& source, std::string* out, bool always);
+
+}  // namespace profkit

@@ -27,6 +27,8 @@
 #include "prftool/read_contents.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 std::string Quoted(const std::string& name) {
@@ -254,3 +256,5 @@ int RunRepair(const CommandArgs& args, const ToolIo& io) {
   PrintRecovered(report, writable, keys, toStdout ? "standard output" : out, salvage, n);
   return lost ? kExitFailed : kExitOk;
 }
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "prftool/commands/fleet.h"
 #include "prftool/commands/typed_args.h"
 
+namespace profkit {
+
 int RunSet(const CommandArgs& args, const ToolIo& io) {
   EditOp op;
   op.kind = args.hex ? EditKind::kSetData : EditKind::kSetText;
@@ -30,3 +32,5 @@ int RunSet(const CommandArgs& args, const ToolIo& io) {
   if (RefuseMissing(args, args.positional[0], io)) return kExitTrouble;
   return RunOps(args.positional[0], OpenMode::kCreateMissing, {op}, io, false);
 }
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include <iosfwd>
 
+namespace profkit {
+
 struct ToolIo {
   std::istream* in;            // apply's operations when no OPS file is named; the profile for "-"
   std::ostream* out;           // results
@@ -19,3 +21,5 @@ struct ToolIo {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitTrouble = 2;
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "access/text_escape.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 bool TypedBytes(const CommandArgs& args, const ToolIo& io, std::string_view subcommand,
                 std::string_view what, std::string_view text, TypedKind kind, std::string* bytes) {
   std::string reason;
@@ -16,3 +18,5 @@ bool TypedBytes(const CommandArgs& args, const ToolIo& io, std::string_view subc
 std::string QuotedName(const CommandArgs& args, std::string_view bytes) {
   return ShowInCodePage(CQuoted(bytes), args.codePage);
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 // What names are typed as: APP and KEY take escapes with --escaped; a TEXT value never
 // does (--hex gives any bytes).
 enum class TypedKind { kName, kText };
@@ -19,3 +21,5 @@ bool TypedBytes(const CommandArgs& args, const ToolIo& io, std::string_view subc
 
 // CQuoted (text_escape.h) shown in the code page of args: how a message names a name.
 std::string QuotedName(const CommandArgs& args, std::string_view bytes);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace profkit {
+
 namespace {
 
 bool EndsWith(const std::string& name, const std::string& suffix) {
@@ -99,3 +101,5 @@ FleetFiles CollectFleetFiles(const std::vector<std::string>& named,
   }
   return files;
 }
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 struct FleetFiles {
   std::vector<std::string> paths;
   std::vector<std::string> unread;  // "DIR: reason" for directories below a DIR not read
@@ -28,3 +30,5 @@ FleetFiles CollectFleetFiles(const std::vector<std::string>& named,
 
 // The file starts with either format's first word.
 bool LooksLikeProfile(const std::string& path);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 std::string FleetLines(const std::string& path, const FleetResult& result, bool showOutcome) {
   std::string out;
   if (showOutcome || !result.ok || result.text.empty()) {
@@ -95,3 +97,5 @@ std::string FleetJson(const std::string& command, bool dryRun,
   JsonEndObject(&w);
   return w.out.ends_with('\n') ? w.out : w.out + '\n';
 }
+
+}  // namespace profkit

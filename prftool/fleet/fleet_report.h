@@ -19,6 +19,8 @@
 
 #include "prftool/fleet/fleet_run.h"
 
+namespace profkit {
+
 std::string FleetLines(const std::string& path, const FleetResult& result, bool showOutcome);
 
 std::vector<std::pair<std::string, size_t>> CountOutcomes(const std::vector<FleetResult>& results,
@@ -30,3 +32,5 @@ std::string FleetJson(const std::string& command, bool dryRun,
                       const std::vector<std::string>& paths,
                       const std::vector<FleetResult>& results,
                       const std::vector<std::pair<std::string, size_t>>& counts);
+
+}  // namespace profkit

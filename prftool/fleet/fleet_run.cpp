@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 
+namespace profkit {
+
 namespace {
 
 void PutString(std::string* out, const std::string& s) {
@@ -339,3 +341,5 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
   ::sigaction(SIGPIPE, &previous, nullptr);
   ClearProgress(progress);
 }
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 struct FleetResult {
   std::string outcome;  // "converted", "sound", "failed", ...
   int status = 0;       // the one-file command's exit status
@@ -33,3 +35,5 @@ void RunFleetItems(size_t count, unsigned jobs, const std::function<FleetResult(
 
 // The number of processors, at least 1.
 unsigned DefaultFleetJobs();
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace profkit {
+
 bool MakeScratch(ScratchDir* dir, std::string* reason) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =
@@ -57,3 +59,5 @@ bool WriteSyncedFile(const std::string& path, const std::string& bytes, mode_t m
   const bool synced = ::fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }
+
+}  // namespace profkit

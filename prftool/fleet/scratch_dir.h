@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace profkit {
+
 struct ScratchDir {
   std::string path;  // empty until made
 };
@@ -22,3 +24,5 @@ void RemoveScratch(const ScratchDir& dir);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes bytes to path (created or truncated) and syncs it; false on any failure.
 bool WriteSyncedFile(const std::string& path, const std::string& bytes, mode_t mode);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "prftool/views/dump_format.h"
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 void JsonName(JsonWriter* w, std::string_view member, std::string_view name, uint16_t codePage) {
@@ -58,7 +60,7 @@ std::string FormatDiffText(const std::vector<ContentChange>& changes, const Byte
                            uint16_t codePage) {
   const auto Name = [codePage](std::string_view name) { return DumpName(name, codePage); };
   const auto FormatDumpValue = [codePage](std::string_view value) {
-    return ::FormatDumpValue(value, codePage);
+    return profkit::FormatDumpValue(value, codePage);
   };
   std::string out;
   for (const ContentChange& c : changes) {
@@ -141,3 +143,5 @@ std::string FormatDiffJson(const std::vector<ContentChange>& changes, const Byte
   JsonEndObject(&w);
   return w.out;
 }
+
+}  // namespace profkit

@@ -37,6 +37,8 @@
 #include "access/profile_diff.h"
 #include "prftool/views/program_diff.h"
 
+namespace profkit {
+
 struct ByteComparison {
   bool identical = true;
   uint64_t offset = 0;   // the first offset where the files differ (or where one ends)
@@ -53,3 +55,5 @@ std::string FormatDiffJson(const std::vector<ContentChange>& changes,
                            const ByteComparison* bytes = nullptr,
                            const std::vector<ProgramChange>* programs = nullptr,
                            uint16_t codePage = 0);
+
+}  // namespace profkit

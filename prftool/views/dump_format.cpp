@@ -9,6 +9,8 @@
 #include "prftool/text_encoding.h"
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 std::string_view WithoutFinalNul(std::string_view value) {
@@ -238,3 +240,5 @@ std::string FormatDumpJson(const ProfileContents& contents) {
   EndDumpJson(&d);
   return d.w.out;
 }
+
+}  // namespace profkit

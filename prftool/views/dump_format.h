@@ -27,6 +27,8 @@
 #include "access/profile_contents.h"
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 // With a code page (--encoding, text_encoding.h), the bytes 0x80..0xFF that page maps count
 // as printable and show as its characters in UTF-8, in names and in text values; a byte it
 // does not map stays \xHH in a name and makes a value hex. In JSON, "name" and "text" are
@@ -63,3 +65,5 @@ void BeginDumpJson(DumpJson* d);
 void DumpJsonApp(DumpJson* d, std::string_view name);
 void DumpJsonKey(DumpJson* d, std::string_view name, std::string_view value);
 void EndDumpJson(DumpJson* d);
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "access/text_escape.h"
 #include "prftool/text_encoding.h"
 
+namespace profkit {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -165,3 +167,5 @@ bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string
   }
   return true;
 }
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 // With a code page (load --encoding, text_encoding.h), "name" and "text" hold the page's
 // characters, as dump --json --encoding writes them, and must agree with the bytes so
 // decoded; where "nameHex" or "hex" is absent, the bytes are those of "name" or "text"
@@ -25,3 +27,5 @@
 // lacks is refused.
 bool ParseDumpJson(std::string_view text, ProfileContents* contents, std::string* error,
                    uint16_t codePage = 0);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 std::string XmlEscaped(std::string_view text) {
@@ -150,3 +152,5 @@ std::string HeapSvg(const std::vector<HeapRange>& ranges, uint64_t fileSize) {
   out += "</svg>\n";
   return out;
 }
+
+}  // namespace profkit

@@ -14,9 +14,13 @@
 
 #include "access/heap_map.h"
 
+namespace profkit {
+
 // The fill colour of a kind in the picture, "#rrggbb".
 const char* HeapKindColour(HeapKind kind);
 
 std::string HeapText(const std::vector<HeapRange>& ranges);
 std::string HeapJson(const std::vector<HeapRange>& ranges, uint64_t fileSize);
 std::string HeapSvg(const std::vector<HeapRange>& ranges, uint64_t fileSize);
+
+}  // namespace profkit

@@ -1,5 +1,7 @@
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 // Length of the valid UTF-8 sequence starting at bytes[i], or 0 when there is none.
@@ -166,3 +168,5 @@ bool IsValidUtf8(std::string_view bytes) {
   }
   return true;
 }
+
+}  // namespace profkit

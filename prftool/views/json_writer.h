@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace profkit {
+
 struct JsonWriter {
   std::string out;
   // One entry per open object or array: true until its first member has been written.
@@ -34,3 +36,5 @@ void JsonNull(JsonWriter* w);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace profkit

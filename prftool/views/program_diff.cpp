@@ -2,6 +2,8 @@
 
 #include "access/text_escape.h"
 
+namespace profkit {
+
 namespace {
 
 const GroupView* FindGroup(const ProgramListView& view, const std::string& title) {
@@ -175,3 +177,5 @@ void AppendProgramChangesJson(JsonWriter* w, const std::vector<ProgramChange>& c
 std::string FormatProgramListDiff(const ProgramListView& a, const ProgramListView& b) {
   return FormatProgramChangesText(DiffProgramLists(a, b));
 }
+
+}  // namespace profkit

@@ -29,6 +29,8 @@
 #include "prftool/views/json_writer.h"
 #include "prftool/views/program_list_view.h"
 
+namespace profkit {
+
 enum class ProgramChangeKind { kAddGroup, kRemoveGroup, kAddProgram, kRemoveProgram, kChange };
 
 struct ProgramChange {
@@ -49,3 +51,5 @@ void AppendProgramChangesJson(JsonWriter* w, const std::vector<ProgramChange>& c
 
 // The text form of the changes from a to b.
 std::string FormatProgramListDiff(const ProgramListView& a, const ProgramListView& b);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "proglist/program_list_names.h"
 #include "proglist/window_record.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string* Value(const ProfileContents& contents, const std::string& app,
@@ -338,3 +340,5 @@ std::string FormatProgramsJson(const ProgramListView& view) {
   JsonEndObject(&w);
   return w.out + "\n";
 }
+
+}  // namespace profkit

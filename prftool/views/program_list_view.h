@@ -19,6 +19,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct ProgramView {
   uint16_t entry = 0;
   std::string title;       // from the group list
@@ -63,3 +65,5 @@ std::string WindowFlagNames(uint16_t flags);
 
 std::string FormatProgramsText(const ProgramListView& view);
 std::string FormatProgramsJson(const ProgramListView& view);
+
+}  // namespace profkit

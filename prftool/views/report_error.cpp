@@ -3,6 +3,8 @@
 
 #include "prftool/commands/commands.h"
 
+namespace profkit {
+
 void ReportError(const ToolIo& io, std::string_view what, std::string_view reason) {
   *io.err << "prftool: ";
   if (!what.empty()) {
@@ -21,3 +23,5 @@ void ReportError(const ToolIo& io, std::string_view what, std::string_view reaso
   }
   *io.err << reason << '\n';
 }
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "profgen/run_result.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 // The failure that ended the run, as a line of lint.
@@ -72,3 +74,5 @@ LintResult LintScript(const std::string& script, bool update) {
   if (run.message != 0) result.lines.push_back(FailureLine(run, script));
   return result;
 }
+
+}  // namespace profkit

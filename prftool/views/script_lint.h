@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 struct LintResult {
   bool ran = false;  // false: the scratch run could not be made (reason says why)
   std::string reason;
@@ -36,3 +38,5 @@ struct LintResult {
 
 // script as given by the user (it names the places). update: an update script.
 LintResult LintScript(const std::string& script, bool update);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "profile/store/store_state.h"
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 bool CheckDiskSpace(uint32_t handle, uint32_t length) {
   if (!IsValidProfileHandle(handle)) {
     ErrorHook(PRF_SEVERITY_ERROR, PRF_INVALID_HANDLE);
@@ -35,3 +37,5 @@ bool CheckDiskSpace(uint32_t handle, uint32_t length) {
   ErrorHook(PRF_SEVERITY_ERROR, PRF_NO_SPACE);
   return false;
 }
+
+}  // namespace profkit

@@ -17,4 +17,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 bool CheckDiskSpace(uint32_t handle, uint32_t length);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 #include "profile/service/error_hook.h"
 #include "profile/store/prf_errors.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint16_t kFirstProfileCode = RQ_QUERY_SIZE;       // 51
@@ -61,3 +63,5 @@ ProgramListHandler SetProgramListHandler(uint16_t code, ProgramListHandler handl
   slot = handler;
   return old;
 }
+
+}  // namespace profkit

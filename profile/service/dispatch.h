@@ -18,6 +18,8 @@
 
 #include "profile/service/profile_request.h"
 
+namespace profkit {
+
 struct Engine;
 
 // A handler receives the engine the request runs in (the one bound to the calling thread).
@@ -33,3 +35,5 @@ void DispatchRequest(ProfileRequest* request);
 ProfileHandler SetProfileHandler(uint16_t code, ProfileHandler handler);
 // The same for the program-list codes 34, 35, 36, 38 and 40.
 ProgramListHandler SetProgramListHandler(uint16_t code, ProgramListHandler handler);
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "host/host_file.h"
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 constinit thread_local Engine* tBoundEngine PROFKIT_FAST_TLS = nullptr;
 constinit thread_local ServiceState* tBoundService PROFKIT_FAST_TLS = nullptr;
 
@@ -70,3 +72,5 @@ Engine::~Engine() {
   // stays bound to it.
   if (tBoundEngine == this) Bind(nullptr);
 }
+
+}  // namespace profkit

@@ -30,6 +30,8 @@
 #include "profile/service/service_state.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 // The dispatcher's handlers of this engine, indexed from the first code of each range.
 struct HandlerTables {
   ProfileHandler profile[RQ_CLOSE_PROFILE - RQ_QUERY_SIZE + 1] = {};
@@ -85,3 +87,5 @@ inline Engine& BoundEngine() {
   Engine* engine = tBoundEngine;
   return __builtin_expect(engine != nullptr, 1) ? *engine : BindThreadDefaultEngine();
 }
+
+}  // namespace profkit

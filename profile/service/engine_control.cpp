@@ -2,6 +2,8 @@
 
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 uint16_t EngineStatusWord() {
   return Store().statusWord;
 }
@@ -33,3 +35,5 @@ bool StrayJournalLeft() {
 void ClearStrayJournal() {
   Store().strayJournal.clear();
 }
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 
 #include "profile/store/service_options.h"
 
+namespace profkit {
+
 // The engine's start-up, the one every program uses before its first profile request:
 //   1. the national-language information (Service().nls) for the current country and the
 //      process's code page (InitNls(0, 0), ZEL_CODEPAGE);
@@ -59,3 +61,5 @@ uint16_t LastOpenFailureError();
 bool LastOpenCreated();
 bool StrayJournalLeft();
 void ClearStrayJournal();
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include "profile/store/prf_errors.h"
 
+namespace profkit {
+
 namespace {
 
 struct NamedCode {
@@ -52,3 +54,5 @@ std::string EngineErrorName(uint16_t code) {
   const char* text = EngineErrorText(code);
   return text != nullptr ? text : "error " + std::to_string(code);
 }
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace profkit {
+
 // A short lower-case text for an engine error code (PRF_* and PRF_PL_*): "not enough free
 // space on the file system", "no such application or key", ...; nullptr for PRF_OK and for
 // a code without a text of its own. The text lives as long as the program.
@@ -14,3 +16,5 @@ const char* EngineErrorText(uint16_t code);
 
 // EngineErrorText, or "error N" for a code without a text.
 std::string EngineErrorName(uint16_t code);
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include "profile/service/engine.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 namespace {
 
 ErrorHookLog& Record() {
@@ -48,3 +50,5 @@ uint16_t FailedRequestCode() {
   const ErrorHookLog& r = Record();
   return r.calls.empty() ? Store().statusWord : r.calls.front().code;
 }
+
+}  // namespace profkit

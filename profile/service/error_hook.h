@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace profkit {
+
 constexpr uint16_t PRF_SEVERITY_ERROR = 4;    // what the service and the handlers report
 constexpr uint16_t PRF_SEVERITY_SEVERE = 12;  // some program-list clients' refusals
 constexpr uint16_t ERROR_CELL_WORD = 0x6000;  // marks an error cell passed on after a dispatch
@@ -50,3 +52,5 @@ void ClearErrorHookRecord();
 // request left (a profile handler's code reaches only the status word). PRF_OK when
 // neither holds a code. Callers clear the record right before the request.
 uint16_t FailedRequestCode();
+
+}  // namespace profkit

@@ -19,6 +19,8 @@
 #include "host/host_file.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 // Profile handles (32-bit).
 constexpr uint32_t PROFILE_ANY = 0;               // replaced by PROFILE_USER before sending
 constexpr uint32_t PROFILE_USER = 0xFFFFFFFFu;    // no file is bound to it in this engine
@@ -39,3 +41,5 @@ struct OpenProfileTable {
   std::array<OpenProfileEntry, PROFILE_TABLE_LIMIT + 1> entries;  // [0] is never used
   uint16_t count = 0;  // entries created so far: valid indexes are 1..count
 };
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "profile/service/profile_slots.h"
 #include "profile/service/service_lock.h"
 
+namespace profkit {
+
 bool CheckOpenProfile(uint32_t handle, CheckReport* report) {
   uint32_t lock = 0;
   EnterProfileService(&lock);
@@ -14,3 +16,5 @@ bool CheckOpenProfile(uint32_t handle, CheckReport* report) {
   LeaveProfileService(&lock);
   return valid;
 }
+
+}  // namespace profkit

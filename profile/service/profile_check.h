@@ -11,4 +11,8 @@
 
 #include "profile/store/store_check.h"
 
+namespace profkit {
+
 bool CheckOpenProfile(uint32_t handle, CheckReport* report);
+
+}  // namespace profkit

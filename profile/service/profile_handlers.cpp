@@ -5,6 +5,8 @@
 #include "profile/service/profile_query.h"
 #include "profile/service/profile_write.h"
 
+namespace profkit {
+
 void InstallProfileHandlers() {
   SetProfileHandler(RQ_OPEN_PROFILE, OpenProfileHandler);
   SetProfileHandler(RQ_CLOSE_PROFILE, CloseProfileHandler);
@@ -12,3 +14,5 @@ void InstallProfileHandlers() {
   SetProfileHandler(RQ_QUERY_DATA, QueryDataHandler);
   SetProfileHandler(RQ_WRITE_DATA, WriteDataHandler);
 }
+
+}  // namespace profkit

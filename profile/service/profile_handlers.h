@@ -7,4 +7,8 @@
 // StartProfileEngine calls it; calling it again installs the same handlers again.
 #pragma once
 
+namespace profkit {
+
 void InstallProfileHandlers();
+
+}  // namespace profkit

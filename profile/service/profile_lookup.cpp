@@ -7,6 +7,8 @@
 #include "profile/store/record_find.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 bool ProfileHasApp(uint32_t handle, const char* app, bool* found) {
   *found = false;
   if (app == nullptr) return false;
@@ -25,3 +27,5 @@ bool ProfileHasApp(uint32_t handle, const char* app, bool* found) {
   LeaveProfileService(&lock);
   return walked;
 }
+
+}  // namespace profkit

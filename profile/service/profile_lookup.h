@@ -11,4 +11,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 bool ProfileHasApp(uint32_t handle, const char* app, bool* found);
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 namespace {
 
 // Drive number of a name such as "b:PROFILE.INI": 1 = A .. 26 = Z; the current drive for a
@@ -418,3 +420,5 @@ uint16_t CloseProfile(uint32_t handle) {
   LeaveProfileService(&lock);
   return result;
 }
+
+}  // namespace profkit

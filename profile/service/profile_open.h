@@ -55,6 +55,8 @@
 #include <cstdint>
 #include <string>
 
+namespace profkit {
+
 struct Engine;  // engine.h
 
 uint32_t OpenProfile(uint32_t reserved, const char* fileName);
@@ -72,3 +74,5 @@ uint16_t CloseProfile(uint32_t handle);
 // argument block (OpenProfileArgs, CloseProfileArgs; profile_request.h).
 void OpenProfileHandler(Engine& engine, void* argumentBlock);
 void CloseProfileHandler(Engine& engine, void* argumentBlock);
+
+}  // namespace profkit

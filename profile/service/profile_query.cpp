@@ -10,6 +10,8 @@
 #include "profile/service/service_state.h"
 #include "profile/store/prf_errors.h"
 
+namespace profkit {
+
 namespace {
 
 // No value or list is longer than 65535 bytes; a larger buffer size means "all of it",
@@ -150,3 +152,5 @@ uint16_t QueryProfileSize(uint32_t handle, const char* appName, const char* keyN
   LeaveProfileService(&lock);
   return result;
 }
+
+}  // namespace profkit

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 struct Engine;  // engine.h
 
 // True when name is not null and has more than 143 characters (no NUL in its first 144
@@ -64,3 +66,5 @@ uint16_t QueryProfileSize(uint32_t handle, const char* appName, const char* keyN
 // InstallProfileHandlers. They receive the argument block (QueryDataArgs, QuerySizeArgs).
 void QueryDataHandler(Engine& engine, void* argumentBlock);
 void QuerySizeHandler(Engine& engine, void* argumentBlock);
+
+}  // namespace profkit

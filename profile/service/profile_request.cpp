@@ -1,5 +1,7 @@
 #include "profile/service/profile_request.h"
 
+namespace profkit {
+
 uint32_t DeclaredArgBlockSize(uint16_t code) {
   switch (code) {
     case RQ_QUERY_SIZE:
@@ -26,3 +28,5 @@ uint32_t DeclaredArgBlockSize(uint16_t code) {
       return 0;
   }
 }
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 // --- request codes (only the low 16 bits of a request's code are examined) -------------------
 constexpr uint16_t RQ_READ_TITLES = 34;
 constexpr uint16_t RQ_INSERT_PROGRAM = 35;
@@ -108,3 +110,5 @@ struct CloseProfileArgs {
   Cell16 resultCell;
   Cell32 errorCell;
 };
+
+}  // namespace profkit

@@ -26,3 +26,7 @@
 #include "profile/service/profile_unit.h"
 #include "profile/service/profile_write.h"
 #include "profile/store/prf_errors.h"
+
+namespace profkit {
+
+}  // namespace profkit

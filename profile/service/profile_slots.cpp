@@ -4,6 +4,8 @@
 
 #include "profile/service/service_state.h"
 
+namespace profkit {
+
 namespace {
 
 OpenProfileTable& Table() {
@@ -83,3 +85,5 @@ uint16_t FindProfileByName(const char* fileName) {
   }
   return 0;
 }
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 #include "host/host_file.h"
 #include "profile/service/open_profile_table.h"
 
+namespace profkit {
+
 // A free entry: the highest index in 1..count whose reference count is 0; when none is
 // free and fewer than PROFILE_TABLE_LIMIT entries exist, a new one (the count grows by
 // one). 0 when the table is full.
@@ -44,3 +46,5 @@ OpenProfileEntry& ProfileEntry(uint32_t handle);
 // The first index in 1..count whose stored name equals fileName byte for byte (same
 // length, case-sensitive); 0 when none does, and always for an empty name.
 uint16_t FindProfileByName(const char* fileName);
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "profile/service/error_hook.h"
 #include "profile/service/service_lock.h"
 
+namespace profkit {
+
 ProfileUnit BeginProfileUnit() {
   uint32_t lock = 0;
   EnterProfileService(&lock);
@@ -23,3 +25,5 @@ uint16_t EndProfileUnit(const ProfileUnit& unit, uint16_t commit) {
   if (failedWrite) ErrorHook(PRF_SEVERITY_ERROR, PRF_WRITE_FAILED);
   return ok ? 1 : 0;
 }
+
+}  // namespace profkit

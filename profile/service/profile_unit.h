@@ -16,7 +16,11 @@
 
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 using ProfileUnit = StoreUnitMark;
 
 ProfileUnit BeginProfileUnit();
 uint16_t EndProfileUnit(const ProfileUnit& unit, uint16_t commit);
+
+}  // namespace profkit

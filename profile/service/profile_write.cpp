@@ -13,6 +13,8 @@
 #include "profile/store/record_delete.h"
 #include "profile/store/record_value.h"
 
+namespace profkit {
+
 namespace {
 
 // A stored value length has 16 bits. A longer value would be stored cut to the low 16 bits
@@ -97,3 +99,5 @@ void WriteDataHandler(Engine& engine, void* argumentBlock) {
   // "Not found" outcomes of the deletes fail without a code: only the status word counts.
   args->resultCell.Set(engine.store.statusWord == PRF_OK ? 1 : 0);
 }
+
+}  // namespace profkit

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 struct Engine;  // engine.h
 
 uint16_t WriteProfileData(uint32_t handle, const char* appName, const char* keyName,
@@ -38,3 +40,5 @@ uint16_t WriteProfileString(uint32_t handle, const char* appName, const char* ke
 // Handler of RQ_WRITE_DATA (53), installed in the dispatcher by InstallProfileHandlers. It
 // receives the argument block (WriteDataArgs).
 void WriteDataHandler(Engine& engine, void* argumentBlock);
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include "profile/store/record_list.h"
 #include "profile/store/record_value.h"
 
+namespace profkit {
+
 namespace {
 
 // Selects the entry of a valid handle and returns its file, or sets PRF_INVALID_HANDLE.
@@ -76,3 +78,5 @@ void QuerySizeHandler(Engine& engine, void* argumentBlock) {
   args->sizeCell.Set(ok ? size : 0);
   args->resultCell.Set(ok ? 1 : 0);
 }
+
+}  // namespace profkit

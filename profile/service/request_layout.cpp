@@ -10,6 +10,8 @@
 #include "profile/service/service_state.h"
 #include "profile/store/prf_errors.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint32_t kLengthCell = 4;  // length, size or handle cell
@@ -193,3 +195,5 @@ void EndRequest(RequestFrame* frame) {
   }
   frame->begun = false;
 }
+
+}  // namespace profkit

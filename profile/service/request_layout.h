@@ -44,6 +44,8 @@
 #include "host/host_memory.h"
 #include "profile/service/profile_request.h"
 
+namespace profkit {
+
 constexpr uint32_t REQUEST_HEADER_BYTES = 24;  // the ProfileRequest and 12 reserved bytes
 constexpr uint32_t REQUEST_LIMIT = 65520;      // most a request may occupy in the work area
 constexpr uint32_t PROFILE_NAME_MAX = 1023;    // characters of a name a request carries
@@ -114,3 +116,5 @@ bool SendRequest(RequestFrame* frame, void* argBlock, Cell32 errorCell);
 // Step 9: gives the separate value block back (the error hook gets PRF_FREE_FAILED when
 // that fails; the request's result is not changed by it) and ends the frame.
 void EndRequest(RequestFrame* frame);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include "profile/service/service_state.h"
 
+namespace profkit {
+
 const NlsInfo& ServiceNls() {
   return Service().nls;
 }
@@ -9,3 +11,5 @@ const NlsInfo& ServiceNls() {
 bool ServiceLockHeld() {
   return Service().lockHeld;
 }
+
+}  // namespace profkit

@@ -14,9 +14,13 @@
 #include "profile/service/profile_request.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 // The service's national-language information (filled by StartProfileEngine). The
 // reference stays valid as long as the program.
 const NlsInfo& ServiceNls();
 
 // True between EnterProfileService and LeaveProfileService (service_lock.h).
 bool ServiceLockHeld();
+
+}  // namespace profkit

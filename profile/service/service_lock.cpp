@@ -5,6 +5,8 @@
 #include "host/host_time.h"
 #include "profile/service/service_state.h"
 
+namespace profkit {
+
 namespace {
 // The mutex the service opens by the name "dummy": nothing can contend for it in one
 // thread, so its handle is a fixed non-zero value.
@@ -26,3 +28,5 @@ void LeaveProfileService(uint32_t* lockCell) {
   s.lockHeld = false;
   *lockCell = 0;
 }
+
+}  // namespace profkit

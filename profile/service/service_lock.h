@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 void EnterProfileService(uint32_t* lockCell);
 // REQUIRES: lockCell is the cell given to the matching EnterProfileService.
 void LeaveProfileService(uint32_t* lockCell);
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 #include "profile/service/profile_handlers.h"
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 namespace {
 
 void EmptyProfileTable(ServiceState& s) {
@@ -64,3 +66,5 @@ void ResetProfileService() {
   Store().unitFreeSpaceKnown = false;
   ClearErrorHookRecord();
 }
+
+}  // namespace profkit

@@ -20,6 +20,8 @@
 #include "profile/service/open_profile_table.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 constexpr uint32_t REQUEST_WORK_AREA_START = 16284;  // bytes StartProfileEngine obtains
 
 struct ServiceState {
@@ -60,3 +62,5 @@ void SelectCurrentEntry(OpenProfileEntry* entry);
 // record, so that the next StartProfileEngine starts again. Files still open in the table
 // are not closed. The dispatch table is kept.
 void ResetProfileService();
+
+}  // namespace profkit

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace profkit {
+
 struct ChainNameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -55,3 +57,5 @@ struct ChainIndex {
   uint32_t appTail = 0;     // the chain's last application record; 0 while it is empty
   std::unordered_map<uint32_t, KeyChainIndex> keys;  // by application record offset
 };
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "profile/store/record_find.h"
 #include "profile/store/store_links.h"
 
+namespace profkit {
+
 namespace {
 
 FileImage* ImageOf(HostFile file) {
@@ -165,3 +167,5 @@ void TurnOffChainIndex(FileImage& image) {
   DropChainIndex(image);
   image.chainIndex.off = true;
 }
+
+}  // namespace profkit

@@ -20,6 +20,8 @@
 #include "host/host_file.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 ChainIndex* AppIndexOf(HostFile file, uint32_t firstApp, uint32_t fileEnd);
 KeyChainIndex* KeyIndexOf(HostFile file, ChainIndex& index, uint32_t appOffset, uint32_t firstKey,
                           uint32_t fileEnd);
@@ -49,3 +51,5 @@ class IndexedEdit {
 
 // The image is never indexed again until it is loaded anew: every lookup walks.
 void TurnOffChainIndex(FileImage& image);
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 bool InitProfileFile(HostFile file) {
   uint8_t header[PROFILE_HEADER_SIZE];
   EncodeProfileHeader(ProfileHeader{}, header);
@@ -50,3 +52,5 @@ PrfError LoadFileImage(HostFile file, FileImage& image) {
 void ReleaseFileImage(FileImage& image) {
   image = FileImage{};
 }
+
+}  // namespace profkit

@@ -26,6 +26,10 @@
 #include "profile/store/prf_errors.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 bool InitProfileFile(HostFile file);
 PrfError LoadFileImage(HostFile file, FileImage& image);
 void ReleaseFileImage(FileImage& image);
+
+}  // namespace profkit

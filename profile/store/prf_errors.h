@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace profkit {
+
 using PrfError = uint16_t;
 
 constexpr PrfError PRF_OK = 0;
@@ -38,3 +40,5 @@ constexpr PrfError PRF_PL_ALREADY_CONVERTED = 4403;   // 0x1133
 constexpr PrfError PRF_PL_CONVERSION_FAILED = 4404;   // 0x1134
 constexpr PrfError PRF_PL_PROTECTED = 5407;           // 0x151F
 constexpr PrfError PRF_PL_BAD_CATEGORY = 5423;        // 0x152F
+
+}  // namespace profkit

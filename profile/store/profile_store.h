@@ -36,3 +36,7 @@
 #include "profile/store/store_io.h"
 #include "profile/store/store_state.h"
 #include "profile/store/store_unit.h"
+
+namespace profkit {
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "profile/store/store_state.h"
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 static bool DeleteKeySteps(HostFile file, const char* appName, const char* keyName) {
   StoreState& st = Store();
   st.statusWord = PRF_OK;
@@ -151,3 +153,5 @@ bool UnlinkApp(HostFile file, const char* appName) {
   IndexedEdit edit(file);
   return unit.Finish(edit.Done(UnlinkAppSteps(file, appName)));
 }
+
+}  // namespace profkit

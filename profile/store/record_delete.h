@@ -17,6 +17,10 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 bool DeleteKey(HostFile file, const char* appName, const char* keyName);
 bool DeleteApp(HostFile file, const char* appName);
 bool UnlinkApp(HostFile file, const char* appName);
+
+}  // namespace profkit

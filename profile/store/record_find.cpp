@@ -10,6 +10,8 @@
 #include "profile/store/store_state.h"
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 static_assert(sizeof(StoreState::nameBuffer) == NAME_COMPARE_LIMIT);
 
 bool NameMatches(HostFile file, const char* name, uint16_t storedLength, uint32_t storedOffset,
@@ -250,3 +252,5 @@ bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* app
   IndexedEdit edit(file);
   return edit.Done(FindOrAddAppSteps(file, name, app, appOffset));
 }
+
+}  // namespace profkit

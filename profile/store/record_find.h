@@ -17,6 +17,8 @@
 #include "format/classic_records.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 constexpr uint32_t NAME_COMPARE_LIMIT = 1025;
 
 // Compares the caller's name with the stored name (storedLength bytes at storedOffset).
@@ -40,3 +42,5 @@ bool FindKey(HostFile file, const char* appName, const char* keyName, KeyRecord*
 // in a new block) and writes the record. A name of 65535 bytes or more fails with
 // PRF_INVALID_PARAMETER before anything is written.
 bool FindOrAddApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset);
+
+}  // namespace profkit

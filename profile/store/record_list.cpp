@@ -5,6 +5,8 @@
 #include "profile/store/store_links.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 namespace {
 
 bool EmptyList(uint8_t* out, uint16_t* size) {
@@ -158,3 +160,5 @@ uint16_t KeyNamesSize(HostFile file, const char* appName) {
   if (!FindApp(file, appName, &app, &appOffset, &fileEnd) || app.firstKey == 0) return 0;
   return ChainNamesSize(file, app.firstKey, true, fileEnd);
 }
+
+}  // namespace profkit

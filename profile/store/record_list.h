@@ -28,7 +28,11 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 bool ListAppNames(HostFile file, void* buffer, uint16_t* size);
 bool ListKeyNames(HostFile file, const char* appName, void* buffer, uint16_t* size);
 uint16_t AppNamesSize(HostFile file);
 uint16_t KeyNamesSize(HostFile file, const char* appName);
+
+}  // namespace profkit

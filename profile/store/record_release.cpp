@@ -2,6 +2,8 @@
 
 #include "profile/store/space_allocator.h"
 
+namespace profkit {
+
 bool ReleaseAppName(HostFile file, AppRecord& app) {
   if (!FreeSpace(file, app.nameOffset, app.nameLength)) return false;
   app.nameCapacity = 0;
@@ -25,3 +27,5 @@ bool ReleaseKeyData(HostFile file, KeyRecord& key) {
   key.dataOffset = 0;
   return true;
 }
+
+}  // namespace profkit

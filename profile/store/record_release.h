@@ -9,6 +9,10 @@
 #include "format/classic_records.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 bool ReleaseAppName(HostFile file, AppRecord& app);  // (nameOffset, nameLength)
 bool ReleaseKeyName(HostFile file, KeyRecord& key);  // (nameOffset, nameLength)
 bool ReleaseKeyData(HostFile file, KeyRecord& key);  // (dataOffset, dataCapacity)
+
+}  // namespace profkit

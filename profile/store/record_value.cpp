@@ -12,6 +12,8 @@
 #include "profile/store/store_unit.h"
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* buffer,
                  uint16_t* size) {
   StoreState& st = Store();
@@ -222,3 +224,5 @@ bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const
   IndexedEdit edit(file);
   return unit.Finish(edit.Done(WriteKeyDataSteps(file, appName, keyName, value, length)));
 }
+
+}  // namespace profkit

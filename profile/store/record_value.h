@@ -18,7 +18,11 @@
 
 #include "host/host_file.h"
 
+namespace profkit {
+
 bool ReadKeyData(HostFile file, const char* appName, const char* keyName, void* buffer,
                  uint16_t* size);
 bool WriteKeyData(HostFile file, const char* appName, const char* keyName, const void* value,
                   uint16_t length);
+
+}  // namespace profkit

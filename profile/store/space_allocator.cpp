@@ -4,6 +4,8 @@
 #include "profile/store/store_links.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint32_t kDesc = FREE_DESCRIPTOR_SIZE;
@@ -315,3 +317,5 @@ uint32_t AllocAndWrite(HostFile file, const void* bytes, uint16_t size) {
   if (offset == 0) return 0;
   return StoreWrite(file, offset, bytes, size) ? offset : 0;
 }
+
+}  // namespace profkit

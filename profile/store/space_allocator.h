@@ -21,6 +21,8 @@
 #include "format/classic_records.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 // Obtains a block of size bytes (size >= 1): first fit over ascending addresses, an exact
 // fit of a descriptor in front of its block (size = blockSize + 13) taking the descriptor
 // too, the highest free block extended when it ends the file, else new space at fileEnd.
@@ -44,3 +46,5 @@ uint32_t TakeDescriptorSlot(HostFile file, SpaceHeader& h, uint32_t excluded);
 
 // AllocSpace(size), then StoreWrite of the bytes there. Returns the offset, or 0.
 uint32_t AllocAndWrite(HostFile file, const void* bytes, uint16_t size);
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include "format/classic_records.h"
 #include "format/classic_walk.h"
 
+namespace profkit {
+
 namespace {
 
 // The record a message names: "header", or "key record at 120". Kept as its parts, so that
@@ -342,3 +344,5 @@ CheckReport CheckProfileBytes(const uint8_t* bytes, size_t size) {
   c.Overlaps();
   return c.report;
 }
+
+}  // namespace profkit

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 // The kind of record a problem's offset lies in: the header, an application record (or its
 // name), a key record (or its name or value), a free descriptor (or its free block).
 enum class CheckRecordKind { kHeader, kApplication, kKey, kFreeDescriptor };
@@ -55,3 +57,5 @@ struct CheckReport {
 };
 
 CheckReport CheckProfileBytes(const uint8_t* bytes, size_t size);
+
+}  // namespace profkit

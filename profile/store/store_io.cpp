@@ -8,6 +8,8 @@
 #include "profile/store/store_undo.h"
 #include "profile/store/store_unit.h"
 
+namespace profkit {
+
 namespace {
 
 // The image this handle reads through, or null when it works on the file alone.
@@ -124,3 +126,5 @@ void StoreShorten(HostFile file, uint32_t size) {
   unit.Finish(ok);
   Store().statusWord = status;
 }
+
+}  // namespace profkit

@@ -32,6 +32,8 @@
 #include "host/host_file.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length);
 
 // The bytes [offset, offset + length) of the current image, in place, for readers that
@@ -55,3 +57,5 @@ bool StoreWrite(HostFile file, uint32_t offset, const void* src, uint16_t length
 // is never stretched to it). The result is not examined; the known file length is left as
 // it was.
 void StoreShorten(HostFile file, uint32_t size);
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 #include "profile/store/store_io.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 bool CheckBlock(uint32_t offset, uint32_t size, uint32_t fileEnd) {
   if (offset >= PROFILE_HEADER_SIZE && uint64_t{offset} + size <= fileEnd) return true;
   Store().statusWord = PRF_FILE_IO_FAILED;
@@ -94,3 +96,5 @@ bool WriteFreeDescriptor(HostFile file, uint32_t offset, const FreeDescriptor& d
   EncodeFreeDescriptor(d, b);
   return StoreWrite(file, offset, b, sizeof b);
 }
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include "format/loop_guard.h"
 #include "host/host_file.h"
 
+namespace profkit {
+
 // True when [offset, offset + size) lies wholly in [20, fileEnd). Otherwise sets the status
 // word to PRF_FILE_IO_FAILED and returns false.
 bool CheckBlock(uint32_t offset, uint32_t size, uint32_t fileEnd);
@@ -54,3 +56,5 @@ bool ReadKeyRecord(HostFile file, uint32_t offset, KeyRecord& r);
 bool WriteKeyRecord(HostFile file, uint32_t offset, const KeyRecord& r);
 bool ReadFreeDescriptor(HostFile file, uint32_t offset, FreeDescriptor& d);
 bool WriteFreeDescriptor(HostFile file, uint32_t offset, const FreeDescriptor& d);
+
+}  // namespace profkit

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace profkit {
+
 constinit thread_local StoreState* tBoundStore PROFKIT_FAST_TLS = nullptr;
 constinit ThreadEngineMaker gMakeThreadEngine = nullptr;
 
@@ -13,3 +15,5 @@ StoreState& BindDefaultStore() {
   tBoundStore = own.get();
   return *own;
 }
+
+}  // namespace profkit

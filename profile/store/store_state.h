@@ -28,6 +28,8 @@
 #include "profile/store/prf_errors.h"
 #include "profile/store/service_options.h"
 
+namespace profkit {
+
 // The store's part of an open profile: the whole file in memory, and what a unit of
 // changes needs to reach the file safely (store_unit.h).
 //
@@ -146,3 +148,5 @@ inline StoreState& Store() {
   StoreState* s = tBoundStore;
   return __builtin_expect(s != nullptr, 1) ? *s : BindDefaultStore();
 }
+
+}  // namespace profkit

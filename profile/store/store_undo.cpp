@@ -6,6 +6,8 @@
 
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 bool EnsureImageSize(FileImage& image, uint32_t size) {
   if (image.data.size() >= size) return true;
   const size_t grown = std::max<size_t>(size, image.data.size() + image.data.size() / 2);
@@ -60,3 +62,5 @@ void UndoTo(size_t records, size_t bytes) {
     st.unitImages.clear();
   }
 }
+
+}  // namespace profkit

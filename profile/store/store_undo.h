@@ -15,6 +15,10 @@
 
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 bool EnsureImageSize(FileImage& image, uint32_t size);
 bool SaveUndo(FileImage& image, uint32_t from, uint32_t to);
 void UndoTo(size_t records, size_t bytes);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "profile/store/store_undo.h"
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 namespace {
 
 using Range = std::pair<uint32_t, uint32_t>;  // [first, second)
@@ -401,3 +403,5 @@ void RemoveOpenJournals() {
   }
   st.openJournals.clear();
 }
+
+}  // namespace profkit

@@ -35,6 +35,8 @@
 
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 struct StoreUnitMark {
   size_t undoRecords = 0;
   size_t undoBytes = 0;
@@ -98,3 +100,5 @@ class StoreUnit {
   StoreUnitMark mark_;
   bool done_ = false;
 };
+
+}  // namespace profkit

@@ -1,5 +1,7 @@
 #include "profile/store/walk_memo.h"
 
+namespace profkit {
+
 namespace {
 
 // The current image when file is its handle.
@@ -67,3 +69,5 @@ void RememberKeyWalk(HostFile file, uint32_t appOffset, const char* keyName, uin
   memo.found = found;
   memo.last = last;
 }
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include "host/host_file.h"
 #include "profile/store/store_state.h"
 
+namespace profkit {
+
 // Marks image as changed.
 inline void NewImageGeneration(FileImage& image) {
   image.generation = ++Store().generations;
@@ -31,3 +33,5 @@ bool RecallKeyWalk(HostFile file, uint32_t appOffset, const char* keyName, uint3
                    uint32_t* last);
 void RememberKeyWalk(HostFile file, uint32_t appOffset, const char* keyName, uint32_t found,
                      uint32_t last);
+
+}  // namespace profkit

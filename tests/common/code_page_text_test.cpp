@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 TEST(CodePageText, BytesMapToThePublishedCharacters) {
@@ -87,3 +89,5 @@ TEST(CodePageText, Utf8IsReadStrictly) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include "support/env_guard.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;  // "...\0..."s keeps embedded NULs
@@ -240,3 +242,5 @@ TEST(FindCharTest, SkipsTrailBytes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

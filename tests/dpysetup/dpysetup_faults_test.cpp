@@ -20,6 +20,8 @@
 #include "support/stand_in_converter.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 struct Case {
@@ -136,3 +138,5 @@ INSTANTIATE_TEST_SUITE_P(Runs, DpySetupFaults, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace profkit

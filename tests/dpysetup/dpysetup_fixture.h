@@ -10,6 +10,8 @@
 #include "host/host_profile_newer.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 inline Bytes Text(const std::string& s) {
   Bytes b(s.begin(), s.end());
   b.push_back(0);
@@ -67,3 +69,5 @@ inline std::string Describe(const Bytes& file) {
   }
   return out;
 }
+
+}  // namespace profkit

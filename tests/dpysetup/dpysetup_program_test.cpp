@@ -14,6 +14,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kProgram = std::string(PROFKIT_BIN_DIR) + "/dpysetup";
@@ -592,3 +594,5 @@ TEST_F(DpySetupProgramTest, SucceedingConverterKeepsTheOpenFailure) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "support/stand_in_converter.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 struct OptionCase {
@@ -134,3 +136,5 @@ TEST_F(DpySetupRunTest, OwnFailureIsSaidBeforeTheConverter) {
 }
 
 }  // namespace
+
+}  // namespace profkit

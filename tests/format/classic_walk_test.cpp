@@ -16,6 +16,8 @@
 
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr uint32_t kSize = 20;
@@ -178,3 +180,5 @@ TEST(ClassicWalk, AgreesWithAWalkThatRemembersEveryRecord) {
 }
 
 }  // namespace
+
+}  // namespace profkit

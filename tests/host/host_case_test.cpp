@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 struct CaseMap {
@@ -41,3 +43,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CaseMap{932, "x\x81", "X\x81"}, CaseMap{850, "", ""}));
 
 }  // namespace
+
+}  // namespace profkit

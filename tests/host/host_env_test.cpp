@@ -8,6 +8,8 @@
 
 #include "support/env_guard.h"
 
+namespace profkit {
+
 namespace {
 
 struct VersionCase {
@@ -96,3 +98,5 @@ TEST(HostEnvTest, CurrentDriveIsC) {
 }
 
 }  // namespace
+
+}  // namespace profkit

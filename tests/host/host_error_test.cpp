@@ -7,6 +7,8 @@
 
 #include "host/host_error_name.h"
 
+namespace profkit {
+
 namespace {
 
 struct ErrnoCase {
@@ -57,3 +59,5 @@ TEST(HostErrorTest, EveryCodeHasItsOwnName) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "host/host_system.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 class HostFaultTest : public ::testing::Test {
@@ -297,3 +299,5 @@ TEST_F(HostFaultTest, AnOpenOvertakenAtAPauseGetsAHandleOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace profkit

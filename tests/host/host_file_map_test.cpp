@@ -14,6 +14,8 @@
 #include "host/host_fault.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -119,3 +121,5 @@ TEST_F(HostFileMapTest, NothingIsMappedForAClosedFileOrNoBytes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

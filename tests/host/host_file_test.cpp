@@ -13,6 +13,8 @@
 #include "host/host_fault.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr HostOpenOptions kReadWriteDeny{HostAccess::kReadWrite, HostOpenAction::kOpenExisting,
@@ -375,3 +377,5 @@ TEST_F(HostFileTest, ReplaceRenamesOverAnExistingFile) {
 }
 
 }  // namespace
+
+}  // namespace profkit

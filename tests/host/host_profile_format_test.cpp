@@ -13,6 +13,8 @@
 #include "host/host_profile_newer.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 namespace {
 
 Bytes Text(const std::string& s) {
@@ -275,3 +277,5 @@ TEST(HostProfileFormat, PrefixesAndRandomEditsNeverReadOutside) {
 }
 
 }  // namespace
+
+}  // namespace profkit

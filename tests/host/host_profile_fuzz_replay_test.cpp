@@ -11,6 +11,8 @@
 #include "host/host_profile_newer.h"
 #include "support/bytes.h"
 
+using namespace profkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {

@@ -21,6 +21,8 @@
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr HostAnchor kAnchor = 1;
@@ -665,3 +667,5 @@ TEST_F(HostProfileTest, NamedProfilesUseTheirSettings) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 class HostRunTest : public ::testing::Test {
@@ -127,3 +129,5 @@ TEST_F(HostRunTest, DirectoryNamedLikeTheProgramIsPassedOver) {
 }
 
 }  // namespace
+
+}  // namespace profkit

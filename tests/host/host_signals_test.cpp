@@ -7,6 +7,8 @@
 
 #include "host/host_fault.h"
 
+namespace profkit {
+
 namespace {
 
 volatile sig_atomic_t gDelivered = 0;
@@ -89,3 +91,5 @@ TEST_F(SignalHoldTest, InjectedFailureLeavesTheMaskAndReleaseDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace profkit

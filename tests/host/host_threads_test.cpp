@@ -14,6 +14,8 @@
 #include "host/host_system.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr int kThreads = 8;
@@ -195,3 +197,5 @@ TEST(HostThreadsTest, ProfileServicesOfTheirOwn) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include "host/host_fault.h"
 #include "host/host_thread.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr HostMsg kPing = HOST_WM_USER + 1;
@@ -414,3 +416,5 @@ TEST(HostThreadTest, ArmedFailureRunsNothing) {
 }
 
 }  // namespace
+
+}  // namespace profkit

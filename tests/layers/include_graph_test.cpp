@@ -9,6 +9,8 @@
 
 #include "layers/include_rules.h"
 
+namespace profkit {
+
 namespace {
 
 // A table in the shape of docs/design.md's.
@@ -191,3 +193,5 @@ TEST(IncludeGraph, TheProjectKeepsToTheTableOfDocsDesign) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+namespace profkit {
+
 namespace {
 
 std::string Trim(std::string_view s) {
@@ -194,3 +196,5 @@ std::vector<std::string> CheckIncludes(const LayerTable& table, const ProjectFil
   }
   return out;
 }
+
+}  // namespace profkit

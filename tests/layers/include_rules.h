@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace profkit {
+
 struct LayerRow {
   std::vector<std::string> keys;    // folders ("x/" or "x/y/") or files
   std::vector<std::string> mayUse;  // keys of other rows
@@ -45,3 +47,5 @@ using ProjectFiles = std::map<std::string, std::string>;
 // and per source file that belongs to no row, each naming the file and line, the include
 // and the rule it breaks. Empty when the project keeps to the table.
 std::vector<std::string> CheckIncludes(const LayerTable& table, const ProjectFiles& files);
+
+}  // namespace profkit

@@ -21,6 +21,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -418,3 +420,5 @@ TEST_F(ProfileApi, OnePassReadsAgreeWithTheFileAndFollowChangesOnDisk) {
   EXPECT_EQ(p.Applications(), std::vector<std::string>{"Z"});
   EXPECT_EQ(p.GetText("Z", "z"), "from elsewhere");
 }
+
+}  // namespace profkit

@@ -22,6 +22,8 @@
 #include "profkit/profkit.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using profkit::Access;
@@ -260,3 +262,5 @@ TEST_F(ProfileShare, AJournalAReaderCannotRecoverIsReadThrough) {
 }
 
 }  // namespace
+
+}  // namespace profkit

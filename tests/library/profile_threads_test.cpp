@@ -21,6 +21,8 @@
 #include "profkit/profkit.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using profkit::Access;
@@ -280,3 +282,5 @@ TEST(ProfileFork, ChildIsRefusedAndItsEndLeavesTheParentsFileAlone) {
 }
 
 }  // namespace
+
+}  // namespace profkit

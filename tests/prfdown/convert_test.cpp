@@ -9,6 +9,8 @@
 
 #include "newer_input.h"
 
+namespace profkit {
+
 namespace {
 
 NlsInfo SingleByte() {
@@ -510,3 +512,5 @@ TEST(ConvertFuzz, MutatedInputsNeverOverrunAndAlwaysGiveTheLayoutOrARefusal) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -19,6 +19,8 @@
 #include "prfdown/down_run.h"
 #include "temp_tree.h"
 
+namespace profkit {
+
 namespace {
 
 using Files = std::map<std::string, Bytes>;
@@ -217,3 +219,5 @@ TEST_F(DownFaultLoop, AKillAtAnyCallLosesNothingAndTheNextRunFinishes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

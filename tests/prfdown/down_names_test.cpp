@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace profkit {
+
 namespace {
 
 NlsInfo Page932() {
@@ -63,3 +65,5 @@ TEST(SideNames, LongPathsAreNotCut) {
 }
 
 }  // namespace
+
+}  // namespace profkit

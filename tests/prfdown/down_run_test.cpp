@@ -15,6 +15,8 @@
 #include "prfdown/replace_file.h"
 #include "temp_tree.h"
 
+namespace profkit {
+
 namespace {
 
 using Files = std::map<std::string, Bytes>;
@@ -425,3 +427,5 @@ TEST_F(DownRun, LateFaultsGiveTheirOwnStatusWhateverHappenedBefore) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -18,6 +18,8 @@
 #include "support/timed_writers.h"
 #include "temp_tree.h"
 
+namespace profkit {
+
 namespace {
 
 class DownTwoWriters : public ::testing::Test {
@@ -119,3 +121,5 @@ TEST_F(DownTwoWriters, NothingThatReportedSuccessIsLostAtAnyStep) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include "newer_input.h"
 
+using namespace profkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+namespace profkit {
+
 namespace {
 
 void Put32(Bytes& b, uint32_t v) {
@@ -134,3 +136,5 @@ std::string ReadConverted(const Bytes& f, std::vector<ClassicApp>* apps) {
   if (c != f.size()) return at("bytes after the last application", c);
   return "";
 }
+
+}  // namespace profkit

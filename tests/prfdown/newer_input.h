@@ -10,6 +10,8 @@
 
 #include "support/bytes.h"
 
+namespace profkit {
+
 Bytes Text(const std::string& text);  // bytes of a string, no NUL added
 
 // A newer-format file under construction; each call appends one record.
@@ -45,3 +47,5 @@ struct ClassicApp {
 // Reads a converter's output. Returns "" and fills apps when the bytes hold exactly the
 // promised layout, else a description of the first broken rule.
 std::string ReadConverted(const Bytes& file, std::vector<ClassicApp>* apps);
+
+}  // namespace profkit

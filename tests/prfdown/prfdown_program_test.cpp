@@ -12,6 +12,8 @@
 
 #include "temp_tree.h"
 
+namespace profkit {
+
 namespace {
 
 using Files = std::map<std::string, Bytes>;
@@ -574,3 +576,5 @@ TEST_F(Program, ConvertedFileIsSoundForTheProfileEngine) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 
 #include "newer_input.h"
 
+namespace profkit {
+
 struct TempTree {
   std::filesystem::path path;
 
@@ -49,3 +51,5 @@ struct TempTree {
     return files;
   }
 };
+
+}  // namespace profkit

@@ -19,6 +19,8 @@
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 struct CopyEntry {
   std::string app;
   std::string key;
@@ -105,3 +107,5 @@ struct ClientDir {
     return names;
   }
 };
+
+}  // namespace profkit

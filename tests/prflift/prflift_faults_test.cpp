@@ -16,6 +16,8 @@
 #include "support/fault_loop.h"
 #include "support/stand_in_converter.h"
 
+namespace profkit {
+
 namespace {
 
 class PrfliftFaults : public ::testing::TestWithParam<const char*> {
@@ -96,3 +98,5 @@ INSTANTIATE_TEST_SUITE_P(Levels, PrfliftFaults, ::testing::Values(kClassicLevel,
                          });
 
 }  // namespace
+
+}  // namespace profkit

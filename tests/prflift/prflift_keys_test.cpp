@@ -13,6 +13,8 @@
 #include "prflift/prflift.h"
 #include "prflift_copies.h"
 
+namespace profkit {
+
 namespace {
 
 class PrfliftKeysTest : public ::testing::Test {
@@ -124,3 +126,5 @@ TEST_F(PrfliftKeysTest, NoMemoryForALongValueIsStatus4AndEndsTheScan) {
 }
 
 }  // namespace
+
+}  // namespace profkit

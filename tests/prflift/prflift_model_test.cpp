@@ -15,6 +15,8 @@
 #include "prflift/prflift.h"
 #include "prflift_copies.h"
 
+namespace profkit {
+
 namespace {
 
 struct ModelKey {
@@ -224,3 +226,5 @@ TEST(PrfliftModelTest, RandomCopiesEndAsTheModelSays) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "prflift_copies.h"
 #include "support/program_run.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kPrflift = std::string(PROFKIT_BIN_DIR) + "/prflift";
@@ -552,3 +554,5 @@ TEST(PrfliftProgramTest, NamesEndingAroundByte6144AreMoved) {
 }
 
 }  // namespace
+
+}  // namespace profkit

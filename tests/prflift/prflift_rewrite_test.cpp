@@ -7,6 +7,8 @@
 
 #include "prflift/prflift.h"
 
+namespace profkit {
+
 namespace {
 
 struct RewriteCase {
@@ -105,3 +107,5 @@ TEST(PrfliftRewriteTest, ReplacesDriveReferencesOfThePreviousDrive) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include "prflift/prflift.h"
 #include "prflift_copies.h"
 
+namespace profkit {
+
 namespace {
 
 class PrfliftRunTest : public ::testing::Test {
@@ -133,3 +135,5 @@ TEST_F(PrfliftRunTest, FailingConverterAfterAFailedWriteBackIsStatus7) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include "run_tool.h"
 #include "tests/support/engine_inside.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -169,3 +171,5 @@ TEST(Apply, WritesTheBytesTheServiceWrites) {
 }
 
 }  // namespace
+
+}  // namespace profkit

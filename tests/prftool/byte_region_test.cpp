@@ -11,6 +11,8 @@
 #include "prftool/views/diff_format.h"
 #include "profile_image.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -144,3 +146,5 @@ TEST(CompareProfileBytes, FirstDifferenceOrWhereOneEnds) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -280,3 +282,5 @@ TEST(CheckCommand, MutatedFilesNeverCrashOrHang) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -808,3 +810,5 @@ TEST(Cli, VersionAlone) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 CheckReport Check(const std::string& bytes) {
@@ -92,3 +94,5 @@ TEST(Compact, RefusesADamagedFileAndATakenTemporaryName) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -27,6 +27,8 @@
 #include "support/fault_loop.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr const char* kRc =
@@ -175,3 +177,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, CreationKill, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace profkit

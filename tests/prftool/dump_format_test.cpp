@@ -9,6 +9,8 @@
 #include "access/text_escape.h"
 #include "dump_json.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -126,3 +128,5 @@ TEST(DumpJson, ReadsBackToTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

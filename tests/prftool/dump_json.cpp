@@ -5,6 +5,8 @@
 #include "access/text_escape.h"
 #include "json_parse.h"
 
+namespace profkit {
+
 using namespace std::string_literals;
 
 namespace {
@@ -75,3 +77,5 @@ ProfileContents FromJson(const std::string& json) {
   }
   return contents;
 }
+
+}  // namespace profkit

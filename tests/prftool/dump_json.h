@@ -6,4 +6,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 ProfileContents FromJson(const std::string& json);
+
+}  // namespace profkit

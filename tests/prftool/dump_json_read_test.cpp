@@ -9,6 +9,8 @@
 #include "prftool/views/dump_format.h"
 #include "random_batch.h"
 
+namespace profkit {
+
 namespace {
 
 TEST(ParseDumpJson, ReadsBackWhatDumpWrites) {
@@ -69,3 +71,5 @@ TEST(ParseDumpJson, RefusesWithPlaceAndReason) {
 }
 
 }  // namespace
+
+}  // namespace profkit

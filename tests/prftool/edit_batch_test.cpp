@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace profkit {
+
 namespace {
 
 TEST(ParseBatch, SkipsBlankAndCommentLinesButCountsThem) {
@@ -208,3 +210,5 @@ TEST(BatchParser, ABatchPastItsLimitIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include "host/host_fault.h"
 #include "profile/service/profile_service.h"
 
+namespace profkit {
+
 namespace {
 
 std::string TempDir() {
@@ -159,3 +161,5 @@ TEST(EditStatus, WriteAndReadBackSaysWhichStepFailed) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "../support/temp_dir.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -169,3 +171,5 @@ TEST(Encoding, ACharacterThePageLacksIsRefusedByName) {
 }
 
 }  // namespace
+
+}  // namespace profkit

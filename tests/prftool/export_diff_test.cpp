@@ -11,6 +11,8 @@
 #include "random_batch.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -273,3 +275,5 @@ TEST(Export, NamesWhatItLeavesOutAndFails) {
 }
 
 }  // namespace
+
+}  // namespace profkit

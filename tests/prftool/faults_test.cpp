@@ -20,6 +20,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -268,3 +270,5 @@ TEST_F(Faults, AReaderOfAFileInPlaceFindsItCutShortOrReadsItTheOrdinaryWay) {
 }
 
 }  // namespace
+
+}  // namespace profkit

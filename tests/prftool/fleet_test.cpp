@@ -15,6 +15,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -598,3 +600,5 @@ TEST(Fleet, UsageErrorsRunNothing) {
 }
 
 }  // namespace
+
+}  // namespace profkit

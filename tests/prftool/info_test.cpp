@@ -13,6 +13,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -183,3 +185,5 @@ TEST(DumpSalvage, ShowsWhatRepairWouldRecover) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace profkit {
+
 using JsonValue = nlohmann::ordered_json;
 
 // Parses one whole document. On failure returns false and sets *error to the parser's
@@ -20,3 +22,5 @@ inline bool ParseJson(std::string_view text, JsonValue* value, std::string* erro
     return false;
   }
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "json_parse.h"
 #include "prftool/views/json_writer.h"
 
+namespace profkit {
+
 namespace {
 
 TEST(JsonWriter, WritesAFixedLayout) {
@@ -131,3 +133,5 @@ TEST(JsonReader, DecodesSurrogatePairs) {
 }
 
 }  // namespace
+
+}  // namespace profkit

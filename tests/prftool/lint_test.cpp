@@ -12,6 +12,8 @@
 #include "../support/program_run.h"
 #include "../support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kPrftool = std::string(PROFKIT_BIN_DIR) + "/prftool";
@@ -218,3 +220,5 @@ TEST_F(Lint, ANameProfgenTakesForItsSwitchIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "prftool/views/diff_format.h"
 #include "random_batch.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -186,3 +188,5 @@ TEST(BatchLine, EveryByteReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace profkit

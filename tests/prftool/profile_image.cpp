@@ -3,6 +3,8 @@
 #include "format/classic_records.h"
 #include "format/le_bytes.h"
 
+namespace profkit {
+
 namespace {
 
 uint32_t Append(std::string* bytes, const std::string& block) {
@@ -106,3 +108,5 @@ void AddFreeBlock(ProfileImage* image, uint32_t size) {
   SetU32(&b, HEADER_FILE_END, static_cast<uint32_t>(b.size()));
   SetU32(&b, HEADER_FREE_BYTES, GetU32(b, HEADER_FREE_BYTES) + size);
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "access/profile_contents.h"
 
+namespace profkit {
+
 struct ImageLayout {
   std::vector<uint32_t> apps;               // offset of each application record
   std::vector<std::vector<uint32_t>> keys;  // offset of each key record, per application
@@ -32,3 +34,5 @@ uint32_t GetU32(const std::string& bytes, uint32_t offset);
 uint16_t GetU16(const std::string& bytes, uint32_t offset);
 void SetU32(std::string* bytes, uint32_t offset, uint32_t value);
 void SetU16(std::string* bytes, uint32_t offset, uint16_t value);
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <random>
 
+namespace profkit {
+
 namespace {
 
 ProfileContents P(std::initializer_list<ProfileApp> apps) {
@@ -266,3 +268,5 @@ TEST(ProfileMerge, SameOnBothSidesIsThatAndNoChangeOnOursIsTheirs) {
 }
 
 }  // namespace
+
+}  // namespace profkit

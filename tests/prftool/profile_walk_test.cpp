@@ -13,6 +13,8 @@
 #include "access/file_blocks.h"
 #include "profile_image.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -393,3 +395,5 @@ TEST(WalkProfile, FromAFileAgreesWithTheBytes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "prftool/views/program_diff.h"
 #include "prftool/views/program_list_view.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -198,3 +200,5 @@ TEST(Programs, DiffJsonHoldsTheListChanges) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "access/profile_contents.h"
 #include "access/text_escape.h"
 
+namespace profkit {
+
 // The edits as the profile holds them: new applications and keys at the end of their
 // chains, a replaced value keeps its key's place, a key's removal takes an application
 // left without keys with it. Returns false for an edit that must fail (nothing to delete).
@@ -144,3 +146,5 @@ inline Batch MakeBatch(Generator& g, Model& model, int ops) {
   }
   return b;
 }
+
+}  // namespace profkit

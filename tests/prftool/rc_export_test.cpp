@@ -16,6 +16,8 @@
 #include "random_batch.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -203,3 +205,5 @@ TEST(ExportRcGroup, NamesTheProgramsItLeavesOutAndRefusesAMissingGroup) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -155,3 +157,5 @@ TEST(Reasons, AFileInUseNamesItsHolderAndSaysToRetry) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -44,6 +44,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;  // [start, end)
@@ -473,3 +475,5 @@ TEST(RepairBenchmark, NothingMadeUpAndHonestExitsOverDamagedProfiles) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -35,6 +35,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 // One key of the original with the bytes it depends on.
@@ -235,3 +237,5 @@ TEST(RepairProperty, RandomMutationsOfRandomProfiles) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -19,6 +19,8 @@
 #include "profile_image.h"
 #include "run_tool.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -484,3 +486,5 @@ TEST(Repair, CheckPointsToRepairOnDamage) {
 }
 
 }  // namespace
+
+}  // namespace profkit

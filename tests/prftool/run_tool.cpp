@@ -14,6 +14,9 @@
 
 extern char** environ;
 
+namespace profkit {
+
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -57,3 +60,5 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input,
   run.err = ReadFile(err);
   return run;
 }
+
+}  // namespace profkit

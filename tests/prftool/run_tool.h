@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 struct ToolRun {
   int status = -1;  // exit status; -1 when the child did not exit normally
   std::string out;
@@ -19,3 +21,5 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input =
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using Names = std::set<std::string>;
@@ -206,3 +208,5 @@ TEST(SubcommandTable, HelpTextsNameExactlyTheOptionsOfTheirRow) {
 }
 
 }  // namespace
+
+}  // namespace profkit

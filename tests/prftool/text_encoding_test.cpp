@@ -9,6 +9,8 @@
 
 #include "access/text_escape.h"
 
+namespace profkit {
+
 namespace {
 
 TEST(TextEncoding, WhatIsShownTypesBackAsTheSameBytes) {
@@ -71,3 +73,5 @@ TEST(TextEncoding, ABatchInPiecesIsTheBatchWhole) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 TEST(CEscape, WritesEveryNonPrintableByteAsAnEscape) {
@@ -108,3 +110,5 @@ TEST(Hex, RejectsOddLengthAndNonDigits) {
 }
 
 }  // namespace
+
+}  // namespace profkit

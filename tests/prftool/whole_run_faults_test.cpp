@@ -22,6 +22,8 @@
 #include "support/fault_loop.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using namespace std::string_literals;
@@ -239,3 +241,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, WholeRunFaults, ::testing::ValuesIn(Commands(
                          });
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "profgen/profgen_run_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kExamples = PROFKIT_EXAMPLES_DIR;
@@ -59,3 +61,5 @@ TEST_F(ExamplesTest, DemoRunsAsItsScriptsSay) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 using Value = std::optional<std::string>;  // nullopt: the key is missing
@@ -182,3 +184,5 @@ TEST_F(FixModuleListsPlainTest, KeyWhoseWorkingCopyFailsIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace profkit

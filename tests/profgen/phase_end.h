@@ -8,6 +8,10 @@
 #include "profgen/diagnostics.h"
 #include "profgen/messages.h"
 
+namespace profkit {
+
 inline void EndLikeMain(int message) {
   if (message != MSG_SUCCESS) std::exit(PrintRun(EndRun(message)));
 }
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr int kInvalid = 5;
@@ -338,3 +340,5 @@ TEST(ProfgenCliPlainTest, NoArgumentsFromAnyDirectory) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -26,6 +26,8 @@
 #include "support/env_guard.h"
 #include "support/fault_loop.h"
 
+namespace profkit {
+
 namespace {
 
 std::string gFiredPath;          // the child's note of whether its fault fired
@@ -189,3 +191,5 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfgenFaults, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace profkit

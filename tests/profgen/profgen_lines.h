@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace profkit {
+
 inline const std::string kProfgen = std::string(PROFKIT_BIN_DIR) + "/profgen";
 
 inline const char* const kMessageLines[] = {
@@ -15,3 +17,5 @@ inline const char* const kMessageLines[] = {
     "PROFGEN.EXE - Error - invalid parameters \n",
     "PROFGEN.EXE - Error - wrong OS version \n",
 };
+
+}  // namespace profkit

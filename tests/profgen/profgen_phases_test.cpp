@@ -8,6 +8,8 @@
 
 #include "profgen/profgen_run_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // An older description record (478 bytes, no list, no textB): category, visibility,
@@ -168,3 +170,5 @@ REPLACEMODE "VX_INFO", "Version", "1.0")");
 }
 
 }  // namespace
+
+}  // namespace profkit

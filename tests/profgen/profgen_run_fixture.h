@@ -18,6 +18,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 class ProfgenRunTest : public ServiceTest {
  protected:
   TempDir dir;
@@ -66,3 +68,5 @@ class ProfgenRunTest : public ServiceTest {
   }
   void CloseSetUp(uint32_t h) { ASSERT_EQ(CloseProfile(h), 1u); }
 };
+
+}  // namespace profkit

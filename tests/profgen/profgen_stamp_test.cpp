@@ -9,6 +9,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kProfgen = std::string(PROFKIT_BIN_DIR) + "/profgen";
@@ -217,3 +219,5 @@ TEST_F(ProfgenStampTest, FileEndThatDiffersFromTheFileLengthIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "profgen/messages.h"
 #include "profgen/version_gate.h"
 
+namespace profkit {
+
 namespace {
 
 TEST(MessagesTest, SevenTextsByNumber) {
@@ -75,3 +77,5 @@ TEST(VersionGateTest, ReleaseClassOfVersionNumbers) {
 }
 
 }  // namespace
+
+}  // namespace profkit

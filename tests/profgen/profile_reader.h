@@ -18,6 +18,8 @@
 #include "proglist/proglist.h"
 #include "tests/support/engine_inside.h"
 
+namespace profkit {
+
 using ProfileContents = std::map<std::string, std::map<std::string, std::string>>;
 
 // The NUL-separated names of a list query (applications, or the keys of app).
@@ -173,3 +175,5 @@ inline EntryHandle AddGroup(uint32_t h, const char* title, uint8_t attribute = 0
   EXPECT_NE(group, 0u) << title;
   return group;
 }
+
+}  // namespace profkit

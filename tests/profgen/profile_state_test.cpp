@@ -14,6 +14,8 @@
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 TEST(StateOfStampTest, StampValues) {
@@ -112,3 +114,5 @@ TEST_F(ClassifyProfileTest, DriverStampsANewProfileAndClosesItWithWriteThroughOn
 }
 
 }  // namespace
+
+}  // namespace profkit

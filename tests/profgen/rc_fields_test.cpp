@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace profkit {
+
 namespace {
 
 TEST(ParseProgramKindTest, KeywordsAndSeparators) {
@@ -85,3 +87,5 @@ TEST(ParseWindowFieldTest, ItemsAndValidity) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include "profgen/profgen_run_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr EntryHandle kGroup1 = 0x00010000;
@@ -453,3 +455,5 @@ TEST_F(RcScriptTest, WarningsOfAKindStopAfterTwentyAndAreCounted) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -17,6 +17,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 const char kEnd[] = "\"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"\n";
@@ -146,3 +148,5 @@ TEST_F(RunResultTest, HelpIsAnsweredAloneAndPrintsNothingMore) {
 }
 
 }  // namespace
+
+}  // namespace profkit

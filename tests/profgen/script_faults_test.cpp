@@ -27,6 +27,8 @@
 #include "support/bytes.h"
 #include "support/env_guard.h"
 
+namespace profkit {
+
 namespace {
 
 class ScriptFaultTest : public ProfgenRunTest {
@@ -418,3 +420,5 @@ TEST_F(ScriptFaultTest, AChangeTheListRefusesIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace profkit {
+
 struct ModelReader {
   std::string bytes;
   size_t position;
@@ -45,3 +47,5 @@ struct ModelReader {
     return field;
   }
 };
+
+}  // namespace profkit

@@ -13,6 +13,8 @@
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 std::string RandomScript(std::mt19937& rng) {
@@ -67,3 +69,5 @@ TEST(ScriptReaderModelTest, RandomScriptsReadAsTheModelReadsThem) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 struct Read {
@@ -308,3 +310,5 @@ TEST(FindTextTest, FirstWholeOccurrenceInsideTheRange) {
 }
 
 }  // namespace
+
+}  // namespace profkit

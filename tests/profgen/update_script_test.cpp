@@ -8,6 +8,8 @@
 #include "profgen/profgen_run_fixture.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 namespace {
 
 using UpdateScriptTest = ProfgenRunTest;
@@ -241,3 +243,5 @@ TEST_F(UpdateScriptTest, FailuresEndTheRunBeforeTheRcScript) {
 }
 
 }  // namespace
+
+}  // namespace profkit

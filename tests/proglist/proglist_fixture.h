@@ -13,6 +13,8 @@
 #include "proglist/program_list_internal.h"
 #include "service/profile_file_fixture.h"
 
+namespace profkit {
+
 // One TitleRecord as a plain value, for comparisons.
 struct Title {
   EntryHandle handle = 0;
@@ -147,3 +149,5 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
   return out;
 }
+
+}  // namespace profkit

@@ -15,6 +15,8 @@
 #include "support/bytes.h"
 #include "tests/support/engine_inside.h"
 
+using namespace profkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {

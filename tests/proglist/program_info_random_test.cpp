@@ -13,6 +13,8 @@
 #include "proglist/program_info.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 namespace {
 
 struct Gen {
@@ -106,3 +108,5 @@ TEST(FillProgramInfoRandom, StaysInsideAndDecodesToTheRecordsTexts) {
 }
 
 }  // namespace
+
+}  // namespace profkit

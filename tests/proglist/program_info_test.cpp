@@ -9,6 +9,8 @@
 #include "host/host_fault.h"
 #include "proglist_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr char kApp[] = "VX_ProgramList001";
@@ -297,3 +299,5 @@ TEST_F(ProgramInfoTest, WriteFailuresLeaveTheStoredRecord) {
 }
 
 }  // namespace
+
+}  // namespace profkit

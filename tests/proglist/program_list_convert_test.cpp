@@ -6,6 +6,8 @@
 #include "host/host_fault.h"
 #include "proglist_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // An older record: category 1, visibility 0, title, textD "Desc", textA "C:\A.EXE", textC
@@ -247,3 +249,5 @@ TEST_F(ProgramListTest, FixUpWithoutGroupsAndWithoutMemory) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 
 #include "proglist_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 Bytes Tail(size_t n) {
@@ -77,3 +79,5 @@ TEST_F(ProgramListTest, RemovingTheLastWholeEntryRemovesTheGroupsApplication) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "profile/store/store_check.h"
 #include "proglist_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // What a nested profile request saw when it reached its handler.
@@ -210,3 +212,5 @@ TEST_F(MemoryFaultLoopTest, EveryAllocationOfEveryOperation) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 #include "proglist/proglist.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 namespace {
 
 std::string GroupApp(uint16_t n) {
@@ -290,3 +292,5 @@ TEST(ProgramListLayouts, TitleRecordsAreReadInsideTheirBuffer) {
 }
 
 }  // namespace
+
+}  // namespace profkit

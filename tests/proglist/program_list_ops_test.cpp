@@ -9,6 +9,8 @@
 #include "proglist_fixture.h"
 #include "support/env_guard.h"
 
+namespace profkit {
+
 namespace {
 
 Bytes Zeros(size_t n) {
@@ -743,3 +745,5 @@ TEST_F(ProgramListTest, WithoutItsHandlersAClientFailsAsAnUnknownRequest) {
 }
 
 }  // namespace
+
+}  // namespace profkit

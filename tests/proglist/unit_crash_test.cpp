@@ -16,6 +16,8 @@
 #include "profile/store/store_check.h"
 #include "proglist_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 struct UnitCase {
@@ -180,3 +182,5 @@ TEST_F(UnitTest, AKillAnywhereInAUnitLeavesBeforeOrAfterOnceRecovered) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 
 #include "service_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // Every handled code gets a recording stand-in, so a test sees exactly who was called.
@@ -158,3 +160,5 @@ TEST(DeclaredSizeTest, EveryHandledCode) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 class ProfileFileTest : public ServiceTest {
  protected:
   TempDir dir;
@@ -42,3 +44,5 @@ class ProfileFileTest : public ServiceTest {
     return codes;
   }
 };
+
+}  // namespace profkit

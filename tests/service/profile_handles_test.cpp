@@ -15,6 +15,8 @@
 #include "profile/service/profile_write.h"
 #include "profile_file_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const Bytes kEmptyProfile = HexBytes("ffffffff 00000000 14000000 00000000 00000000");
@@ -442,3 +444,5 @@ TEST_F(ProfileHandlesTest, ASyncThatFailsAtTheCloseFailsTheClose) {
     std::filesystem::remove(Path("s.ini") + "-journal");
   }
 }
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "profile/service/profile_write.h"
 #include "profile_file_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const Bytes kEmptyProfile = HexBytes("ffffffff 00000000 14000000 00000000 00000000");
@@ -67,3 +69,5 @@ TEST_F(ProfileOpenReadTest, CreatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -10,6 +10,8 @@
 #include "profile/service/profile_write.h"
 #include "profile_file_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class ProfileQueryTest : public ProfileFileTest {
@@ -357,3 +359,5 @@ TEST_F(ProfileQueryTest, WorkAreaGrowsToExactlyWhatAQueryNeeds) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 #include "profile/service/service_lock.h"
 #include "profile_file_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // The application list of the profile, as "name,name," (empty when there is none).
@@ -205,3 +207,5 @@ TEST_F(ProfileWriteTest, StoreFailureFailsTheWriteAndKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -11,6 +11,8 @@
 #include "host/host_fault.h"
 #include "service_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const std::string kTen1 = "abcdefghij";  // 10 characters: ProfileNameLength 11
@@ -329,3 +331,5 @@ TEST(CellTest, LittleEndianAtAnyOffset) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "host/host_memory.h"
 #include "tests/support/engine_inside.h"
 
+namespace profkit {
+
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -22,3 +24,5 @@ class ServiceTest : public ::testing::Test {
 
   static std::vector<ErrorHookCall> Hooked() { return ErrorHookRecord(); }
 };
+
+}  // namespace profkit

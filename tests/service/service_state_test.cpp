@@ -12,6 +12,8 @@
 #include "service_fixture.h"
 #include "support/env_guard.h"
 
+namespace profkit {
+
 namespace {
 
 TEST_F(ServiceTest, StartsWithWriteThroughOnAndAnEmptyTable) {
@@ -258,3 +260,5 @@ TEST(EngineErrorNameTest, EveryCodeHasItsOwnWords) {
 }
 
 }  // namespace
+
+}  // namespace profkit

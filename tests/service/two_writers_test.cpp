@@ -18,6 +18,8 @@
 #include "support/timed_writers.h"
 #include "tests/support/engine_inside.h"
 
+namespace profkit {
+
 namespace {
 
 class TwoWritersTest : public ServiceTest {
@@ -112,3 +114,5 @@ TEST_F(TwoWritersTest, NoUpdateIsLostAtAnyStep) {
 }
 
 }  // namespace
+
+}  // namespace profkit

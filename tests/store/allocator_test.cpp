@@ -3,6 +3,8 @@
 // (header, every descriptor, the file length) and the offset it must return.
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 struct Desc {
@@ -253,3 +255,5 @@ TEST_F(StoreTest, FreeBytesInvariantHoldsThroughMixedTraffic) {
 }
 
 }  // namespace
+
+}  // namespace profkit

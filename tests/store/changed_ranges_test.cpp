@@ -8,6 +8,8 @@
 #include "host/host_journal.h"
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 using Range = std::pair<uint32_t, uint32_t>;
@@ -83,3 +85,5 @@ TEST_F(ChangedRangesTest, JournalAndWritesCoverTheMergedRanges) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -3,6 +3,8 @@
 // offset concerned.
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // Offsets of the sound file built below (golden layout of App/Key, App/K2, B/x).
@@ -171,3 +173,5 @@ TEST_F(StoreTest, CheckerOnTooShortFile) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -28,6 +28,8 @@
 #include "tests/store/reference_store.h"
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 constexpr int kSequences = 2000;  // of each kind
@@ -548,3 +550,5 @@ TEST_F(DifferentialTest, AllocationsAndReleasesLeaveTheReferenceBytes) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include "host/host_journal.h"
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 enum class Operation {
@@ -270,3 +272,5 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultLoopTest, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<FaultCase>& i) { return i.param.name; });
 
 }  // namespace
+
+}  // namespace profkit

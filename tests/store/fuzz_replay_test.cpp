@@ -6,6 +6,8 @@
 
 #include "tests/store/store_fixture.h"
 
+using namespace profkit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {

@@ -3,6 +3,8 @@
 // These pin the exact placement the allocator chooses, which other readers rely on.
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // Empty profile: signature, firstApp, fileEnd, freeBytes, firstFree.
@@ -177,3 +179,5 @@ TEST_F(GoldenTest, FreedSpaceIsReusedFirstFit) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -12,6 +12,8 @@
 
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class HostileTest : public StoreTest {
@@ -265,3 +267,5 @@ TEST_F(HostileTest, HugeFileEndDoesNotWrapOffsets) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 #include "host/host_fault.h"
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // A file of `length` bytes whose header says fileEnd = headerEnd; every other byte is a
@@ -207,3 +209,5 @@ TEST_F(ImageTest, ShorteningCutsTheImage) {
 }
 
 }  // namespace
+
+}  // namespace profkit

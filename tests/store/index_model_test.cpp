@@ -10,6 +10,8 @@
 #include "profile/store/chain_lookup.h"
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class IndexModelTest : public StoreTest {
@@ -197,3 +199,5 @@ TEST_F(IndexModelTest, ReopenedImageIsIndexedAnew) {
 }
 
 }  // namespace
+
+}  // namespace profkit

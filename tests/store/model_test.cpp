@@ -7,6 +7,8 @@
 
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 using Model = std::map<std::string, std::map<std::string, std::string>>;
@@ -101,3 +103,5 @@ TEST_F(ModelTest, RandomWritesAndDeletesMatchAMap) {
 }
 
 }  // namespace
+
+}  // namespace profkit

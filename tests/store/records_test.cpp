@@ -3,6 +3,8 @@
 // name matching.
 #include "tests/store/store_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class RecordsTest : public StoreTest {
@@ -298,3 +300,5 @@ TEST_F(RecordsTest, OversizedNamesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace profkit

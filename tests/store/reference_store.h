@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 namespace reference {
 
 constexpr uint16_t kReadFailed = 4866;
@@ -730,3 +732,5 @@ class Profile {
 };
 
 }  // namespace reference
+
+}  // namespace profkit

@@ -20,6 +20,8 @@
 #include "profile/store/store_check.h"
 #include "support/bytes.h"
 
+namespace profkit {
+
 // Overwrites 4 bytes of a file little-endian: a corruption helper.
 inline void PatchU32(const std::string& path, uint32_t offset, uint32_t value) {
   Bytes b = ReadFileBytes(path);
@@ -150,3 +152,5 @@ inline std::vector<std::string> SplitList(const char* buf, uint16_t size) {
   }
   return names;
 }
+
+}  // namespace profkit

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 using Bytes = std::vector<uint8_t>;
 
 // Hex digits, two per byte; anything else (blanks, '|', newlines) is ignored, so layouts
@@ -57,3 +59,5 @@ inline bool WriteFileBytes(const std::string& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
+
+}  // namespace profkit

@@ -17,3 +17,7 @@
 #include "profile/service/service_lock.h"
 #include "profile/service/service_state.h"
 #include "profile/store/store_state.h"
+
+namespace profkit {
+
+}  // namespace profkit

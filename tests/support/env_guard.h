@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace profkit {
+
 class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
@@ -29,3 +31,5 @@ class EnvGuard {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+}  // namespace profkit

@@ -16,6 +16,8 @@
 
 #include "host/host_fault.h"
 
+namespace profkit {
+
 struct FaultStep {
   HostFaultOp op;
   HostFaultKind kind;
@@ -122,3 +124,5 @@ inline void ExpectToldWhy(const FaultRun& r, const std::string& program) {
   const std::string line = r.err.substr(last == std::string::npos ? 0 : last + 1);
   EXPECT_EQ(line.rfind(program + ": ", 0), 0u) << r.err;
 }
+
+}  // namespace profkit

@@ -16,6 +16,9 @@
 
 extern char** environ;
 
+namespace profkit {
+
+
 struct ProgramResult {
   int exitStatus = -1;  // -1: the program did not start or did not exit normally
   std::string out;
@@ -93,3 +96,5 @@ inline ProgramResult RunBuiltProgram(const std::string& program,
   close(err[0]);
   return result;
 }
+
+}  // namespace profkit

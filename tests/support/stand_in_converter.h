@@ -8,9 +8,13 @@
 #include <fstream>
 #include <string>
 
+namespace profkit {
+
 inline void WriteStandInConverter(const std::string& path, int status) {
   std::ofstream script(path);
   script << "#!/bin/sh\nexit " << status << "\n";
   script.close();
   ::chmod(path.c_str(), 0755);
 }
+
+}  // namespace profkit

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace profkit {
+
 struct TempDir {
   std::filesystem::path path;
 
@@ -25,3 +27,5 @@ struct TempDir {
 
   std::string File(const std::string& name) const { return (path / name).string(); }
 };
+
+}  // namespace profkit

@@ -9,6 +9,8 @@
 
 #include "host/host_fault.h"
 
+namespace profkit {
+
 struct TimedRound {
   bool firstOk = false;
   bool secondRan = false;  // false: the first made fewer than step calls
@@ -30,3 +32,5 @@ inline TimedRound RunSecondAtStep(uint32_t step, const std::function<bool()>& fi
   HostFaultReset();
   return round;
 }
+
+}  // namespace profkit

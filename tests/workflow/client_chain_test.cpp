@@ -6,6 +6,8 @@
 
 #include "workflow_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 // Drive references in upper and lower case, at the very end of a value, in parameters, and
@@ -132,3 +134,5 @@ TEST_F(WorkflowTest, ClientCopiesBuiltMovedTwiceAndReadAgain) {
 }
 
 }  // namespace
+
+}  // namespace profkit

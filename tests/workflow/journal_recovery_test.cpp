@@ -10,6 +10,8 @@
 #include "host/host_journal.h"
 #include "workflow_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class JournalTest : public WorkflowTest {
@@ -209,3 +211,5 @@ TEST_F(JournalTest, ATornOrForeignJournalIsRemovedAndTheFileLeftAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace profkit

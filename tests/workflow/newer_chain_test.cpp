@@ -7,6 +7,8 @@
 
 #include "workflow_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const char kAppsRc[] = R"(STRINGTABLE
@@ -143,3 +145,5 @@ TEST_F(WorkflowTest, DpysetupAtTheDefaultLevelLeavesAFileProfgenReads) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -7,6 +7,8 @@
 
 #include "workflow_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 const char kBuildRc[] = R"(/* the group and its programs, then the key entries */
@@ -300,3 +302,5 @@ TEST_F(WorkflowTest, ProfileCreatedByDpysetupFilledByProfgenAndRewrittenByAClass
     ExpectProfile(ini, m);
   }
 }
+
+}  // namespace profkit

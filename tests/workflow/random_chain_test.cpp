@@ -9,6 +9,8 @@
 
 #include "workflow_fixture.h"
 
+namespace profkit {
+
 namespace {
 
 class RandomChain : public WorkflowTest {
@@ -149,3 +151,5 @@ TEST_F(RandomChain, Seed2) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -14,6 +14,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
+namespace profkit {
+
 namespace {
 
 // The ```sh blocks between the heading SECTION ("## Typical workflows") and the next "## "
@@ -292,3 +294,5 @@ TEST(ReadmeWorkflows, PrftoolTranscriptsPrintWhatTheReadmeShows) {
 }
 
 }  // namespace
+
+}  // namespace profkit

@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "workflow_model.h"
 
+namespace profkit {
+
 constexpr const char* kRelease21 = "20.10";     // profgen stamps "2.1"; the host writes newer
 constexpr const char* kConvertAfter = "20.26";  // dpysetup runs prfdown afterwards
 
@@ -128,3 +130,5 @@ class WorkflowTest : public ::testing::Test {
  private:
   std::map<std::string, ChainOrder> lastOrder_;
 };
+
+}  // namespace profkit

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+namespace profkit {
+
 namespace {
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -347,3 +349,5 @@ std::string PibKey(int entry) {
   std::snprintf(name, sizeof name, "PibEntry%03d", entry);
   return name;
 }
+
+}  // namespace profkit

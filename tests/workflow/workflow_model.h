@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace profkit {
+
 // application -> key -> value bytes.
 using Contents = std::map<std::string, std::map<std::string, std::string>>;
 
@@ -99,3 +101,5 @@ std::string Difference(const Contents& expected, const Contents& actual);
 // The group application and description key names of the program list.
 std::string GroupApp(int group);
 std::string PibKey(int entry);
+
+}  // namespace profkit
