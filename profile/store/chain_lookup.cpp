@@ -4,17 +4,13 @@
 
 #include "format/classic_records.h"
 #include "profile/store/record_find.h"
+#include "profile/store/store_io.h"
 #include "profile/store/store_links.h"
 
 namespace profkit {
 
 namespace {
 
-FileImage* ImageOf(HostFile file) {
-  FileImage* image = Store().current;
-  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
-  return image;
-}
 
 // The stored name [offset, offset + length) as a lookup can match it. False when the walk
 // of a lookup could fail on it (the block lies outside [20, fileEnd) or the image); true

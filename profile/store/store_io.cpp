@@ -12,12 +12,6 @@ namespace profkit {
 
 namespace {
 
-// The image this handle reads through, or null when it works on the file alone.
-FileImage* ImageOf(HostFile file) {
-  FileImage* image = Store().current;
-  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
-  return image;
-}
 
 bool WriteFileAlone(HostFile file, uint32_t offset, const void* src, uint16_t length) {
   uint32_t written = 0;

@@ -39,10 +39,21 @@ bool StoreRead(HostFile file, uint32_t offset, void* dst, uint16_t length);
 // The bytes [offset, offset + length) of the current image, in place, for readers that
 // only look: null when the handle has no image or the range lies beyond the file (call
 // StoreRead then, which reports why). The pointer is good until the next write.
+// The image this handle reads through (the current entry's, when the handle is its image
+// handle), or null when it works on the file alone.
+inline FileImage* ImageOf(const StoreState& st, HostFile file) {
+  FileImage* image = st.current;
+  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
+  return image;
+}
+inline FileImage* ImageOf(HostFile file) {
+  return ImageOf(Store(), file);
+}
+
 inline const uint8_t* StoreView(const StoreState& st, HostFile file, uint32_t offset,
                                 uint32_t length) {
-  const FileImage* image = st.current;
-  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
+  const FileImage* image = ImageOf(st, file);
+  if (image == nullptr) return nullptr;
   if (uint64_t{offset} + length > image->imageLength) return nullptr;
   return image->data.data() + offset;
 }

@@ -1,17 +1,8 @@
 #include "profile/store/walk_memo.h"
 
+#include "profile/store/store_io.h"
+
 namespace profkit {
-
-namespace {
-
-// The current image when file is its handle.
-const FileImage* ImageOf(const StoreState& st, HostFile file) {
-  const FileImage* image = st.current;
-  if (image == nullptr || file == HOST_NO_FILE || image->imageHandle != file) return nullptr;
-  return image;
-}
-
-}  // namespace
 
 bool RecallApp(HostFile file, const char* name, AppRecord* app, uint32_t* appOffset,
                uint32_t* fileEnd) {
