@@ -11,7 +11,6 @@ namespace profkit {
 
 namespace {
 
-
 // The stored name [offset, offset + length) as a lookup can match it. False when the walk
 // of a lookup could fail on it (the block lies outside [20, fileEnd) or the image); true
 // with *matchable false when no caller's name can match it.

@@ -12,7 +12,6 @@ namespace profkit {
 
 namespace {
 
-
 bool WriteFileAlone(HostFile file, uint32_t offset, const void* src, uint16_t length) {
   uint32_t written = 0;
   if (HostWriteAt(file, offset, src, length, &written) != HOST_OK || written != length) {
