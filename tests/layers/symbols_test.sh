@@ -2,7 +2,8 @@
 # Every name the project builds is in namespace profkit: no library of the build tree
 # defines a global symbol outside it (the programs' only global is main, in their own
 # main.cpp, which is in no library). Weak instantiations of the standard library's templates
-# are not ours and are not looked at.
+# are not ours and are not looked at, nor the symbols a sanitizer or the fuzzer's coverage
+# adds beside ours (__odr_asan.*, __sancov_*, ...).
 #
 #   symbols_test.sh BUILD_DIR
 set -euo pipefail
@@ -16,6 +17,7 @@ while IFS= read -r -d '' lib; do
   stray=$(nm -C --defined-only --extern-only "$lib" 2>/dev/null | grep -E ' [TDBRC] ' |
     sed -E 's/^[0-9a-f]* [A-Za-z] //' |
     grep -vE '^(profkit::|(typeinfo|typeinfo name|vtable|VTT|guard variable|construction vtable|TLS init function|TLS wrapper function) for profkit::)' |
+    grep -vE '^__(odr_asan|asan|tsan|ubsan|sancov|llvm)' |
     sort -u || true)
   if [[ -n $stray ]]; then
     echo "FAIL: ${lib#"$build"/} defines names outside namespace profkit:"
