@@ -160,10 +160,17 @@ LossCounts PrintLosses(const std::vector<SalvageLoss>& lost, std::ostream* repor
   return n;
 }
 
-// "A applications, K keys and L broken links"
+// "A applications, K keys and an unknown number of keys behind L broken links": what was
+// counted, and what cannot be (the keys a broken link cut off were never reached, so their
+// number is not known); the last part only where a link is broken.
 std::string CountsText(const LossCounts& n) {
-  return Counted(n.apps, "application", "applications") + ", " + Counted(n.keys, "key", "keys") +
-         " and " + Counted(n.links, "broken link", "broken links");
+  std::string text =
+      Counted(n.apps, "application", "applications") + ", " + Counted(n.keys, "key", "keys");
+  if (n.links != 0) {
+    text +=
+        " and an unknown number of keys behind " + Counted(n.links, "broken link", "broken links");
+  }
+  return text;
 }
 
 // Writes what was kept to OUT, or through a scratch file to standard output or (--dry-run)

@@ -421,7 +421,14 @@ TEST(Repair, NothingIsMadeUpAndEveryLossIsSaid) {
     if (run.status == 1) {
       EXPECT_NE(run.out.find("lost " + std::to_string(apps) + " application"), std::string::npos);
       EXPECT_NE(run.out.find(", " + std::to_string(keys) + " key"), std::string::npos);
-      EXPECT_NE(run.out.find(" and " + std::to_string(links) + " broken link"), std::string::npos);
+      // Keys behind a broken link were never reached: the summary does not claim a number.
+      if (links != 0) {
+        EXPECT_NE(run.out.find(" and an unknown number of keys behind " + std::to_string(links) +
+                               " broken link"),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(run.out.find("keys behind"), std::string::npos);
+      }
     }
     if (run.status == 2) continue;
 
