@@ -11,6 +11,7 @@
 #include "../support/temp_dir.h"
 #include "access/text_escape.h"
 #include "host/host_file.h"
+#include "newer_file.h"
 #include "prftool/cli/command_line.h"
 #include "prftool/views/dump_format.h"
 #include "profile_image.h"
@@ -567,25 +568,6 @@ TEST(Cli, EditsSayWhyAFileCannotBeOpened) {
 
 namespace {
 
-// A newer-format file: its magic, then per application an APPN record and per key a KEYV
-// record with its value.
-std::string NewerFile(const ProfileContents& contents) {
-  const auto u32 = [](uint32_t v) {
-    std::string b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
-    return b;
-  };
-  std::string out = "\xDD\xCC\xBB\xAA"s;
-  for (const ProfileApp& app : contents) {
-    out += "APPN"s + std::string(12, '\0') + u32(app.name.size()) + app.name + '\0';
-    for (const ProfileKey& key : app.keys) {
-      out += "KEYV"s + std::string(8, '\0') + u32(key.value.size()) + u32(0) + u32(0) +
-             u32(key.name.size()) + key.name + '\0' + key.value;
-    }
-  }
-  return out;
-}
-
 // A file in the newer record-tagged format is read by the readers as prfdown would convert
 // it, in memory, with one line saying so; the edits refuse it, since converting the file
 // is prfdown's; none of them changes it.
@@ -593,7 +575,7 @@ TEST(Cli, ANewerFormatFileIsReadAsConvertedAndLeftAlone) {
   TempDir dir;
   const ProfileContents contents = {{"A", {{"k", "v\0"s}, {"Bin", "\x01\x02"s}}}};
   const std::string path = dir.File("newer.ini");
-  const std::string newer = NewerFile(contents);
+  const std::string newer = NewerFileOf(contents);
   WriteFile(path, newer);
   const std::string classic = dir.File("classic.ini");
   ASSERT_EQ(RunTool({"apply", classic}, "set\tA\tk\tv\ndata\tA\tBin\t0102\n").status, 0);

@@ -10,6 +10,7 @@
 
 #include "../support/temp_dir.h"
 #include "host/host_journal.h"
+#include "newer_file.h"
 #include "profile_image.h"
 #include "run_tool.h"
 
@@ -18,24 +19,6 @@ namespace profkit {
 namespace {
 
 using namespace std::string_literals;
-
-// The newer format: the magic, an APPN record per application, a KEYV record per key.
-std::string NewerFile(const ProfileContents& contents) {
-  const auto u32 = [](size_t v) {
-    std::string b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
-    return b;
-  };
-  std::string out = "\xDD\xCC\xBB\xAA"s;
-  for (const ProfileApp& app : contents) {
-    out += "APPN"s + std::string(12, '\0') + u32(app.name.size()) + app.name + '\0';
-    for (const ProfileKey& key : app.keys) {
-      out += "KEYV"s + std::string(8, '\0') + u32(key.value.size()) + u32(0) + u32(0) +
-             u32(key.name.size()) + key.name + '\0' + key.value;
-    }
-  }
-  return out;
-}
 
 std::map<std::string, std::string> FilesIn(const TempDir& dir) {
   std::map<std::string, std::string> files;
@@ -57,9 +40,9 @@ TEST(Info, SaysWhatEachKindOfFileIs) {
   WriteFile(dir.File("notes.txt"), std::string(100, 'n'));
   WriteFile(dir.File("tiny.ini"), "\xff\xff");
   WriteFile(dir.File("newer.ini"),
-            NewerFile({{"VX_INFO", {{"Version", "2.1\0"s}}}, {"Desktop", {{"Tile", "1\0"s}}}}));
-  WriteFile(dir.File("broken.ini"), NewerFile({{"A", {}}}).substr(0, 12));
-  WriteFile(dir.File("lone.@@@"), NewerFile({{"A", {{"k", "v\0"s}}}}));
+            NewerFileOf({{"VX_INFO", {{"Version", "2.1\0"s}}}, {"Desktop", {{"Tile", "1\0"s}}}}));
+  WriteFile(dir.File("broken.ini"), NewerFileOf({{"A", {}}}).substr(0, 12));
+  WriteFile(dir.File("lone.@@@"), NewerFileOf({{"A", {{"k", "v\0"s}}}}));
   const std::map<std::string, std::string> before = FilesIn(dir);
   const struct {
     std::string name;
