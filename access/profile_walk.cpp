@@ -175,25 +175,12 @@ struct Passed {
 };
 
 // Follows one chain from first (stored at firstField), handing each record to visit, with
-// the stops of the format's chain walker (format/classic_walk.h): the chain's end, a link
-// outside the file, a record that cannot be fetched, a visitor that says stop. A record met
-// again is the visitor's to find (Passed), so the chain is followed once, without the chain
-// walker's first pass over it.
+// the stops of the format's chain walker but its first pass over the chain: a record met
+// again is the visitor's to find (Passed), so the chain is followed once.
 template <class Visit>
 ChainStop FollowChain(const WalkImage& image, uint32_t first, uint32_t firstField,
                       uint32_t recordSize, Visit&& visit) {
-  uint32_t link = first;
-  uint32_t linkField = firstField;
-  while (link != 0) {
-    if (!image.Inside(link, recordSize)) return {ChainEnd::kOutside, link, linkField};
-    const uint8_t* record = image.At(link, recordSize);
-    if (record == nullptr) return {ChainEnd::kUnreadable, link, linkField};
-    const uint32_t next = GetU32(record + CHAIN_NEXT);
-    if (!visit(link, linkField, record)) return {ChainEnd::kStopped, link, linkField};
-    linkField = link + CHAIN_NEXT;
-    link = next;
-  }
-  return {ChainEnd::kEnd, 0, linkField};
+  return FollowClassicChain(image, first, firstField, recordSize, visit);
 }
 
 Status WalkChains(std::string_view file, FileBlocks* blocks, const ProfileVisitor& visitor,

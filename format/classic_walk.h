@@ -104,19 +104,19 @@ bool FirstRepeat(const Image& image, uint32_t first, uint32_t recordSize, uint64
 
 }  // namespace classic_walk_detail
 
-// Walks the chain that starts with the link first, stored at firstField. For each record,
-// visit(offset, linkField, record): the record at offset, reached through the link stored at
-// linkField; record holds its recordSize bytes until the visitor fetches anything else; false
-// stops the walk.
+// Follows the chain that starts with the link first, stored at firstField, handing each
+// record to visit(offset, linkField, record): the record at offset, reached through the link
+// stored at linkField; record holds its recordSize bytes until the visitor fetches anything
+// else; false stops the walk. It stops with kLoop once limit records were handed over, and
+// otherwise at the chain's end, a link outside the file or a record that cannot be fetched.
+// Without a limit a looping chain is the visitor's to stop (one that marks what it passed).
 template <class Image, class Visit>
-ChainStop WalkClassicChain(const Image& image, uint32_t first, uint32_t firstField,
-                           uint32_t recordSize, Visit&& visit) {
-  uint64_t distinct = 0;
-  const bool loops = classic_walk_detail::FirstRepeat(image, first, recordSize, &distinct);
+ChainStop FollowClassicChain(const Image& image, uint32_t first, uint32_t firstField,
+                             uint32_t recordSize, Visit&& visit, uint64_t limit = UINT64_MAX) {
   uint32_t link = first;
   uint32_t linkField = firstField;
   for (uint64_t handed = 0; link != 0; ++handed) {
-    if (loops && handed == distinct) return {ChainEnd::kLoop, link, linkField};
+    if (handed == limit) return {ChainEnd::kLoop, link, linkField};
     if (!image.Inside(link, recordSize)) return {ChainEnd::kOutside, link, linkField};
     const uint8_t* record = image.At(link, recordSize);
     if (record == nullptr) return {ChainEnd::kUnreadable, link, linkField};
@@ -126,6 +126,17 @@ ChainStop WalkClassicChain(const Image& image, uint32_t first, uint32_t firstFie
     link = next;
   }
   return {ChainEnd::kEnd, 0, linkField};
+}
+
+// The same, the chain first walked for a loop: a looping chain hands each of its records
+// once and then stops with kLoop at the link that would hand one again.
+template <class Image, class Visit>
+ChainStop WalkClassicChain(const Image& image, uint32_t first, uint32_t firstField,
+                           uint32_t recordSize, Visit&& visit) {
+  uint64_t distinct = 0;
+  const bool loops = classic_walk_detail::FirstRepeat(image, first, recordSize, &distinct);
+  return FollowClassicChain(image, first, firstField, recordSize, visit,
+                            loops ? distinct : UINT64_MAX);
 }
 
 }  // namespace profkit
