@@ -4,6 +4,7 @@
 #include <istream>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "format/newer_records.h"
 #include "host/host_error_name.h"
@@ -99,6 +100,18 @@ HostFile OpenForReading(const char* path, bool regularOnly, FileBytes* result) {
   return opened.handle;
 }
 
+// Closes handle and, when the read failed with error, leaves no bytes and a reason (the
+// one already set, else the host's).
+FileBytes EndRead(HostFile handle, HostError error, FileBytes result) {
+  HostClose(handle);
+  if (error != HOST_OK) {
+    result.error = error;
+    if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
+    result.bytes.clear();
+  }
+  return result;
+}
+
 }  // namespace
 
 FileBytes ReadFileBytes(const char* path) {
@@ -133,13 +146,7 @@ FileBytes ReadFileBytes(const char* path) {
       done += got;
     }
   }
-  HostClose(handle);
-  if (error != HOST_OK) {
-    result.error = error;
-    if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
-    result.bytes.clear();
-  }
-  return result;
+  return EndRead(handle, error, std::move(result));
 }
 
 FileBytes ReadStreamBytes(const char* path) {
@@ -167,13 +174,7 @@ FileBytes ReadStreamBytes(const char* path) {
     result.bytes.resize(done + got);
     if (error != HOST_OK || got == 0) break;
   }
-  HostClose(handle);
-  if (error != HOST_OK) {
-    result.error = error;
-    if (result.reason.empty()) result.reason = "read failed: " + HostErrorName(error);
-    result.bytes.clear();
-  }
-  return result;
+  return EndRead(handle, error, std::move(result));
 }
 
 FileBytes ReadStreamPieces(const char* path, const std::function<bool(std::string_view)>& take) {
