@@ -392,6 +392,18 @@ HostError HostQueryEntry(const char* path, HostEntryKind* kind) {
   return HOST_OK;
 }
 
+HostError HostStampPath(const char* path, HostPathStamp* stamp) {
+  if (path == nullptr || path[0] == '\0') return HOST_FILE_NOT_FOUND;
+  struct stat st;
+  if (::stat(path, &st) != 0) return LastError();
+  stamp->device = st.st_dev;
+  stamp->inode = st.st_ino;
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp->changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return HOST_OK;
+}
+
 HostError HostRename(const char* from, const char* to) {
   return HostSystemInUse().rename(from, to);
 }

@@ -131,6 +131,15 @@ HostError HostQueryAttributes(const char* path, uint32_t* attributes);
 // host code of the failed look-up) when nothing can be seen there.
 enum class HostEntryKind { kRegular, kDirectory, kSymlink, kOther };  // kOther: pipe, device...
 HostError HostQueryEntry(const char* path, HostEntryKind* kind);
+// What tells whether the file a path names changed: its identity (device, inode), size and
+// times of last modification and last change, in nanoseconds; links followed. The host code
+// of the failed look-up when there is none.
+struct HostPathStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified = 0, changed = 0;
+  bool operator==(const HostPathStamp&) const = default;
+};
+HostError HostStampPath(const char* path, HostPathStamp* stamp);
 HostError HostRename(const char* from, const char* to);
 // Renames the file from to to in one step, replacing a file that exists at to (a directory
 // there is refused): to names the old file or the new one at every moment, never nothing.

@@ -23,14 +23,11 @@
 
 #include "access/edit_op.h"
 #include "access/profile_contents.h"
+#include "host/host_file.h"
 
 namespace profkit::internal {
 
-struct FileStamp {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modified = 0, changed = 0;  // nanoseconds
-  bool operator==(const FileStamp&) const = default;
-};
+using FileStamp = HostPathStamp;  // identity, size and times of the file on disk
 
 // Hashes std::string and std::string_view alike, so that a lookup by a view copies nothing.
 struct NameHash {
@@ -43,7 +40,7 @@ using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_t
 
 struct IndexedContents {
   ProfileContents apps;
-  NameIndex appAt;             // name -> index in apps
+  NameIndex appAt;               // name -> index in apps
   std::vector<NameIndex> keyAt;  // per app: name -> index in its keys
 };
 

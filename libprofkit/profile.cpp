@@ -1,14 +1,12 @@
 #include "profkit/profile.h"
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <mutex>
 #include <vector>
 
 #include "access/file_bytes.h"
 #include "access/profile_walk.h"
 #include "host/host_error_name.h"
+#include "host/host_time.h"
 #include "libprofkit/engine_errors.h"
 #include "libprofkit/profile_state.h"
 #include "profile/service/profile_service.h"
@@ -53,9 +51,9 @@ ProfileContents ReadContents(const std::string& path) {
   ProfileContents contents;
   const Status walk = ReadProfileContents(file.bytes, &contents);
   if (!walk.ok()) {
-    Throw(
-        StatusKind::kDamaged, 0, path,
-        "not a readable profile: " + walk.message + " (offset " + std::to_string(walk.offset) + ")");
+    Throw(StatusKind::kDamaged, 0, path,
+          "not a readable profile: " + walk.message + " (offset " + std::to_string(walk.offset) +
+              ")");
   }
   return contents;
 }
@@ -97,10 +95,10 @@ HeldFiles& Held() {
 }
 
 bool IdentityOf(const std::string& path, uint64_t* device, uint64_t* inode) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  *device = st.st_dev;
-  *inode = st.st_ino;
+  HostPathStamp stamp;
+  if (HostStampPath(path.c_str(), &stamp) != HOST_OK) return false;
+  *device = stamp.device;
+  *inode = stamp.inode;
   return true;
 }
 
@@ -180,14 +178,8 @@ bool ApplyNow(Profile::State* state, const EditOp& op) {
 namespace {
 
 FileStamp StampOf(const std::string& path) {
-  struct stat st {};
   FileStamp stamp;
-  if (::stat(path.c_str(), &st) != 0) return stamp;  // a read then says why
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  stamp.changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  if (HostStampPath(path.c_str(), &stamp) != HOST_OK) return FileStamp{};  // a read says why
   return stamp;
 }
 
@@ -198,17 +190,11 @@ FileStamp StampOf(const std::string& path) {
 // call each.
 constexpr int64_t kStampEveryNs = 1000000;
 
-int64_t NowNs() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
 const IndexedContents& CurrentContents(const Profile::State& state) {
   ContentsView& v = state.view;
   const std::string& path = state.session.path;
   bool stale = !v.read || v.editsSeen != state.edits;
-  const int64_t now = NowNs();
+  const int64_t now = HostMonotonicNanoseconds();
   if (!stale && now - v.stampedAt >= kStampEveryNs) stale = !(v.stamp == StampOf(path));
   if (stale) {
     const FileStamp stamp = StampOf(path);
@@ -351,8 +337,7 @@ size_t Profile::Size() const {
 
 std::optional<std::string> Profile::Find(std::string_view app, std::string_view key) const {
   const ProfileCall call(state_.get());
-  const std::string* value =
-      internal::FindValue(internal::CurrentContents(call.state), app, key);
+  const std::string* value = internal::FindValue(internal::CurrentContents(call.state), app, key);
   if (value == nullptr) return std::nullopt;
   return *value;  // copied under the lock: another thread's edit may change the contents next
 }
@@ -362,8 +347,7 @@ std::optional<std::string> Profile::Get(std::string_view app, std::string_view k
   const State& s = call.state;
   // The names held to the edit limits: a name no profile can hold is an Error, as before.
   MakeOp(s.session.path, EditKind::kDeleteKey, app, key);
-  const std::string* value =
-      internal::FindValue(internal::CurrentContents(s), app, key);
+  const std::string* value = internal::FindValue(internal::CurrentContents(s), app, key);
   if (value == nullptr) return std::nullopt;
   return *value;
 }
